@@ -1,0 +1,229 @@
+#pragma once
+// Static registration records. Every module, unit, interface and published object of the library is a
+// record in writable data, built by static initialisers at load and chained under g_zarnu, which the
+// host walks after loading. All records are wire formats: the host reads them by byte offset.
+#include <cstddef>
+#include <cstdint>
+
+#include "zarnu/utilities/apibaseid.h"
+
+namespace zarnu {
+
+struct EntityBase {
+  enum TYPE : int32_t {
+    INVALID_0 = 0,
+    INTERFACE = 1,
+    INTERFACE_NVMTABLE = 2,
+    NONVIRTUAL_INTERFACE = 3,
+    DECLARATION = 4,
+    COMPONENT = 5,
+    CLASS = 6,
+    TRANSLATION_UNIT = 7,
+    MODULE = 8,
+    INITIALIZATION = 9,
+    DEPENDENCY = 10,
+    REGISTRY = 11,
+    REGISTRY_MODULE = 12,
+    GLOBAL = 13,
+    COUNT = 14,
+  };
+
+  enum FLAGS : uint32_t {
+    NONE = 0,
+    CONSTRUCTED = 0x1,
+    DISABLED = 0x2,
+    INITIALIZED = 0x4,
+    INITIALIZING = 0x8,
+    INITIALIZATION_FAILED = 0x10,
+    NULL_AS_DEFAULT = 0x20,
+    USED = 0x40,
+    HIDDEN = 0x80,
+    REGISTRATION_UNIT = 0x100,
+    DEFINITION = 0x200,
+    SINGLE_BASE = 0x400,
+    EXPLICIT = 0x800,
+    FRAMEWORK = 0x1000,
+    CORE = 0x2000,
+    PROXY = 0x4000,
+    CLASS_PROXY = 0x8000,
+    FINAL = 0x10000,
+    SINGLE_IMPLEMENTATION = 0x20000,
+    MAIN_DEFINITION = 0x40000,
+    CALLABLE = 0x80000,
+    IMPLEMENTABLE = 0x100000,
+    ADAPTER = 0x200000,
+    SYNTHETIC = 0x400000,
+    LIVE = 0x800000,
+    EXPECT_FAILURE = 0x1000000,
+    FRAMEWORK_REGISTRATION = 0x2000000,
+    AT_REGISTRY_WITH_DEPENDENCIES = 0x4000000,
+    PUBLIC = 0x8000000,
+    REFERENCE_NONE = 0x0,
+    REFERENCE_POINTER = 0x10000000,
+    REFERENCE_CONST_POINTER = 0x20000000,
+    REFERENCE_NORMAL = 0x30000000,
+    REFERENCE_CONST = 0x40000000,
+    REFERENCE_COPY_ON_WRITE = 0x50000000,
+    REFERENCE_ALWAYS_COPY_ON_WRITE = 0x60000000,
+    REFERENCE_MASK = 0xF0000000,
+    ON_CONSTRUCTION_MASK = 0xFF67FFA1,
+  };
+  // States only the host sets; a constructor refuses them unless CLASS_PROXY is given.
+  static constexpr uint32_t HOST_ONLY_FLAGS = ~static_cast<uint32_t>(ON_CONSTRUCTION_MASK);
+
+  int32_t kind;
+  int32_t reserved0;
+  Id id;
+  EntityBase* owner;
+  uint64_t state;
+  uint32_t flags;
+  uint32_t reserved1;
+  EntityBase* next;
+};
+static_assert(offsetof(EntityBase, kind) == 0);
+static_assert(offsetof(EntityBase, id) == 8);
+static_assert(offsetof(EntityBase, owner) == 24);
+static_assert(offsetof(EntityBase, state) == 32);
+static_assert(offsetof(EntityBase, flags) == 40);
+static_assert(offsetof(EntityBase, next) == 48);
+static_assert(sizeof(EntityBase) == 56);
+static_assert(EntityBase::HOST_ONLY_FLAGS == 0x98005E);
+
+struct ModuleRecord;
+struct ZarnuRoot;
+struct InternedIdRequest;
+struct DataTypeRegistration;
+struct UseNode;
+
+struct TranslationUnitRecord {
+  EntityBase header;
+  ModuleRecord* module;
+  EntityBase* firstChild;
+  EntityBase* lastChild;
+  UseNode* uses;
+  uint64_t reserved88;
+  uint64_t reserved96;
+  uint64_t reserved104;
+  int64_t word112;
+  int64_t word120;
+  int64_t word128;
+};
+static_assert(offsetof(TranslationUnitRecord, module) == 56);
+static_assert(offsetof(TranslationUnitRecord, firstChild) == 64);
+static_assert(offsetof(TranslationUnitRecord, lastChild) == 72);
+static_assert(offsetof(TranslationUnitRecord, uses) == 80);
+static_assert(offsetof(TranslationUnitRecord, word112) == 112);
+static_assert(offsetof(TranslationUnitRecord, word128) == 128);
+static_assert(sizeof(TranslationUnitRecord) == 136);
+
+struct ModuleRecord {
+  EntityBase header;
+  uint64_t reserved56;
+  uint64_t reserved64;
+  TranslationUnitRecord* units;
+  EntityBase* entities;
+  InternedIdRequest* internedIds;
+  uint64_t reserved96;
+  uint64_t reserved104;
+  DataTypeRegistration* dataTypes;
+  const Id* dependencies;
+  int64_t dependencyCount;
+  uint64_t reserved136;
+  ModuleRecord* nextModule;
+  ZarnuRoot* root;
+};
+static_assert(offsetof(ModuleRecord, units) == 72);
+static_assert(offsetof(ModuleRecord, entities) == 80);
+static_assert(offsetof(ModuleRecord, internedIds) == 88);
+static_assert(offsetof(ModuleRecord, dataTypes) == 112);
+static_assert(offsetof(ModuleRecord, dependencies) == 120);
+static_assert(offsetof(ModuleRecord, dependencyCount) == 128);
+static_assert(offsetof(ModuleRecord, nextModule) == 144);
+static_assert(offsetof(ModuleRecord, root) == 152);
+static_assert(sizeof(ModuleRecord) == 160);
+
+// First word of the initialiser's answer: the error object, null when the entity is now initialised.
+struct InitializerResult {
+  void* error;
+  void* value;
+};
+static_assert(sizeof(InitializerResult) == 16);
+using Initializer = InitializerResult* (*)(InitializerResult* result, void* handle, const Id* id);
+
+struct ZarnuRoot {
+  int64_t version;
+  ModuleRecord* modules;
+  Id hostId;
+  uint64_t reserved32;
+  Initializer initializer;
+  uint64_t reserved48[5];
+};
+static_assert(offsetof(ZarnuRoot, version) == 0);
+static_assert(offsetof(ZarnuRoot, modules) == 8);
+static_assert(offsetof(ZarnuRoot, hostId) == 16);
+static_assert(offsetof(ZarnuRoot, initializer) == 40);
+static_assert(sizeof(ZarnuRoot) == 88);
+
+inline constexpr int64_t ZARNU_VERSION = 21014;
+
+using MethodInstaller = void* (*)(void* hostFunction, void** table);
+using InterfaceFallback = void (*)(void** table);
+
+struct NonVirtualInterfaceRecord {
+  EntityBase header;
+  uint64_t reserved56;
+  void* handle;
+  void** methods;
+  void* hostWord;
+  const char* methodNames;
+  int64_t methodCount;
+  MethodInstaller installer;
+  void* dataType;
+  InterfaceFallback fallback;
+  uint64_t reserved128;
+};
+static_assert(offsetof(NonVirtualInterfaceRecord, handle) == 64);
+static_assert(offsetof(NonVirtualInterfaceRecord, methods) == 72);
+static_assert(offsetof(NonVirtualInterfaceRecord, hostWord) == 80);
+static_assert(offsetof(NonVirtualInterfaceRecord, methodNames) == 88);
+static_assert(offsetof(NonVirtualInterfaceRecord, methodCount) == 96);
+static_assert(offsetof(NonVirtualInterfaceRecord, installer) == 104);
+static_assert(offsetof(NonVirtualInterfaceRecord, dataType) == 112);
+static_assert(offsetof(NonVirtualInterfaceRecord, fallback) == 120);
+static_assert(sizeof(NonVirtualInterfaceRecord) == 136);
+
+}  // namespace zarnu
+
+extern "C" {
+// The library's root record; the host finds it by name after loading.
+extern __attribute__((visibility("default"))) zarnu::ZarnuRoot g_zarnu;
+}
+
+namespace zarnu {
+
+// Constructors: each takes a zero-initialised record in static storage and answers it. A failed check is
+// a programming error: it is reported and the record stays unlinked.
+TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, ModuleRecord* module,
+                                               const char* file, uint32_t flags);
+ModuleRecord* DeclareModule(ModuleRecord* record, const char* id, TranslationUnitRecord* parent,
+                            uint32_t flags);
+void SetModuleDependencies(ModuleRecord* module, const Id* dependencies, int64_t count);
+NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const char* id,
+                                                  void** methods, void* hostWord, const char* methodNames,
+                                                  int64_t methodCount, MethodInstaller installer,
+                                                  InterfaceFallback fallback, TranslationUnitRecord* owner,
+                                                  uint32_t flags);
+
+// The core framework's module; its record lives in the unit that declares it.
+extern ModuleRecord g_coreFrameworkModule;
+
+}  // namespace zarnu
+
+// Registers the translation-unit record of the including source file with a module. Placed before any
+// other static record of the file, so that its records find their module through it.
+#define ZARNU_TRANSLATION_UNIT(moduleRecord, fileName, flags)                                      \
+  namespace {                                                                                      \
+  zarnu::TranslationUnitRecord g_unit;                                                             \
+  [[maybe_unused]] const zarnu::TranslationUnitRecord* const g_unitRegistered =                    \
+      zarnu::RegisterTranslationUnit(&g_unit, &(moduleRecord), fileName, flags);                   \
+  }

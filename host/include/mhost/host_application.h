@@ -1,0 +1,63 @@
+#pragma once
+// The host application's side: the root table with every position the plug-in uses, the libraries
+// published by id, and the host entries implemented so far.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mhost/options.h"
+
+namespace mhost {
+
+class Session;
+
+class HostApplication {
+ public:
+  HostApplication(Session& session, const HostOptions& options);
+  ~HostApplication();
+  HostApplication(const HostApplication&) = delete;
+  HostApplication& operator=(const HostApplication&) = delete;
+
+  // The root table handed over at system initialisation.
+  void* Table() { return root_.data(); }
+  // The host's file-name word naming the plug-in file.
+  void* PluginFile() { return &pluginFile_; }
+  std::vector<std::string> Console() const { return console_; }
+  // How often the plug-in called an implemented host entry.
+  int64_t Calls(int32_t position, int32_t entry) const;
+  void CountCall(int32_t position, int32_t entry);
+  void ClearConsole() { console_.clear(); }
+
+  // The entry the host table holds at a position, for tests that replace one.
+  void SetEntry(int32_t position, int32_t entry, void* function);
+  // Frees what the host itself allocated, before the leak report.
+  void ReleaseOwnObjects();
+
+  // Host entry implementations reach the application through the session.
+  void Print(const std::string& line) { console_.push_back(line); }
+  struct Library;
+  Library* FindLibrary(uint32_t id);
+  std::string LibraryTrapName(int32_t table) const;
+
+  struct Library {
+    LibraryOptions options;
+    std::vector<uint64_t> table;  // header word and size, then the entries
+  };
+
+ private:
+  void BuildTables(const HostOptions& options);
+  void BuildLibraries(const HostOptions& options);
+
+  Session& session_;
+  std::vector<void*> root_;
+  std::vector<std::vector<void*>> subTables_;
+  std::vector<std::unique_ptr<Library>> libraries_;
+  std::vector<std::string> console_;
+  std::map<std::pair<int32_t, int32_t>, int64_t> calls_;
+  void* emptyString_ = nullptr;
+  void* pluginFile_ = nullptr;
+};
+
+}  // namespace mhost

@@ -1,0 +1,61 @@
+#pragma once
+// The stand-in host reads and writes the plug-in's records only through byte offsets of its own, never
+// through the frameworks' declarations: two independent readings make a layout mistake visible.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace mhost::wire {
+
+template <typename T>
+T Read(const void* base, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof(T));
+  return value;
+}
+
+template <typename T>
+void Write(void* base, size_t offset, T value) {
+  std::memcpy(static_cast<char*>(base) + offset, &value, sizeof(T));
+}
+
+inline void* ReadPointer(const void* base, size_t offset) { return Read<void*>(base, offset); }
+
+inline std::string ReadText(const void* base, size_t offset) {
+  const char* text = Read<const char*>(base, offset);
+  return text == nullptr ? std::string() : std::string(text);
+}
+
+// Value word of an identifier as the host computes it: length in bits 44 up, 43-bit hash below.
+inline uint64_t IdValue(const std::string& text) {
+  uint64_t h = 0;
+  for (unsigned char c : text) h = h * 31 + c;
+  return ((static_cast<uint64_t>(text.size()) & 0xFFFFF) << 44) + (h & 0x7FFFFFFFFFFull);
+}
+
+// Byte offsets of the plug-in's records.
+namespace root {
+inline constexpr size_t VERSION = 0, MODULES = 8, HOST_ID = 16, INITIALIZER = 40, SIZE = 88;
+}
+namespace entity {
+inline constexpr size_t KIND = 0, ID_TEXT = 8, ID_VALUE = 16, OWNER = 24, STATE = 32, FLAGS = 40, NEXT = 48;
+}
+namespace module {
+inline constexpr size_t UNITS = 72, ENTITIES = 80, INTERNED_IDS = 88, DATA_TYPES = 112, DEPENDENCIES = 120,
+                        DEPENDENCY_COUNT = 128, NEXT_MODULE = 144, ROOT = 152;
+}
+namespace unit {
+inline constexpr size_t MODULE = 56, FIRST_CHILD = 64, LAST_CHILD = 72, USES = 80;
+}
+namespace nvinterface {
+inline constexpr size_t HANDLE = 64, METHODS = 72, HOST_WORD = 80, METHOD_NAMES = 88, METHOD_COUNT = 96,
+                        INSTALLER = 104, DATA_TYPE = 112, FALLBACK = 120;
+}
+namespace kind {
+inline constexpr int32_t INTERFACE = 1, NVMTABLE = 2, NONVIRTUAL_INTERFACE = 3, DECLARATION = 4, COMPONENT = 5,
+                         CLASS = 6, TRANSLATION_UNIT = 7, MODULE = 8, INITIALIZATION = 9, DEPENDENCY = 10,
+                         REGISTRY = 11;
+}
+
+}  // namespace mhost::wire

@@ -1,0 +1,167 @@
+#include "mhost/host_application.h"
+
+#include <cstring>
+
+#include "mhost/objects.h"
+#include "mhost/session.h"
+#include "mhost/traps.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+namespace {
+
+constexpr int32_t GENERAL = 1, STRINGS = 5, FILENAMES = 9;
+constexpr int32_t LIBRARY_KIND = 17;
+
+Session& Host() { return *Session::Current(); }
+
+// GeneralOps 0: one console line from a String reference (a word holding a string object).
+void ConsolePrint(const void* stringRef) {
+  Host().App().CountCall(GENERAL, 0);
+  std::string line;
+  const void* object = stringRef == nullptr ? nullptr : wire::ReadPointer(stringRef, 0);
+  if (!StringObjectText(object, &line)) {
+    Session::RecordFault("console print of an object that is not a host string");
+    return;
+  }
+  Host().App().Print(line);
+}
+
+// GeneralOps 56: libraries are plug-ins of kind 17.
+void* FindRegisteredPlugin(uint32_t id, int32_t kind) {
+  Host().App().CountCall(GENERAL, 56);
+  if (kind != LIBRARY_KIND) return nullptr;
+  HostApplication::Library* library = Host().App().FindLibrary(id);
+  return library != nullptr && library->options.present ? library : nullptr;
+}
+
+// GeneralOps 60: the plug-in's two info words and its function table.
+bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, void** table) {
+  Host().App().CountCall(GENERAL, 60);
+  auto* library = static_cast<HostApplication::Library*>(plugin);
+  if (library == nullptr) {
+    Session::RecordFault("plug-in info asked for a null plug-in");
+    return false;
+  }
+  if (first != nullptr) *first = LIBRARY_KIND;
+  if (second != nullptr) *second = library->options.id;
+  if (library->options.infoFails) return false;
+  if (table != nullptr) *table = library->options.nullTable ? nullptr : library->table.data();
+  return true;
+}
+
+// FilenameOps 17: an empty file name is a null word.
+void FilenameInit(void** name) {
+  Host().App().CountCall(FILENAMES, 17);
+  *name = nullptr;
+}
+
+// FilenameOps 18: drops the word's reference.
+void FilenameFree(void** name) {
+  Host().App().CountCall(FILENAMES, 18);
+  ReleaseObject(Host().Memory(), *name);
+  *name = nullptr;
+}
+
+// FilenameOps 19: file names are shared by reference, like every copy-on-write object of the host.
+void FilenameCopy(void* const* source, void** destination) {
+  Host().App().CountCall(FILENAMES, 19);
+  if (source == destination) return;
+  ReleaseObject(Host().Memory(), *destination);
+  *destination = *source;
+  if (*destination != nullptr) RetainObject(*destination);
+}
+
+}  // namespace
+
+HostApplication::HostApplication(Session& session, const HostOptions& options) : session_(session) {
+  BuildTables(options);
+  BuildLibraries(options);
+  pluginFile_ = MakeFilenameObject(session_.Memory(), options.pluginFileName);
+}
+
+HostApplication::~HostApplication() { ReleaseOwnObjects(); }
+
+void HostApplication::ReleaseOwnObjects() {
+  ReleaseObject(session_.Memory(), emptyString_);
+  emptyString_ = nullptr;
+  ReleaseObject(session_.Memory(), pluginFile_);
+  pluginFile_ = nullptr;
+}
+
+void HostApplication::BuildTables(const HostOptions& options) {
+  root_.assign(HOST_POSITION_COUNT + 1, nullptr);
+  wire::Write<int64_t>(root_.data(), 0, 0);
+  wire::Write<int32_t>(root_.data(), 0, options.version);
+  subTables_.resize(HOST_POSITION_COUNT + 1);
+  for (int32_t position = 1; position <= HOST_POSITION_COUNT; ++position) {
+    const int32_t entries = HostPositionEntries(position);
+    if (entries == 0) continue;
+    auto& table = subTables_[static_cast<size_t>(position)];
+    table.resize(static_cast<size_t>(entries));
+    for (int32_t entry = 0; entry < entries; ++entry) table[static_cast<size_t>(entry)] = HostTrap(position, entry);
+    root_[static_cast<size_t>(position)] = table.data();
+  }
+  SetEntry(GENERAL, 0, reinterpret_cast<void*>(&ConsolePrint));
+  SetEntry(GENERAL, 56, reinterpret_cast<void*>(&FindRegisteredPlugin));
+  SetEntry(GENERAL, 60, reinterpret_cast<void*>(&GetPluginInfo));
+  SetEntry(FILENAMES, 17, reinterpret_cast<void*>(&FilenameInit));
+  SetEntry(FILENAMES, 18, reinterpret_cast<void*>(&FilenameFree));
+  SetEntry(FILENAMES, 19, reinterpret_cast<void*>(&FilenameCopy));
+  // StringOps entry 0 is data: a String reference to the shared empty string.
+  emptyString_ = MakeStringObject(session_.Memory(), "");
+  SetEntry(STRINGS, 0, &emptyString_);
+  for (const auto& [where, function] : options.hostEntries) SetEntry(where.first, where.second, function);
+}
+
+void HostApplication::BuildLibraries(const HostOptions& options) {
+  int32_t trapTable = 0;
+  for (const LibraryOptions& libraryOptions : options.libraries) {
+    auto library = std::make_unique<Library>();
+    library->options = libraryOptions;
+    const int64_t lastOffset = std::max<int64_t>(libraryOptions.size, 0);
+    library->table.assign(static_cast<size_t>(lastOffset / 8 + 1), 0);
+    wire::Write<int32_t>(library->table.data(), 4, libraryOptions.size);
+    for (int64_t offset = 8; offset <= lastOffset; offset += 8) {
+      auto it = libraryOptions.entries.find(offset);
+      void* entry = it != libraryOptions.entries.end()
+                        ? it->second
+                        : LibraryTrap(trapTable, static_cast<int32_t>(offset / 8));
+      wire::Write<void*>(library->table.data(), static_cast<size_t>(offset), entry);
+    }
+    ++trapTable;
+    libraries_.push_back(std::move(library));
+  }
+}
+
+void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) {
+  if (position < 1 || position > HOST_POSITION_COUNT || entry < 0 ||
+      static_cast<size_t>(entry) >= subTables_[static_cast<size_t>(position)].size()) {
+    Session::RecordFault("host entry " + std::to_string(position) + "." + std::to_string(entry) +
+                         " is outside the host table");
+    return;
+  }
+  subTables_[static_cast<size_t>(position)][static_cast<size_t>(entry)] = function;
+}
+
+int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
+  auto it = calls_.find({position, entry});
+  return it == calls_.end() ? 0 : it->second;
+}
+
+void HostApplication::CountCall(int32_t position, int32_t entry) { ++calls_[{position, entry}]; }
+
+HostApplication::Library* HostApplication::FindLibrary(uint32_t id) {
+  for (auto& library : libraries_) {
+    if (library->options.id == id) return library.get();
+  }
+  return nullptr;
+}
+
+std::string HostApplication::LibraryTrapName(int32_t table) const {
+  if (table < 0 || static_cast<size_t>(table) >= libraries_.size()) return "?";
+  return std::to_string(libraries_[static_cast<size_t>(table)]->options.id);
+}
+
+}  // namespace mhost

@@ -1,0 +1,24 @@
+#include "mhost/options.h"
+
+namespace mhost {
+
+std::vector<LibraryOptions> HostOptions::DefaultLibraries() {
+  // The snapping, description and icon libraries, each exactly as long as the plug-in needs.
+  std::vector<LibraryOptions> libraries(3);
+  libraries[0].id = 440000112;
+  libraries[0].size = 776;
+  libraries[1].id = 1000467;
+  libraries[1].size = 424;
+  libraries[2].id = 1009310;
+  libraries[2].size = 32;
+  return libraries;
+}
+
+LibraryOptions* HostOptions::Library(uint32_t id) {
+  for (auto& library : libraries) {
+    if (library.id == id) return &library;
+  }
+  return nullptr;
+}
+
+}  // namespace mhost

@@ -1,0 +1,127 @@
+#include "mhost/session.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace mhost {
+
+namespace {
+std::atomic<Session*> g_current{nullptr};
+}
+
+Session::Session(HostOptions options)
+    : options_(std::move(options)), allocator_([](const std::string& fault) { RecordFault(fault); }), core_(*this) {
+  Session* expected = nullptr;
+  if (!g_current.compare_exchange_strong(expected, this)) {
+    std::fprintf(stderr, "mhost: a second session was started while one is active\n");
+    std::abort();
+  }
+  app_ = std::make_unique<HostApplication>(*this, options_);
+  // Counting starts with the plug-in: the host's own start-up objects are not part of a fault sweep.
+  allocator_.SetFault(options_.allocationFault);
+}
+
+Session::~Session() {
+  Unload();
+  app_.reset();
+  g_current.store(nullptr);
+}
+
+Session* Session::Current() { return g_current.load(); }
+
+void Session::RecordFault(const std::string& fault) {
+  Session* session = Current();
+  if (session == nullptr) {
+    std::fprintf(stderr, "mhost: %s (no session)\n", fault.c_str());
+    return;
+  }
+  std::lock_guard lock(session->faultMutex_);
+  session->faults_.push_back(fault);
+}
+
+std::string Session::LibraryTrapName(int32_t table) {
+  Session* session = Current();
+  return session != nullptr ? session->App().LibraryTrapName(table) : "?";
+}
+
+std::string Session::CoreTrapName(int32_t table) {
+  Session* session = Current();
+  return session != nullptr ? session->Core().TrapName(table) : "?";
+}
+
+std::vector<std::string> Session::Faults() const {
+  std::lock_guard lock(faultMutex_);
+  return faults_;
+}
+
+void Session::ClearFaults() {
+  std::lock_guard lock(faultMutex_);
+  faults_.clear();
+}
+
+bool Session::Load(const std::string& path) {
+  // Immediate binding: a symbol the module needs and nobody has fails here, not at first call.
+  module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module_ == nullptr) {
+    const char* reason = dlerror();
+    error_ = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+    return false;
+  }
+  void* zarnu = dlsym(module_, "g_zarnu");
+  auto main = reinterpret_cast<MainFunction>(dlsym(module_, "mrv_main"));
+  if (zarnu == nullptr || main == nullptr) {
+    error_ = path + " does not export g_zarnu and mrv_main";
+    dlclose(module_);
+    module_ = nullptr;
+    return false;
+  }
+  if (!Bind(zarnu)) {
+    core_.Unbind();
+    dlclose(module_);
+    module_ = nullptr;
+    return false;
+  }
+  main_ = main;
+  return true;
+}
+
+bool Session::Attach(void* zarnu, MainFunction main) {
+  if (!Bind(zarnu)) {
+    core_.Unbind();
+    return false;
+  }
+  main_ = main;
+  return true;
+}
+
+bool Session::Bind(void* zarnu) { return core_.Read(zarnu, &error_) && core_.Bind(&error_); }
+
+void Session::Unload() {
+  if (main_ == nullptr) return;
+  main_ = nullptr;
+  if (module_ != nullptr) {
+    // The module's exit functions run inside dlclose and may still release through the hooks.
+    dlclose(module_);
+    module_ = nullptr;
+  } else {
+    core_.Unbind();
+  }
+  app_->ReleaseOwnObjects();
+  leaks_ = allocator_.LeakReport();
+}
+
+int32_t Session::Main(int32_t action, intptr_t first, intptr_t second, void* third) {
+  if (main_ == nullptr) {
+    RecordFault("entry called with no plug-in loaded");
+    return 0;
+  }
+  return main_(action, first, second, third);
+}
+
+int32_t Session::SystemInit() {
+  return Main(1, reinterpret_cast<intptr_t>(app_->Table()), 0, app_->PluginFile());
+}
+
+}  // namespace mhost

@@ -1,0 +1,103 @@
+// The entry function as a host sees it: action codes, answers, the version gate and init counting.
+#include <gtest/gtest.h>
+
+#include "../support/plugin_fixture.h"
+
+namespace {
+
+constexpr int32_t FILENAMES = 9;
+
+using EntryTest = testsupport::SessionTest;
+
+TEST_F(EntryTest, AnswersEveryActionCode) {
+  auto& host = LoadPlugin();
+  ASSERT_EQ(host.SystemInit(), 1);
+  struct Case {
+    int32_t action;
+    intptr_t first;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {4, 0, 5},  {0, 0, -1}, {5, 0, -1}, {7, 0, -1}, {-1, 0, -1}, {1000, 0, -1},
+      {6, 2, -1},  // only message 1 is handled
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host.Main(c.action, c.first), c.answer) << "action " << c.action;
+  }
+  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_TRUE(host.App().Console().empty());
+}
+
+TEST_F(EntryTest, VersionGate) {
+  struct Case {
+    int32_t version;
+    int32_t answer;
+  };
+  for (const Case c : {Case{20999, -3}, Case{21000, 1}, Case{21001, 1}, Case{0, -3}, Case{-21000, -3}}) {
+    mhost::HostOptions options;
+    options.version = c.version;
+    auto& host = LoadPlugin(options);
+    EXPECT_EQ(host.SystemInit(), c.answer) << "version " << c.version;
+    const bool accepted = c.answer == 1;
+    // A rejected host gets nothing allocated; an accepted one has its file name kept.
+    EXPECT_EQ(host.App().Calls(FILENAMES, 17), accepted ? 1 : 0);
+    EXPECT_EQ(host.App().Calls(FILENAMES, 19), accepted ? 1 : 0);
+    EXPECT_EQ(host.Main(3), 1);
+    EXPECT_EQ(host.App().Calls(FILENAMES, 18), accepted ? 1 : 0);
+    TearDown();
+  }
+}
+
+TEST_F(EntryTest, RejectsAMissingPluginFileName) {
+  auto& host = LoadPlugin();
+  EXPECT_EQ(host.Main(1, reinterpret_cast<intptr_t>(host.App().Table()), 0, nullptr), -3);
+  EXPECT_EQ(host.Memory().Attempts(), 0);
+  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
+}
+
+TEST_F(EntryTest, CountsInitialisations) {
+  auto& host = LoadPlugin();
+  const int64_t hostBlocks = host.Memory().LiveBlocks();
+  EXPECT_EQ(host.SystemInit(), 1);
+  EXPECT_EQ(host.SystemInit(), 1);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 17), 1);
+  EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks + 1);  // the path holder
+
+  EXPECT_EQ(host.Main(3), 1);  // one initialisation is still outstanding
+  EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
+  EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks + 1);
+
+  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 18), 1);
+  EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks);
+
+  // Ended, a new initialisation starts again at one.
+  EXPECT_EQ(host.SystemInit(), 1);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 17), 2);
+  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 18), 2);
+}
+
+TEST_F(EntryTest, PathHolderAllocationFailureStillInitialises) {
+  mhost::HostOptions options;
+  options.allocationFault = {1, false};
+  auto& host = LoadPlugin(options);
+  EXPECT_EQ(host.SystemInit(), 1);
+  EXPECT_EQ(host.Memory().Attempts(), 1);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 17), 0);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 19), 0);
+  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
+}
+
+TEST_F(EntryTest, LoadsAndUnloadsRepeatedly) {
+  for (int round = 0; round < 20; ++round) {
+    auto& host = LoadPlugin();
+    ASSERT_EQ(host.SystemInit(), 1);
+    ASSERT_EQ(host.Main(3), 1);
+    TearDown();
+  }
+}
+
+}  // namespace

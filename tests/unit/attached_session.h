@@ -1,0 +1,32 @@
+#pragma once
+// A stand-in host attached to the framework image linked into this test program.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "mhost/session.h"
+#include "mrv_pmain.h"
+#include "zarnu/object.h"
+
+namespace testsupport {
+
+class AttachedTest : public ::testing::Test {
+ protected:
+  mhost::Session& Attach(mhost::HostOptions options = {}) {
+    session_.emplace(std::move(options));
+    EXPECT_TRUE(session_->Attach(&g_zarnu, &mrv_main)) << session_->Error();
+    return *session_;
+  }
+
+  void TearDown() override {
+    if (!session_) return;
+    session_->Unload();
+    for (const auto& fault : session_->Faults()) ADD_FAILURE() << "host fault: " << fault;
+    for (const auto& leak : session_->Leaks()) ADD_FAILURE() << leak;
+    session_.reset();
+  }
+
+  std::optional<mhost::Session> session_;
+};
+
+}  // namespace testsupport
