@@ -192,6 +192,18 @@ static_assert(offsetof(NonVirtualInterfaceRecord, dataType) == 112);
 static_assert(offsetof(NonVirtualInterfaceRecord, fallback) == 120);
 static_assert(sizeof(NonVirtualInterfaceRecord) == 136);
 
+// DECLARATION, COMPONENT, CLASS and REGISTRY records: a published object whose reference cell the host
+// fills, on demand through the initialiser.
+struct DeclarationRecord {
+  EntityBase header;
+  uint64_t reserved56;
+  void* handle;
+  void** cell;
+};
+static_assert(offsetof(DeclarationRecord, handle) == 64);
+static_assert(offsetof(DeclarationRecord, cell) == 72);
+static_assert(sizeof(DeclarationRecord) == 80);
+
 }  // namespace zarnu
 
 extern "C" {
@@ -213,6 +225,10 @@ NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* rec
                                                   int64_t methodCount, MethodInstaller installer,
                                                   InterfaceFallback fallback, TranslationUnitRecord* owner,
                                                   uint32_t flags);
+
+// The reference cell of a published object, resolved on demand; never null. An object the host cannot
+// provide reads as the all-zero cell, that is a null reference.
+void* const* GetPublishedObject(DeclarationRecord* record);
 
 // The core framework's module; its record lives in the unit that declares it.
 extern ModuleRecord g_coreFrameworkModule;
