@@ -1,0 +1,50 @@
+#pragma once
+// A scene for morvane-host and the script played on it, read from JSON.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mhost {
+
+using Vector3 = std::array<double, 3>;
+using ScreenPoint = std::array<double, 2>;
+
+struct ScriptObject {
+  std::string name;
+  Vector3 position{};
+  bool selected = false;
+};
+
+struct ScriptCamera {
+  Vector3 center{};           // the world point at the middle of the view
+  double pixelsPerUnit = 40;  // screen pixels per world unit
+  int width = 640;
+  int height = 480;
+};
+
+struct ScriptDrag {
+  std::vector<ScreenPoint> steps;  // the press point first, then each mouse position
+  bool escape = false;             // the drag ends with Escape instead of a release
+};
+
+struct SceneScript {
+  std::string name;
+  ScriptCamera camera;
+  std::vector<ScriptObject> objects;
+  std::vector<Vector3> snapTargets;  // points to snap to besides the objects' own positions
+  double snapRadius = 12;            // in screen pixels
+  std::optional<ScreenPoint> hover;
+  std::vector<ScriptDrag> drags;
+};
+
+// Parses a script; on failure answers nothing and sets the error to one line naming the source and the
+// problem.
+std::optional<SceneScript> ParseSceneScript(const std::string& json, const std::string& source,
+                                            std::string* error);
+std::optional<SceneScript> ReadSceneScript(const std::string& path, std::string* error);
+
+// The scene morvane-host runs when it is given none.
+const std::string& DefaultSceneJson();
+
+}  // namespace mhost
