@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zarnu/compiler.h"
+
 namespace mrv {
 
 // Positions of the sub-tables in the root table; position k starts at byte 8·k.
@@ -35,7 +37,7 @@ inline constexpr int32_t MINIMUM_HOST_VERSION = 21000;
 inline constexpr int32_t API_VERSION = 21000;
 
 // Written once at system initialisation, never cleared.
-extern HostTable* g_hostTable;
+extern ZARNU_HIDDEN HostTable* g_hostTable;
 
 // Stores the root table and answers its version.
 int32_t SetHostTable(HostTable* table);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "mrv_filename.h"
+#include "zarnu/compiler.h"
 
 namespace mrv {
 
@@ -26,5 +27,5 @@ extern Filename* g_pluginPath;
 
 }  // namespace mrv
 
-extern "C" __attribute__((visibility("default"))) int32_t mrv_main(int32_t action, intptr_t first, intptr_t second,
+extern "C" ZARNU_EXPORT int32_t mrv_main(int32_t action, intptr_t first, intptr_t second,
                                                                      void* third);

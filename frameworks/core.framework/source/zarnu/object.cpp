@@ -6,7 +6,7 @@
 #include "zarnu/diagnostics.h"
 
 extern "C" {
-__attribute__((visibility("default"))) zarnu::ZarnuRoot g_zarnu = {zarnu::ZARNU_VERSION, nullptr, {nullptr, 0}, 0,
+ZARNU_EXPORT zarnu::ZarnuRoot g_zarnu = {zarnu::ZARNU_VERSION, nullptr, {nullptr, 0}, 0,
                                                                     nullptr, {0, 0, 0, 0, 0}};
 }
 

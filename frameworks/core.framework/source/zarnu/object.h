@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zarnu/compiler.h"
 #include "zarnu/utilities/apibaseid.h"
 
 namespace zarnu {
@@ -208,7 +209,7 @@ static_assert(sizeof(DeclarationRecord) == 80);
 
 extern "C" {
 // The library's root record; the host finds it by name after loading.
-extern __attribute__((visibility("default"))) zarnu::ZarnuRoot g_zarnu;
+extern ZARNU_EXPORT zarnu::ZarnuRoot g_zarnu;
 }
 
 namespace zarnu {

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# A forwarding host operation is two dependent loads and a tail jump through the entry: no frame,
+# no call, no test.
+set -euo pipefail
+object="$1"
+status=0
+for function in ProbeForward ProbeForwardVoid; do
+  body=$(objdump -d --no-show-raw-insn "$object" |
+         awk -v f="<$function>:" '$2 == f {on=1; next} on && /^$/ {exit} on {print}' |
+         sed -E 's/^ *[0-9a-f]+:\s*//' | grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16)' || true)
+  loads=$(echo "$body" | grep -c -E '^mov ' || true)
+  jumps=$(echo "$body" | grep -c -E '^jmp +\*' || true)
+  others=$(echo "$body" | grep -v -E '^(mov |jmp +\*)' | grep -c . || true)
+  if [ "$loads" != 2 ] || [ "$jumps" != 1 ] || [ "$others" != 0 ]; then
+    echo "$function is not two loads and a tail jump:"
+    echo "$body"
+    status=1
+  fi
+done
+exit $status
