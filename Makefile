@@ -10,7 +10,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps build demo test test-normal test-clang test-sanitize format clean
+.PHONY: all deps build demo test test-normal test-clang test-sanitize bench format clean
 
 all: build
 
@@ -47,6 +47,9 @@ test-clang: deps
 test-sanitize: deps
 	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+bench: build
+	./build/bench/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,4 +1,4 @@
-// The test program's own plug-in hooks, so that the frameworks link into it as into any plug-in.
+// A plug-in that offers nothing, for programs that link the frameworks in-process.
 #include "mrv_plugin.h"
 
 namespace mrv {
