@@ -3,7 +3,7 @@
 
 namespace {
 
-zarnu::ModuleRecord g_pluginModule;
+constinit zarnu::ModuleRecord g_pluginModule{};
 
 }  // namespace
 

@@ -12,46 +12,14 @@ namespace mhost {
 namespace {
 
 constexpr int64_t ZARNU_VERSION = 21014;
-constexpr char SYSTEM_INTERFACE[] = "net.zarnu.interface.system";
 
-// Slots of the system interface that the stand-in implements.
-constexpr int64_t SLOT_ALLOC = 2, SLOT_ALLOC_CLEAR = 3, SLOT_REALLOC = 4, SLOT_FREE = 5,
-                  SLOT_FREE_WITH_DESTRUCTOR = 32;
-
-struct SourceSite {
-  const char* file = nullptr;
-  int64_t line = 0;
-};
-
-SourceSite SiteOf(const void* location) {
-  if (location == nullptr) return {};
-  return {wire::Read<const char*>(location, 0), wire::Read<int64_t>(location, 8)};
-}
-
-void* HookAlloc(int64_t size, const void* location) {
-  const SourceSite site = SiteOf(location);
-  return Session::Current()->Memory().Alloc(size, false, site.file != nullptr ? site.file : "?", site.line);
-}
-
-void* HookAllocClear(int64_t size, const void* location) {
-  const SourceSite site = SiteOf(location);
-  return Session::Current()->Memory().Alloc(size, true, site.file != nullptr ? site.file : "?", site.line);
-}
-
-void* HookRealloc(void* block, int64_t size, const void* location) {
-  const SourceSite site = SiteOf(location);
-  return Session::Current()->Memory().Realloc(block, size, site.file != nullptr ? site.file : "?", site.line);
-}
-
-void HookFree(void* block) { Session::Current()->Memory().Free(block); }
-
-void HookFreeWithDestructor(void* object, void (*destructor)(void*)) {
-  if (object == nullptr) {
-    Session::RecordFault("FreeWithDestructorI called with a null object");
-    return;
+// A configuration entry is accepted by address: the library reads its variables itself, and the
+// stand-in sets none of them.
+void* ConfigurationRegister(const void* entry) {
+  if (entry == nullptr || wire::ReadPointer(entry, 0) == nullptr) {
+    Session::RecordFault("ConfigurationRegister called without a named entry");
   }
-  if (destructor != nullptr) destructor(object);
-  Session::Current()->Memory().Free(object);
+  return nullptr;
 }
 
 }  // namespace
@@ -62,7 +30,8 @@ bool CoreRuntime::Read(void* zarnu, std::string* error) {
   interfaces_.clear();
   const auto version = wire::Read<int64_t>(zarnu, wire::root::VERSION);
   if (version != ZARNU_VERSION) {
-    *error = "module record version " + std::to_string(version) + ", expected " + std::to_string(ZARNU_VERSION);
+    *error =
+        "module record version " + std::to_string(version) + ", expected " + std::to_string(ZARNU_VERSION);
     return false;
   }
   std::set<void*> seen;
@@ -83,6 +52,7 @@ bool CoreRuntime::Read(void* zarnu, std::string* error) {
     for (void* unit = wire::ReadPointer(module, wire::module::UNITS); unit != nullptr;
          unit = wire::ReadPointer(unit, wire::entity::NEXT)) {
       view.units.push_back(wire::ReadText(unit, wire::entity::ID_TEXT));
+      view.unitRecords.push_back(unit);
     }
     for (void* entity = wire::ReadPointer(module, wire::module::ENTITIES); entity != nullptr;
          entity = wire::ReadPointer(entity, wire::entity::NEXT)) {
@@ -93,9 +63,6 @@ bool CoreRuntime::Read(void* zarnu, std::string* error) {
       nv.id = wire::ReadText(entity, wire::entity::ID_TEXT);
       nv.methods = static_cast<void**>(wire::ReadPointer(entity, wire::nvinterface::METHODS));
       nv.methodCount = wire::Read<int64_t>(entity, wire::nvinterface::METHOD_COUNT);
-      if (wire::Read<uint64_t>(entity, wire::entity::ID_VALUE) != wire::IdValue(nv.id)) {
-        Session::RecordFault("id word of " + nv.id + " does not match its text");
-      }
       interfaces_.push_back(nv);
     }
     modules_.push_back(std::move(view));
@@ -116,27 +83,28 @@ void CoreRuntime::WriteSlot(void** table, int64_t slot, void* function) {
 }
 
 bool CoreRuntime::Bind(std::string* error) {
-  const InterfaceView* system = FindNonVirtualInterface(SYSTEM_INTERFACE);
-  if (system == nullptr || system->methods == nullptr || system->methodCount <= SLOT_FREE_WITH_DESTRUCTOR) {
-    *error = "the library declares no usable system interface";
-    return false;
-  }
-  const auto trapTable = static_cast<int32_t>(trapTables_.size());
-  trapTables_.push_back(system->id);
-  for (int64_t slot = 0; slot < system->methodCount; ++slot) {
-    WriteSlot(system->methods, slot, CoreTrap(trapTable, static_cast<int32_t>(slot)));
-  }
-  WriteSlot(system->methods, SLOT_ALLOC, reinterpret_cast<void*>(&HookAlloc));
-  WriteSlot(system->methods, SLOT_ALLOC_CLEAR, reinterpret_cast<void*>(&HookAllocClear));
-  WriteSlot(system->methods, SLOT_REALLOC, reinterpret_cast<void*>(&HookRealloc));
-  WriteSlot(system->methods, SLOT_FREE, reinterpret_cast<void*>(&HookFree));
-  WriteSlot(system->methods, SLOT_FREE_WITH_DESTRUCTOR, reinterpret_cast<void*>(&HookFreeWithDestructor));
-  return true;
+  errors_.Bind(binding_, registry_);
+  binding_.Implement("net.zarnu.interface.system", {{"ConfigurationRegister@0c43770b3722cf85",
+                                                     reinterpret_cast<void*>(&ConfigurationRegister)}});
+  return binding_.Bind(error);
+}
+
+int32_t CoreRuntime::AddTrapTable(const std::string& name) {
+  trapTables_.push_back(name);
+  return static_cast<int32_t>(trapTables_.size() - 1);
 }
 
 void CoreRuntime::Unbind() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) it->table[it->slot] = it->previous;
+  Discard();
+}
+
+void CoreRuntime::Discard() {
   saved_.clear();
+  trapTables_.clear();
+  // Current errors are objects of the binding's classes.
+  errors_.Clear();
+  binding_.Clear();
 }
 
 std::string CoreRuntime::TrapName(int32_t table) const {

@@ -2,8 +2,16 @@
 
 #include <cstring>
 
+#include "mhost/descriptions.h"
+#include "mhost/filenames.h"
+#include "mhost/images.h"
 #include "mhost/objects.h"
+#include "mhost/registrations.h"
+#include "mhost/resources.h"
+#include "mhost/scene.h"
 #include "mhost/session.h"
+#include "mhost/settings.h"
+#include "mhost/snapping.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
 
@@ -11,10 +19,12 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, STRINGS = 5, FILENAMES = 9;
+constexpr int32_t GENERAL = 1, STRINGS = 5;
 constexpr int32_t LIBRARY_KIND = 17;
 
-Session& Host() { return *Session::Current(); }
+Session& Host() {
+  return *Session::Current();
+}
 
 // GeneralOps 0: one console line from a String reference (a word holding a string object).
 void ConsolePrint(const void* stringRef) {
@@ -51,43 +61,39 @@ bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, void** table
   return true;
 }
 
-// FilenameOps 17: an empty file name is a null word.
-void FilenameInit(void** name) {
-  Host().App().CountCall(FILENAMES, 17);
-  *name = nullptr;
-}
-
-// FilenameOps 18: drops the word's reference.
-void FilenameFree(void** name) {
-  Host().App().CountCall(FILENAMES, 18);
-  ReleaseObject(Host().Memory(), *name);
-  *name = nullptr;
-}
-
-// FilenameOps 19: file names are shared by reference, like every copy-on-write object of the host.
-void FilenameCopy(void* const* source, void** destination) {
-  Host().App().CountCall(FILENAMES, 19);
-  if (source == destination) return;
-  ReleaseObject(Host().Memory(), *destination);
-  *destination = *source;
-  if (*destination != nullptr) RetainObject(*destination);
-}
-
 }  // namespace
 
 HostApplication::HostApplication(Session& session, const HostOptions& options) : session_(session) {
+  resources_ = std::make_unique<ResourceLoader>(
+      session_.Memory(), options.hostResource.empty() ? DefaultHostResource() : options.hostResource);
+  bitmaps_ = std::make_unique<BitmapStore>(session_.Memory());
+  registrations_ = std::make_unique<Registrations>();
+  settings_ = std::make_unique<SettingsRegistry>();
+  scene_ = std::make_unique<Scene>(*this);
+  descriptions_ = std::make_unique<DescriptionRegistry>();
+  snapping_ = std::make_unique<SnapLibrary>();
   BuildTables(options);
   BuildLibraries(options);
-  pluginFile_ = MakeFilenameObject(session_.Memory(), options.pluginFileName);
+  pluginFile_ = MakeFilenameObject(session_.Memory(), PluginFilePath(options));
 }
 
-HostApplication::~HostApplication() { ReleaseOwnObjects(); }
+HostApplication::~HostApplication() {
+  ReleaseOwnObjects();
+}
 
 void HostApplication::ReleaseOwnObjects() {
   ReleaseObject(session_.Memory(), emptyString_);
   emptyString_ = nullptr;
   ReleaseObject(session_.Memory(), pluginFile_);
   pluginFile_ = nullptr;
+  // The core keeps its literals and default instances until the library is gone.
+  ReleaseStringCore(session_);
+  if (resources_) resources_->ReleaseAll();
+  // What the plug-in built in the host and never gave back is a fault of its own.
+  if (snapping_) snapping_->ReportAndRelease();
+  if (descriptions_) descriptions_->ReportAndRelease();
+  if (scene_) scene_->ReportLeftovers();
+  if (settings_) settings_->ReportAndRelease();
 }
 
 void HostApplication::BuildTables(const HostOptions& options) {
@@ -100,15 +106,19 @@ void HostApplication::BuildTables(const HostOptions& options) {
     if (entries == 0) continue;
     auto& table = subTables_[static_cast<size_t>(position)];
     table.resize(static_cast<size_t>(entries));
-    for (int32_t entry = 0; entry < entries; ++entry) table[static_cast<size_t>(entry)] = HostTrap(position, entry);
+    for (int32_t entry = 0; entry < entries; ++entry)
+      table[static_cast<size_t>(entry)] = HostTrap(position, entry);
     root_[static_cast<size_t>(position)] = table.data();
   }
   SetEntry(GENERAL, 0, reinterpret_cast<void*>(&ConsolePrint));
   SetEntry(GENERAL, 56, reinterpret_cast<void*>(&FindRegisteredPlugin));
   SetEntry(GENERAL, 60, reinterpret_cast<void*>(&GetPluginInfo));
-  SetEntry(FILENAMES, 17, reinterpret_cast<void*>(&FilenameInit));
-  SetEntry(FILENAMES, 18, reinterpret_cast<void*>(&FilenameFree));
-  SetEntry(FILENAMES, 19, reinterpret_cast<void*>(&FilenameCopy));
+  InstallFilenameEntries(*this);
+  InstallResourceEntries(*this);
+  InstallImageEntries(*this);
+  InstallRegistrationEntries(*this);
+  InstallSettingsEntries(*this);
+  InstallSceneEntries(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");
   SetEntry(STRINGS, 0, &emptyString_);
@@ -150,7 +160,9 @@ int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
   return it == calls_.end() ? 0 : it->second;
 }
 
-void HostApplication::CountCall(int32_t position, int32_t entry) { ++calls_[{position, entry}]; }
+void HostApplication::CountCall(int32_t position, int32_t entry) {
+  ++calls_[{position, entry}];
+}
 
 HostApplication::Library* HostApplication::FindLibrary(uint32_t id) {
   for (auto& library : libraries_) {

@@ -1,9 +1,10 @@
 // morvane-host: runs a plug-in inside the stand-in host and tells what happened.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "mhost/session.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   Story story;
   app.add_option("--plugin", pluginPath, "the plug-in module to load")->capture_default_str();
   app.add_flag("--quiet", story.quiet, "print only faults and errors");
+  bool list = false;
+  app.add_flag("--list", list, "list the modules, units and entities read from the module record");
   app.set_version_flag("--version", "morvane-host 1.0.0");
   CLI11_PARSE(app, argc, argv);
 
@@ -44,6 +47,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   story.Step("bound the memory hooks of its system interface");
+  if (list) {
+    for (const auto& line : session.Core().Registry().Listing()) std::printf("%s\n", line.c_str());
+  }
   story.Step("action 1 (system initialisation): " + std::to_string(session.SystemInit()));
   story.Step("action 4 (query): " + std::to_string(session.Main(4)));
   story.Step("action 3 (end): " + std::to_string(session.Main(3)));

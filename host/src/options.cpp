@@ -1,5 +1,9 @@
 #include "mhost/options.h"
 
+#include "mhost/descriptions.h"
+#include "mhost/registrations.h"
+#include "mhost/snapping.h"
+
 namespace mhost {
 
 std::vector<LibraryOptions> HostOptions::DefaultLibraries() {
@@ -7,8 +11,11 @@ std::vector<LibraryOptions> HostOptions::DefaultLibraries() {
   std::vector<LibraryOptions> libraries(3);
   libraries[0].id = 440000112;
   libraries[0].size = 776;
+  libraries[0].entries = SnapLibraryEntries();
   libraries[1].id = 1000467;
   libraries[1].size = 424;
+  libraries[1].entries = DescriptionLibraryEntries();
+  libraries[1].entries[8] = RegisterDescriptionEntry();
   libraries[2].id = 1009310;
   libraries[2].size = 32;
   return libraries;

@@ -12,7 +12,9 @@ std::atomic<Session*> g_current{nullptr};
 }
 
 Session::Session(HostOptions options)
-    : options_(std::move(options)), allocator_([](const std::string& fault) { RecordFault(fault); }), core_(*this) {
+    : options_(std::move(options)),
+      allocator_([](const std::string& fault) { RecordFault(fault); }),
+      core_(*this) {
   Session* expected = nullptr;
   if (!g_current.compare_exchange_strong(expected, this)) {
     std::fprintf(stderr, "mhost: a second session was started while one is active\n");
@@ -29,7 +31,9 @@ Session::~Session() {
   g_current.store(nullptr);
 }
 
-Session* Session::Current() { return g_current.load(); }
+Session* Session::Current() {
+  return g_current.load();
+}
 
 void Session::RecordFault(const std::string& fault) {
   Session* session = Current();
@@ -78,9 +82,7 @@ bool Session::Load(const std::string& path) {
     return false;
   }
   if (!Bind(zarnu)) {
-    core_.Unbind();
-    dlclose(module_);
-    module_ = nullptr;
+    Close();
     return false;
   }
   main_ = main;
@@ -89,25 +91,41 @@ bool Session::Load(const std::string& path) {
 
 bool Session::Attach(void* zarnu, MainFunction main) {
   if (!Bind(zarnu)) {
-    core_.Unbind();
+    Close();
     return false;
   }
   main_ = main;
   return true;
 }
 
-bool Session::Bind(void* zarnu) { return core_.Read(zarnu, &error_) && core_.Bind(&error_); }
+bool Session::Bind(void* zarnu) {
+  // What the host allocates for itself while binding is not part of a fault sweep.
+  allocator_.SetFault({});
+  const bool bound = core_.Read(zarnu, &error_) && core_.Bind(&error_) && core_.Registry().Bind(&error_);
+  allocator_.SetFault(options_.allocationFault);
+  // The library's initialisation steps run before its first entry call.
+  return bound && core_.Registry().RunInitializations(&error_);
+}
 
-void Session::Unload() {
-  if (main_ == nullptr) return;
-  main_ = nullptr;
+void Session::Close() {
+  core_.Registry().RunFrees();
   if (module_ != nullptr) {
     // The module's exit functions run inside dlclose and may still release through the hooks.
     dlclose(module_);
     module_ = nullptr;
+    core_.Discard();
   } else {
+    // The image stays: drop what its exit functions would have released, then put its words back.
+    core_.Registry().ReleaseForImage();
     core_.Unbind();
   }
+  core_.Registry().Clear();
+}
+
+void Session::Unload() {
+  if (main_ == nullptr) return;
+  main_ = nullptr;
+  Close();
   app_->ReleaseOwnObjects();
   leaks_ = allocator_.LeakReport();
 }

@@ -17,25 +17,38 @@ inline void ClearFloatResult() {
 #endif
 }
 
+// Out of line: there are thousands of traps, and each instance only passes its place.
+[[gnu::noinline]] void ReportHostTrap(int32_t position, int32_t entry) {
+  Session::RecordFault("missing host entry " + std::to_string(position) + "." + std::to_string(entry) + " called");
+}
+
+[[gnu::noinline]] void ReportLibraryTrap(int32_t table, int32_t entry) {
+  Session::RecordFault("missing library entry " + Session::LibraryTrapName(table) + "+" + std::to_string(8 * entry) +
+                       " called");
+}
+
 template <int32_t P, int32_t E>
 uint64_t HostTrapFunction() {
-  Session::RecordFault("missing host entry " + std::to_string(P) + "." + std::to_string(E) + " called");
+  ReportHostTrap(P, E);
   ClearFloatResult();
   return 0;
 }
 
 template <int32_t L, int32_t K>
 uint64_t LibraryTrapFunction() {
-  Session::RecordFault("missing library entry " + Session::LibraryTrapName(L) + "+" + std::to_string(8 * K) +
-                       " called");
+  ReportLibraryTrap(L, K);
   ClearFloatResult();
   return 0;
 }
 
+[[gnu::noinline]] void ReportCoreTrap(int32_t table, int32_t slot) {
+  Session::RecordFault("missing core method " + Session::CoreTrapName(table) + " slot " +
+                       std::to_string(slot) + " called");
+}
+
 template <int32_t I, int32_t S>
 uint64_t CoreTrapFunction() {
-  Session::RecordFault("missing core method " + Session::CoreTrapName(I) + " slot " + std::to_string(S) +
-                       " called");
+  ReportCoreTrap(I, S);
   ClearFloatResult();
   return 0;
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 object="$1"
 status=0
-for function in ProbeForward ProbeForwardVoid; do
+for function in ProbeForward ProbeForwardVoid ProbeForwardFloat ProbeForwardView ProbeForwardScene; do
   body=$(objdump -d --no-show-raw-insn "$object" |
          awk -v f="<$function>:" '$2 == f {on=1; next} on && /^$/ {exit} on {print}' |
          sed -E 's/^ *[0-9a-f]+:\s*//' | grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16)' || true)

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "mhost/session.h"
+#include "mrv_library.h"
 #include "mrv_pmain.h"
 #include "zarnu/object.h"
 
@@ -14,6 +15,10 @@ class AttachedTest : public ::testing::Test {
  protected:
   mhost::Session& Attach(mhost::HostOptions options = {}) {
     session_.emplace(std::move(options));
+    // The image outlives each session, and so would its cache slots pointing into the last host.
+    mrv::g_snapLibraryCache = {};
+    mrv::g_descriptionLibraryCache = {};
+    mrv::g_iconLibraryCache = {};
     EXPECT_TRUE(session_->Attach(&g_zarnu, &mrv_main)) << session_->Error();
     return *session_;
   }

@@ -2,7 +2,7 @@
 #include "mrv_register.h"
 
 namespace mrv {
-zarnu::ModuleRecord g_morvaneFrameworkModule;
+constinit zarnu::ModuleRecord g_morvaneFrameworkModule{};
 }
 
 ZARNU_TRANSLATION_UNIT(mrv::g_morvaneFrameworkModule, "register", zarnu::EntityBase::REGISTRATION_UNIT)

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "mhost/core_binding.h"
+#include "mhost/core_errors.h"
+#include "mhost/core_registry.h"
+
 namespace mhost {
 
 class Session;
@@ -21,28 +25,41 @@ struct ModuleView {
   std::string id;
   uint32_t flags = 0;
   std::vector<std::string> units;
+  std::vector<void*> unitRecords;  // newest first, as listed
   std::vector<void*> entities;
 };
 
 class CoreRuntime {
  public:
-  explicit CoreRuntime(Session& session) : session_(session) {}
+  explicit CoreRuntime(Session& session)
+      : errors_(session), registry_(session, *this), binding_(session, *this) {}
 
   // Walks the root record; false (with the reason) when it cannot be read as a module record.
   bool Read(void* zarnu, std::string* error);
-  // Writes the memory hooks into the system interface's table; false when the library has no such table.
+  // Installs and binds the library's interfaces by name (CoreBinding); false when it has no usable
+  // system interface.
   bool Bind(std::string* error);
   // Puts back every slot the binding wrote (for a library image that outlives the session).
   void Unbind();
+  // Forgets the slots of a library image that has been unloaded.
+  void Discard();
+  // Writes one word of the library's data, remembered so that Unbind can put it back.
+  void WriteSlot(void** table, int64_t slot, void* function);
+
+  void* Root() const { return zarnu_; }
+  CoreRegistry& Registry() { return registry_; }
+  const CoreRegistry& Registry() const { return registry_; }
+  CoreErrors& Errors() { return errors_; }
+  CoreBinding& Binding() { return binding_; }
+  const CoreBinding& Binding() const { return binding_; }
+  // A new table of traps, reported under the name; answers its index for CoreTrap.
+  int32_t AddTrapTable(const std::string& name);
 
   const std::vector<ModuleView>& Modules() const { return modules_; }
   const InterfaceView* FindNonVirtualInterface(const std::string& id) const;
   std::string TrapName(int32_t table) const;
 
  private:
-  void WriteSlot(void** table, int64_t slot, void* function);
-
-  Session& session_;
   void* zarnu_ = nullptr;
   std::vector<ModuleView> modules_;
   std::vector<InterfaceView> interfaces_;
@@ -53,6 +70,10 @@ class CoreRuntime {
     void* previous;
   };
   std::vector<SavedSlot> saved_;
+  // Before the registry: the registry's release of the prototypes goes through it.
+  CoreErrors errors_;
+  CoreRegistry registry_;
+  CoreBinding binding_;
 };
 
 }  // namespace mhost

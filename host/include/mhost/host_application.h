@@ -11,6 +11,13 @@
 
 namespace mhost {
 
+class BitmapStore;
+class DescriptionRegistry;
+class Scene;
+class SettingsRegistry;
+class SnapLibrary;
+class Registrations;
+class ResourceLoader;
 class Session;
 
 class HostApplication {
@@ -35,6 +42,20 @@ class HostApplication {
   // Frees what the host itself allocated, before the leak report.
   void ReleaseOwnObjects();
 
+  ResourceLoader& Resources() { return *resources_; }
+  BitmapStore& Bitmaps() { return *bitmaps_; }
+  Registrations& Registered() { return *registrations_; }
+  SettingsRegistry& Settings() { return *settings_; }
+  Scene& GetScene() { return *scene_; }
+  DescriptionRegistry& Descriptions() { return *descriptions_; }
+  SnapLibrary& Snapping() { return *snapping_; }
+  // Library entries count their calls under position -id, with the byte offset as entry.
+  int64_t LibraryCalls(uint32_t id, int64_t offset) const {
+    return Calls(-static_cast<int32_t>(id), static_cast<int32_t>(offset));
+  }
+  // The String word of the shared empty string (StringOps entry 0).
+  void* EmptyString() { return &emptyString_; }
+
   // Host entry implementations reach the application through the session.
   void Print(const std::string& line) { console_.push_back(line); }
   struct Library;
@@ -58,6 +79,13 @@ class HostApplication {
   std::map<std::pair<int32_t, int32_t>, int64_t> calls_;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;
+  std::unique_ptr<ResourceLoader> resources_;
+  std::unique_ptr<BitmapStore> bitmaps_;
+  std::unique_ptr<Registrations> registrations_;
+  std::unique_ptr<SettingsRegistry> settings_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<DescriptionRegistry> descriptions_;
+  std::unique_ptr<SnapLibrary> snapping_;
 };
 
 }  // namespace mhost

@@ -1,14 +1,16 @@
 #pragma once
-// The host's own shared objects: strings and file names. Each lives in an allocator block with the count
-// word in front; the payload layout is the stand-in's own and starts with a magic word that identifies it.
+// The host's own shared objects as the host application uses them: strings (the core's string objects,
+// core_strings.h) and file names. Each lives in an allocator block with the count word in front; the
+// payload starts with a magic word that identifies it.
 #include <cstdint>
 #include <string>
+
+#include "mhost/core_strings.h"
 
 namespace mhost {
 
 class Allocator;
 
-inline constexpr uint64_t STRING_MAGIC = 0x474E495254535348ull;    // "HSSTRING"
 inline constexpr uint64_t FILENAME_MAGIC = 0x454D414E4C494646ull;  // "FFILNAME"
 
 // A new string object from UTF-8 text with one reference, or null when out of memory.
@@ -20,7 +22,7 @@ bool StringObjectText(const void* object, std::string* utf8);
 void* MakeFilenameObject(Allocator& allocator, const std::string& path);
 bool FilenameObjectText(const void* object, std::string* path);
 
-// Drops one reference and frees the block with the last one.
+// Drops one reference and frees the object (with its data) with the last one.
 void ReleaseObject(Allocator& allocator, void* object);
 void RetainObject(void* object);
 

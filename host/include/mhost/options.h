@@ -28,7 +28,25 @@ struct HostOptions {
   int32_t version = 21000;
   std::vector<LibraryOptions> libraries = DefaultLibraries();
   AllocationFault allocationFault;
+  // The plug-in file the host names at system initialisation; a relative name lies in the start-up
+  // directory.
   std::string pluginFileName = "tarrowtool.so";
+  // The host's start-up directory; empty: the folder of the running program.
+  std::string startupDirectory;
+  // The host's own resource (menus) in the resource format; empty: the built-in editor menu.
+  std::string hostResource;
+  // Every resource load answers no handle.
+  bool failResourceLoad = false;
+  // Plug-in registrations of this kind are refused; 0 (PLUGINTYPE ANY) refuses every kind, -1 none.
+  int32_t refuseRegistrationKind = -1;
+
+  // Non-virtual interfaces the core runtime leaves unresolved: their installers run and every slot the
+  // stubs do not take holds a trap, but nothing is bound, the handle stays null and the record is not
+  // marked initialised.
+  std::vector<std::string> unresolvedInterfaces;
+  // Non-virtual interfaces bound on the first initialiser call for their handle instead of at binding:
+  // until then the stubs stay in their slots.
+  std::vector<std::string> lazyInterfaces;
 
   // Replaces the entry of a host sub-table; null punches a hole.
   std::map<std::pair<int32_t, int32_t>, void*> hostEntries;

@@ -54,6 +54,8 @@ class Session {
 
  private:
   bool Bind(void* zarnu);
+  // Runs the free functions, then unloads the module or unbinds the image.
+  void Close();
 
   HostOptions options_;
   mutable std::mutex faultMutex_;

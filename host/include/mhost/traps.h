@@ -31,8 +31,9 @@ namespace mhost {
 inline constexpr int32_t HOST_POSITION_COUNT = 34;
 inline constexpr int32_t LIBRARY_TRAP_TABLES = 4;
 inline constexpr int32_t LIBRARY_TRAP_ENTRIES = 128;
-inline constexpr int32_t CORE_TRAP_TABLES = 8;
-inline constexpr int32_t CORE_TRAP_SLOTS = 64;
+// One table per non-virtual interface (68) and per virtual interface a host class implements.
+inline constexpr int32_t CORE_TRAP_TABLES = 128;
+inline constexpr int32_t CORE_TRAP_SLOTS = 48;
 
 // Entries of a host sub-table position; 0 for positions the host leaves empty.
 int32_t HostPositionEntries(int32_t position);

@@ -20,7 +20,9 @@ void Write(void* base, size_t offset, T value) {
   std::memcpy(static_cast<char*>(base) + offset, &value, sizeof(T));
 }
 
-inline void* ReadPointer(const void* base, size_t offset) { return Read<void*>(base, offset); }
+inline void* ReadPointer(const void* base, size_t offset) {
+  return Read<void*>(base, offset);
+}
 
 inline std::string ReadText(const void* base, size_t offset) {
   const char* text = Read<const char*>(base, offset);
@@ -52,10 +54,40 @@ namespace nvinterface {
 inline constexpr size_t HANDLE = 64, METHODS = 72, HOST_WORD = 80, METHOD_NAMES = 88, METHOD_COUNT = 96,
                         INSTALLER = 104, DATA_TYPE = 112, FALLBACK = 120;
 }
+// A FormatStatement is one word: its option map, a HashMap of byte-string keys and values, or null.
+namespace formatstatement {
+inline constexpr size_t MAP = 0;
+}
+namespace hashmap {
+inline constexpr size_t BUCKETS = 8, MASK = 16, SIZE = 40;
+inline constexpr size_t BUCKET_SIZE = 16, BUCKET_FIRST = 0;
+inline constexpr size_t NODE_NEXT = 0, NODE_HASH = 8, NODE_KEY = 16, NODE_VALUE = 24;
+}  // namespace hashmap
+// An array handed over as an appendable array: {callback table, array}; slot 17 appends one element.
+namespace appendarray {
+inline constexpr size_t TABLE = 0, ARRAY = 8;
+inline constexpr size_t APPEND_ENTRY = 17 * 8;
+}  // namespace appendarray
+// Published objects (DECLARATION, COMPONENT, CLASS, REGISTRY): the host's handle and reference cell.
+namespace declaration {
+inline constexpr size_t HANDLE = 64, CELL = 72;
+}
+namespace initialization {
+inline constexpr size_t INIT = 72, FREE = 80;
+}
+namespace internedrequest {
+inline constexpr size_t VARIABLE = 0, TEXT = 8, NEXT = 16;
+}
+// An identifier: text pointer, then the value word (length from bit 44, owned flag at bit 43).
+namespace id {
+inline constexpr size_t TEXT = 0, VALUE = 8, SIZE = 16;
+inline constexpr uint64_t OWNED = 1ull << 43;
+inline constexpr int LENGTH_SHIFT = 44;
+}  // namespace id
 namespace kind {
-inline constexpr int32_t INTERFACE = 1, NVMTABLE = 2, NONVIRTUAL_INTERFACE = 3, DECLARATION = 4, COMPONENT = 5,
-                         CLASS = 6, TRANSLATION_UNIT = 7, MODULE = 8, INITIALIZATION = 9, DEPENDENCY = 10,
-                         REGISTRY = 11;
+inline constexpr int32_t INTERFACE = 1, NVMTABLE = 2, NONVIRTUAL_INTERFACE = 3, DECLARATION = 4,
+                         COMPONENT = 5, CLASS = 6, TRANSLATION_UNIT = 7, MODULE = 8, INITIALIZATION = 9,
+                         DEPENDENCY = 10, REGISTRY = 11;
 }
 
 }  // namespace mhost::wire

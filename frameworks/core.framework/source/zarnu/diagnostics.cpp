@@ -1,94 +1,112 @@
 #include "zarnu/diagnostics.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
+#include "zarnu/basearray.h"
+#include "zarnu/interfaces.h"
 #include "zarnu/platform/platform.h"
-#include "zarnu/sourcelocation.h"
 
 namespace zarnu {
 
-bool g_enableDebugBreak = true;
-
-namespace {
-
-constexpr size_t INLINE_LINE = 2048;
-
-uint32_t g_outputMask = 0;
+OUTPUT g_outputMask = OUTPUT::NONE;
 bool g_outputInitialised = false;
 bool g_debuggerAttached = platform::IsDebuggerAttached();
 
-const char* BaseName(const char* path) {
+namespace {
+
+constexpr size_t LOCATION_BUFFER = 1024;
+
+using GetConsoleOutputTypeFn = OUTPUT (*)();
+using ConsoleOutputFn = void (*)(const char* text, const SourceLocation* location);
+
+// The host marks an interface initialised once its implementations are in the table.
+bool InterfaceUp(const NonVirtualInterfaceRecord& record) {
+  return (record.header.flags & EntityBase::INITIALIZED) != 0 && record.methods != nullptr;
+}
+
+void* SystemSlot(SystemInterface::SLOT slot) {
+  return InterfaceUp(SystemInterface::record) ? SlotOf(SystemInterface::methods, slot) : nullptr;
+}
+
+// Without a debugger the position goes behind the text, named by the file alone: the part after the
+// last "/", or when there is none after the last "\".
+const char* FileName(const char* path) {
   const char* slash = strrchr(path, '/');
   if (slash != nullptr) return slash + 1;
   const char* backslash = strrchr(path, '\\');
   return backslash != nullptr ? backslash + 1 : path;
 }
 
-void ConsoleWrite(const char* text, const SourceLocation& /*location*/) {
-  printf("%s", text);
-  fflush(stdout);
-  platform::DebuggerOutput(text);
+void Append(char*& out, const char* text, size_t length) {
+  memcpy(out, text, length);
+  out += length;
 }
 
 }  // namespace
 
-void DiagnosticOutput(uint32_t flags, const char* text, int64_t line, const char* file) {
+void DiagnosticOutput(OUTPUT flags, const char* text, int64_t line, const char* file) {
   if (!g_outputInitialised) {
     g_debuggerAttached = platform::IsDebuggerAttached();
     g_outputInitialised = true;
-    g_outputMask = OUTPUT_NOLINEBREAK | OUTPUT_TYPES;
+    g_outputMask = OUTPUT::NOLINEBREAK | OUTPUT_TYPES;
   }
-  if ((g_outputMask & flags & OUTPUT_TYPES) == 0) return;
+  // Until the core answers without the mark, it is asked again at every report.
+  if (HasAny(g_outputMask, OUTPUT::NOLINEBREAK)) {
+    if (void* ask = SystemSlot(SystemInterface::SLOT::GetConsoleOutputType)) {
+      g_outputMask = reinterpret_cast<GetConsoleOutputTypeFn>(ask)();
+    }
+  }
+  if (!HasAny(g_outputMask & flags, OUTPUT_TYPES)) return;
   if (text == nullptr) text = "";
   if (file == nullptr) file = "";
 
-  char location[1024];
-  location[0] = 0;
-  int locationLength = 0;
-  if ((flags & OUTPUT_HEADER) != 0) {
-    locationLength = g_debuggerAttached
-                         ? snprintf(location, sizeof(location), "%s(%d): ", file, static_cast<int>(line))
-                         : snprintf(location, sizeof(location), " [%s(%d)]", BaseName(file), static_cast<int>(line));
-    if (locationLength < 0) locationLength = 0;
-    if (locationLength > 1023) locationLength = 1023;
+  char location[LOCATION_BUFFER];
+  size_t locationLength = 0;
+  if (HasAny(flags, OUTPUT::HEADER)) {
+    const int written =
+        g_debuggerAttached
+            ? snprintf(location, sizeof(location), "%s(%d): ", file, static_cast<int>(line))
+            : snprintf(location, sizeof(location), " [%s(%d)]", FileName(file), static_cast<int>(line));
+    // A longer location is cut to the buffer.
+    if (written > 0) locationLength = std::min(static_cast<size_t>(written), sizeof(location) - 1);
   }
   const char* prefix = "";
-  if ((flags & OUTPUT_WARNING) != 0) {
+  if (HasAny(flags, OUTPUT::WARNING)) {
     prefix = "WARNING: ";
-  } else if ((flags & OUTPUT_CRITICAL) != 0) {
+  } else if (HasAny(flags, OUTPUT::CRITICAL)) {
     prefix = "CRITICAL: ";
   }
   const size_t prefixLength = strlen(prefix);
   const size_t textLength = strlen(text);
-  const bool lineBreak = (flags & OUTPUT_NOLINEBREAK) == 0;
-  const size_t size = static_cast<size_t>(locationLength) + textLength + prefixLength + (lineBreak ? 1 : 0) + 1;
+  const bool lineBreak = !HasAny(flags, OUTPUT::NOLINEBREAK);
+  const size_t size = locationLength + textLength + prefixLength + (lineBreak ? 1 : 0) + 1;
 
-  // Long lines only go to the C heap: a report must not disturb the host's allocator accounting.
-  char inlineBuffer[INLINE_LINE];
-  char* buffer = inlineBuffer;
-  if (size > INLINE_LINE) {
-    buffer = static_cast<char*>(calloc(size, 1));
-    if (buffer == nullptr) return;
-  }
-  char* out = buffer;
-  if (g_debuggerAttached) {
-    memcpy(out, location, static_cast<size_t>(locationLength));
-    out += locationLength;
-  }
-  memcpy(out, prefix, prefixLength);
-  out += prefixLength;
-  memcpy(out, text, textLength);
-  out += textLength;
-  if (!g_debuggerAttached) {
-    memcpy(out, location, static_cast<size_t>(locationLength));
-    out += locationLength;
-  }
+  BufferedCharArray buffer;
+  if (!buffer.Resize(static_cast<int64_t>(size), COLLECTION_RESIZE_FLAGS::FIT_TO_SIZE)) return;
+  char* out = buffer.GetFirst();
+  if (g_debuggerAttached) Append(out, location, locationLength);
+  Append(out, prefix, prefixLength);
+  Append(out, text, textLength);
+  if (!g_debuggerAttached) Append(out, location, locationLength);
   if (lineBreak) *out++ = '\n';
   *out = 0;
-  ConsoleWrite(buffer, SourceLocation{file, line, 0});
-  if (buffer != inlineBuffer) free(buffer);
+  ConsoleWrite(buffer.GetFirst(), SourceLocation{file, line, 0});
+}
+
+void ConsoleWrite(const char* text, const SourceLocation& location) {
+  // The core's console needs its logger and thread services as well.
+  if (InterfaceUp(LoggerInterface::record) && InterfaceUp(ThreadServicesInterface::record)) {
+    if (void* console = SystemSlot(SystemInterface::SLOT::_ConsoleOutput)) {
+      reinterpret_cast<ConsoleOutputFn>(console)(text, &location);
+      return;
+    }
+  }
+  printf("%s", text);
+  fflush(stdout);
+  platform::DebuggerOutput(text);
 }
 
 void DebugStop() {

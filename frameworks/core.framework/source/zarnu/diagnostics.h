@@ -1,28 +1,56 @@
 #pragma once
-// Diagnostic lines of the frameworks: programming errors and failed assertions become one line each,
-// and a debugger break when one is attached and allowed. Nothing here ends the process.
+// Diagnostic lines of the frameworks: programming errors, failed assertions and internal reports become
+// one line each, shown on the core's console once the core is up and on standard output and the
+// debugger's output before. A critical report may stop in an attached debugger; nothing here ends the
+// process.
 #include <cstdint>
+
+#include "zarnu/sourcelocation.h"
 
 namespace zarnu {
 
-enum OUTPUT : uint32_t {
-  OUTPUT_DIAGNOSTIC = 1,
-  OUTPUT_WARNING = 2,
-  OUTPUT_CRITICAL = 4,
-  OUTPUT_NOLINEBREAK = 0x20000000,
-  OUTPUT_HEADER = 0x40000000,
+// The low three bits are the output type; a report may carry more than one.
+enum class OUTPUT : uint32_t {
+  NONE = 0,
+  DIAGNOSTIC = 1,
+  WARNING = 2,
+  CRITICAL = 4,
+  NOLINEBREAK = 0x20000000,
+  HEADER = 0x40000000,
 };
-inline constexpr uint32_t OUTPUT_TYPES = 7;
-inline constexpr uint32_t OUTPUT_CRITICAL_REPORT = OUTPUT_CRITICAL | OUTPUT_HEADER;
 
-void DiagnosticOutput(uint32_t flags, const char* text, int64_t line, const char* file);
+constexpr OUTPUT operator|(OUTPUT a, OUTPUT b) {
+  return static_cast<OUTPUT>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr OUTPUT operator&(OUTPUT a, OUTPUT b) {
+  return static_cast<OUTPUT>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
+}
+constexpr bool HasAny(OUTPUT set, OUTPUT bits) {
+  return (set & bits) != OUTPUT::NONE;
+}
+
+inline constexpr OUTPUT OUTPUT_TYPES = OUTPUT::DIAGNOSTIC | OUTPUT::WARNING | OUTPUT::CRITICAL;
+// Assertions, stops and error reports.
+inline constexpr OUTPUT OUTPUT_CRITICAL_REPORT = OUTPUT::CRITICAL | OUTPUT::HEADER;
+
+// The output types shown. NOLINEBREAK marks that the core has not answered yet.
+extern OUTPUT g_outputMask;
+extern bool g_outputInitialised;
+// Taken at load and again by the first report.
+extern bool g_debuggerAttached;
+extern bool g_enableDebugBreak;
+
+// One report: flags, text (null reads as empty), the line and source file it comes from.
+void DiagnosticOutput(OUTPUT flags, const char* text, int64_t line, const char* file);
+
+// Hands one finished line to the core's console when the core is up, else to standard output and the
+// debugger's output. The line is not split.
+void ConsoleWrite(const char* text, const SourceLocation& location);
 
 // Breaks into the debugger when one is attached and debug breaks are enabled; else does nothing.
 void DebugStop();
 
-// A critical line at the caller's position followed by DebugStop.
+// A critical line with the caller's position, then DebugStop.
 void CriticalStop(const char* text, int64_t line, const char* file);
-
-extern bool g_enableDebugBreak;
 
 }  // namespace zarnu

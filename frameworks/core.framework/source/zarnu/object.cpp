@@ -3,11 +3,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+
+#include "zarnu/baseref.h"
 #include "zarnu/diagnostics.h"
+#include "zarnu/interfaces.h"
 
 extern "C" {
-ZARNU_EXPORT zarnu::ZarnuRoot g_zarnu = {zarnu::ZARNU_VERSION, nullptr, {nullptr, 0}, 0,
-                                                                    nullptr, {0, 0, 0, 0, 0}};
+// Constant-initialised: units of earlier files link their modules into it before this file's
+// initialisers run. Its destructor resets hostId at exit, releasing the host's text.
+ZARNU_EXPORT constinit zarnu::ZarnuRoot g_zarnu = {zarnu::ZARNU_VERSION, nullptr, {nullptr, 0}, 0, nullptr,
+                                                   {0, 0, 0, 0, 0}};
 }
 
 namespace zarnu {
@@ -34,30 +40,47 @@ bool Check(bool condition, const char* expression, int line) {
 #define ZARNU_CHECK(condition) Check((condition), #condition, __LINE__)
 
 // The four checks every record constructor makes before it writes anything.
-bool ConstructHeader(EntityBase* record, int32_t kind, const Id& id, EntityBase* owner, uint32_t flags) {
+// A record built again in place (CLASS_PROXY, INTERFACE) is in its list already: linking it a second
+// time would make the list loop, so its constructor links only a record built for the first time.
+enum Construction { REFUSED = 0, FIRST_TIME, AGAIN };
+
+Construction ConstructHeader(EntityBase* record, int32_t kind, const Id& id, EntityBase* owner,
+                             uint32_t flags) {
+  const Construction construction = record->kind != 0 || record->owner != nullptr ? AGAIN : FIRST_TIME;
   const bool classProxy = (flags & EntityBase::CLASS_PROXY) != 0;
-  if (!ZARNU_CHECK(classProxy || (flags & EntityBase::HOST_ONLY_FLAGS) == 0)) return false;
+  if (!ZARNU_CHECK(classProxy || (flags & EntityBase::HOST_ONLY_FLAGS) == 0)) return REFUSED;
   if (!ZARNU_CHECK(owner == nullptr || id.value != 0 || kind == EntityBase::INVALID_0 ||
                    (flags & (EntityBase::HIDDEN | EntityBase::PROXY)) != 0))
-    return false;
+    return REFUSED;
   if (kind == EntityBase::INTERFACE || classProxy) {
     record->flags = 0;
   } else if (!ZARNU_CHECK(record->state == 0 && record->owner == nullptr && record->kind == 0)) {
-    return false;
+    return REFUSED;
   }
-  if (!ZARNU_CHECK(!id.IsOwned())) return false;
+  if (!ZARNU_CHECK(!id.IsOwned())) return REFUSED;
   record->kind = kind;
   record->id = id;
   record->owner = owner;
   record->state = 0;
   record->flags |= flags | EntityBase::CONSTRUCTED;
-  return true;
+  return construction;
 }
 
 Id LiteralId(const char* text) {
-  Id id{nullptr, 0};
-  id.InitLiteral(text);
-  return id;
+  return Id::Literal(text);
+}
+
+// Stands for an object the host cannot provide: reads as a null reference.
+constinit void* const g_emptyCell = nullptr;
+
+template <typename T>
+T LoadHostWord(T& word) {
+  return std::atomic_ref<T>(word).load(std::memory_order_acquire);
+}
+
+void ReleaseDataType(void* type) {
+  Method<void (*)(void*)>(DataTypeLibInterface::methods,
+                          DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType)(type);
 }
 
 ModuleRecord* ModuleOf(EntityBase* owner) {
@@ -82,37 +105,47 @@ void AppendChild(TranslationUnitRecord* unit, EntityBase* child) {
   if ((child->flags & EntityBase::ADAPTER) != 0) unit->header.flags |= EntityBase::ADAPTER;
 }
 
+// The unit's name becomes known with the file of its first initialisation entry or target.
+void RenameUnit(TranslationUnitRecord* unit, const char* file) {
+  unit->header.id.InitLiteral(BaseName(file));
+}
+
 }  // namespace
 
 TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, ModuleRecord* module,
                                                const char* file, uint32_t flags) {
   auto* header = &record->header;
-  if (!ConstructHeader(header, EntityBase::TRANSLATION_UNIT, LiteralId(BaseName(file)), header,
-                       flags | EntityBase::DEFINITION))
-    return record;
+  const Construction construction =
+      ConstructHeader(header, EntityBase::TRANSLATION_UNIT, LiteralId(BaseName(file)), header,
+                      flags | EntityBase::DEFINITION);
+  if (construction == REFUSED) return record;
   record->module = module;
-  header->next = module->units != nullptr ? &module->units->header : nullptr;
-  module->units = record;
+  if (construction == FIRST_TIME) {
+    header->next = module->units != nullptr ? &module->units->header : nullptr;
+    module->units = record;
+  }
   record->word112 = -1;
   record->word120 = -2;
   record->word128 = -1;
   return record;
 }
 
-ModuleRecord* DeclareModule(ModuleRecord* record, const char* id, TranslationUnitRecord* parent, uint32_t flags) {
+ModuleRecord* DeclareModule(ModuleRecord* record, const char* id, TranslationUnitRecord* parent,
+                            uint32_t flags) {
   auto* header = &record->header;
   // Units may have pushed themselves onto the record before it was declared; its id may be set already.
   const Id moduleId = header->id.value != 0 ? header->id : LiteralId(id);
   header->id = Id{nullptr, 0};
-  if (!ConstructHeader(header, EntityBase::MODULE, moduleId, &parent->header, flags | EntityBase::DEFINITION)) {
-    return record;
-  }
+  const Construction construction =
+      ConstructHeader(header, EntityBase::MODULE, moduleId, &parent->header, flags | EntityBase::DEFINITION);
+  if (construction == REFUSED) return record;
   record->reserved56 = 0;
   record->reserved64 = 0;
+  record->root = &g_zarnu;
+  if (construction == AGAIN) return record;
   AppendChild(parent, header);
   record->nextModule = g_zarnu.modules;
   g_zarnu.modules = record;
-  record->root = &g_zarnu;
   return record;
 }
 
@@ -122,12 +155,109 @@ void SetModuleDependencies(ModuleRecord* module, const Id* dependencies, int64_t
   module->dependencyCount = count;
 }
 
-NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const char* id, void** methods,
-                                                  void* hostWord, const char* methodNames, int64_t methodCount,
-                                                  MethodInstaller installer, InterfaceFallback fallback,
-                                                  TranslationUnitRecord* owner, uint32_t flags) {
+DeclarationRecord* DeclareEntity(DeclarationRecord* record, int32_t kind, const Id& id,
+                                 TranslationUnitRecord* owner, uint32_t flags) {
+  if (!ConstructEntity(&record->header, kind, id, owner, flags)) return record;
+  record->reserved56 = 0;
+  record->handle = nullptr;
+  return record;
+}
+
+InitializationRecord* AddInitialization(InitializationRecord* record, const char* file, InitFunction init,
+                                        FreeFunction free, TranslationUnitRecord* unit) {
+  const Construction construction =
+      ConstructHeader(&record->header, EntityBase::INITIALIZATION, LiteralId(BaseName(file)), &unit->header,
+                      EntityBase::DEFINITION);
+  if (construction == REFUSED) return record;
+  record->init = init;
+  record->free = free;
+  if (construction == FIRST_TIME) AppendChild(unit, &record->header);
+  RenameUnit(unit, file);
+  return record;
+}
+
+DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
+                                const char* file, uint32_t flags) {
+  const Construction construction = ConstructHeader(&record->header, EntityBase::DEPENDENCY, id,
+                                                    &unit->header, flags | EntityBase::DEFINITION);
+  if (construction == REFUSED) return record;
+  if (construction == FIRST_TIME) AppendChild(unit, &record->header);
+  RenameUnit(unit, file);
+  return record;
+}
+
+UseNode* AddUse(UseNode* node, EntityBase* target, TranslationUnitRecord* unit, const char* header,
+                uint8_t flag) {
+  if (!ZARNU_CHECK(target != nullptr)) return node;
+  node->directTarget = target;
+  node->header = header;
+  node->flag = flag;
+  node->next = unit->uses;
+  unit->uses = node;
+  return node;
+}
+
+UseNode* AddNamedUse(UseNode* node, const char* dependencyName, TranslationUnitRecord* unit,
+                     EntityBase* target) {
+  node->namedTarget = target;
+  node->namedTargetAgain = target;
+  node->dependencyName = dependencyName;
+  node->next = unit->uses;
+  unit->uses = node;
+  return node;
+}
+
+InternedIdRequest* RequestInternedId(InternedIdRequest* node, InternedId* variable, const char* text,
+                                     ModuleRecord* module) {
+  node->variable = variable;
+  node->text = text;
+  node->next = module->internedIds;
+  module->internedIds = node;
+  return node;
+}
+
+DataTypeRegistration* RegisterDataType(DataTypeRegistration* node, DataTypeGetter getter,
+                                       ModuleRecord* module) {
+  node->dataType = nullptr;
+  node->getter = getter;
+  node->next = module->dataTypes;
+  module->dataTypes = node;
+  return node;
+}
+
+DataTypeRegistration::~DataTypeRegistration() {
+  // Only a type the host filled is released; the hook's default keeps this harmless before binding.
+  if (dataType != nullptr) ReleaseReference(dataType, &ReleaseDataType);
+  dataType = nullptr;
+}
+
+void* const* GetPublishedObject(DeclarationRecord* record) {
+  void** cell = LoadHostWord(record->cell);
+  if (cell != nullptr) return cell;
+  const Initializer initializer = LoadHostWord(g_zarnu.initializer);
+  if (!Check(initializer != nullptr, "g_zarnu.GetInitializer()", __LINE__)) return &g_emptyCell;
+  // Only the cell decides: the initialiser's answer is not examined.
+  InitializerResult result{nullptr, nullptr};
+  initializer(&result, LoadHostWord(record->handle), &record->header.id);
+  cell = LoadHostWord(record->cell);
+  return cell != nullptr ? cell : &g_emptyCell;
+}
+
+bool ConstructEntity(EntityBase* record, int32_t kind, const Id& id, TranslationUnitRecord* owner,
+                     uint32_t flags) {
+  const Construction construction = ConstructHeader(record, kind, id, &owner->header, flags);
+  if (construction == FIRST_TIME) PushEntity(record, &owner->header);
+  return construction != REFUSED;
+}
+
+NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const char* id,
+                                                  void** methods, void* hostWord, const char* methodNames,
+                                                  int64_t methodCount, MethodInstaller installer,
+                                                  InterfaceFallback fallback, TranslationUnitRecord* owner,
+                                                  uint32_t flags) {
   if (fallback != nullptr) flags |= EntityBase::NULL_AS_DEFAULT;
-  if (!ConstructHeader(&record->header, EntityBase::NONVIRTUAL_INTERFACE, LiteralId(id), &owner->header, flags)) {
+  if (!ConstructHeader(&record->header, EntityBase::NONVIRTUAL_INTERFACE, LiteralId(id), &owner->header,
+                       flags)) {
     return record;
   }
   PushEntity(&record->header, &owner->header);

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "zarnu/compiler.h"
+#include "zarnu/constantids.h"
 #include "zarnu/utilities/apibaseid.h"
+#include "zarnu/utilities/resultbase.h"
 
 namespace zarnu {
 
@@ -182,6 +184,9 @@ struct NonVirtualInterfaceRecord {
   void* dataType;
   InterfaceFallback fallback;
   uint64_t reserved128;
+
+  // Exit clean-up: a data type the host filled is released (zarnu/objectbinding.cpp).
+  ~NonVirtualInterfaceRecord();
 };
 static_assert(offsetof(NonVirtualInterfaceRecord, handle) == 64);
 static_assert(offsetof(NonVirtualInterfaceRecord, methods) == 72);
@@ -205,6 +210,73 @@ static_assert(offsetof(DeclarationRecord, handle) == 64);
 static_assert(offsetof(DeclarationRecord, cell) == 72);
 static_assert(sizeof(DeclarationRecord) == 80);
 
+// An initialisation step the host runs once before the first entry call (init) and after the last (free).
+using InitFunction = Result<void> (*)();
+using FreeFunction = void (*)();
+
+struct InitializationRecord {
+  EntityBase header;
+  uint64_t reserved56;
+  uint64_t reserved64;
+  InitFunction init;
+  FreeFunction free;
+};
+static_assert(offsetof(InitializationRecord, init) == 72);
+static_assert(offsetof(InitializationRecord, free) == 80);
+static_assert(sizeof(InitializationRecord) == 88);
+
+// A target other units name in their use lists (".cpuidinit"), so that the host orders its unit first.
+struct DependencyRecord {
+  EntityBase header;
+};
+static_assert(sizeof(DependencyRecord) == 56);
+
+// What a unit's code uses: an entity directly, or an initialisation target by a name starting with a dot.
+struct UseNode {
+  UseNode* next;
+  EntityBase* namedTarget;
+  EntityBase* namedTargetAgain;
+  EntityBase* directTarget;
+  const char* header;
+  const char* dependencyName;
+  uint8_t flag;
+  uint8_t reserved49[7];
+};
+static_assert(offsetof(UseNode, next) == 0);
+static_assert(offsetof(UseNode, namedTarget) == 8);
+static_assert(offsetof(UseNode, namedTargetAgain) == 16);
+static_assert(offsetof(UseNode, directTarget) == 24);
+static_assert(offsetof(UseNode, header) == 32);
+static_assert(offsetof(UseNode, dependencyName) == 40);
+static_assert(offsetof(UseNode, flag) == 48);
+static_assert(sizeof(UseNode) == 56);
+
+// Asks the host to intern a text into a variable; the variable releases it at exit.
+struct InternedIdRequest {
+  InternedId* variable;
+  const char* text;
+  InternedIdRequest* next;
+};
+static_assert(offsetof(InternedIdRequest, variable) == 0);
+static_assert(offsetof(InternedIdRequest, text) == 8);
+static_assert(offsetof(InternedIdRequest, next) == 16);
+static_assert(sizeof(InternedIdRequest) == 24);
+
+// A data type the host fills on demand through the getter; the node releases it at exit.
+using DataTypeGetter = void* (*)(void* result, void* output, void* first, void* second);
+
+struct DataTypeRegistration {
+  void* dataType;
+  DataTypeRegistration* next;
+  DataTypeGetter getter;
+
+  ~DataTypeRegistration();
+};
+static_assert(offsetof(DataTypeRegistration, dataType) == 0);
+static_assert(offsetof(DataTypeRegistration, next) == 8);
+static_assert(offsetof(DataTypeRegistration, getter) == 16);
+static_assert(sizeof(DataTypeRegistration) == 24);
+
 }  // namespace zarnu
 
 extern "C" {
@@ -221,11 +293,32 @@ TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, Mo
 ModuleRecord* DeclareModule(ModuleRecord* record, const char* id, TranslationUnitRecord* parent,
                             uint32_t flags);
 void SetModuleDependencies(ModuleRecord* module, const Id* dependencies, int64_t count);
+// DECLARATION, COMPONENT, CLASS and REGISTRY records; the id must be a literal.
+DeclarationRecord* DeclareEntity(DeclarationRecord* record, int32_t kind, const Id& id,
+                                 TranslationUnitRecord* owner, uint32_t flags);
+// Both append to the unit's child list and rename the unit after the base name of the source file.
+InitializationRecord* AddInitialization(InitializationRecord* record, const char* file, InitFunction init,
+                                        FreeFunction free, TranslationUnitRecord* unit);
+DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
+                                const char* file, uint32_t flags);
+UseNode* AddUse(UseNode* node, EntityBase* target, TranslationUnitRecord* unit, const char* header,
+                uint8_t flag);
+UseNode* AddNamedUse(UseNode* node, const char* dependencyName, TranslationUnitRecord* unit,
+                     EntityBase* target);
+InternedIdRequest* RequestInternedId(InternedIdRequest* node, InternedId* variable, const char* text,
+                                     ModuleRecord* module);
+DataTypeRegistration* RegisterDataType(DataTypeRegistration* node, DataTypeGetter getter,
+                                       ModuleRecord* module);
 NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const char* id,
                                                   void** methods, void* hostWord, const char* methodNames,
                                                   int64_t methodCount, MethodInstaller installer,
                                                   InterfaceFallback fallback, TranslationUnitRecord* owner,
                                                   uint32_t flags);
+
+// Checks and constructs a record's header and pushes the record on its owner's module entity list. A
+// failed check is reported and answers false; the record then stays unlinked.
+bool ConstructEntity(EntityBase* record, int32_t kind, const Id& id, TranslationUnitRecord* owner,
+                     uint32_t flags);
 
 // The reference cell of a published object, resolved on demand; never null. An object the host cannot
 // provide reads as the all-zero cell, that is a null reference.
@@ -238,9 +331,9 @@ extern ModuleRecord g_coreFrameworkModule;
 
 // Registers the translation-unit record of the including source file with a module. Placed before any
 // other static record of the file, so that its records find their module through it.
-#define ZARNU_TRANSLATION_UNIT(moduleRecord, fileName, flags)                                      \
-  namespace {                                                                                      \
-  zarnu::TranslationUnitRecord g_unit;                                                             \
-  [[maybe_unused]] const zarnu::TranslationUnitRecord* const g_unitRegistered =                    \
-      zarnu::RegisterTranslationUnit(&g_unit, &(moduleRecord), fileName, flags);                   \
+#define ZARNU_TRANSLATION_UNIT(moduleRecord, fileName, flags)                    \
+  namespace {                                                                    \
+  constinit zarnu::TranslationUnitRecord g_unit{};                               \
+  [[maybe_unused]] const zarnu::TranslationUnitRecord* const g_unitRegistered =  \
+      zarnu::RegisterTranslationUnit(&g_unit, &(moduleRecord), fileName, flags); \
   }

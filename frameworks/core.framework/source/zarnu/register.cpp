@@ -3,8 +3,9 @@
 #include "zarnu/object.h"
 
 namespace zarnu {
-ModuleRecord g_coreFrameworkModule;
-}
+// Constant-initialised: most units of the module link themselves into it before this file runs.
+constinit ModuleRecord g_coreFrameworkModule{};
+}  // namespace zarnu
 
 ZARNU_TRANSLATION_UNIT(zarnu::g_coreFrameworkModule, "register", zarnu::EntityBase::REGISTRATION_UNIT)
 

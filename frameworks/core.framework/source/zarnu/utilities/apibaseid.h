@@ -1,11 +1,13 @@
 #pragma once
 // Identifiers: a text pointer and one value word packing length, owned flag and a 43-bit hash, so
 // that most mismatches are decided by one integer comparison. The host reads them inside every
-// registration record.
+// registration record, so the value word is computed exactly as the core runtime computes it.
 #include <cstddef>
 #include <cstdint>
 
 namespace zarnu {
+
+struct InternedId;
 
 struct Id {
   static constexpr uint64_t HASH_MASK = 0x7FFFFFFFFFFull;
@@ -13,23 +15,57 @@ struct Id {
   static constexpr int LENGTH_SHIFT = 44;
   static constexpr uint64_t LENGTH_MASK = 0xFFFFFull;
 
-  const char* text;
-  uint64_t value;
+  // Either a constant text (owned flag clear) or a block from Alloc with a count word in front that
+  // every holder of the same owned text shares.
+  const char* text = nullptr;
+  uint64_t value = 0;
 
-  // Value word of a text that outlives the identifier (owned flag clear); null gives 0.
+  constexpr Id() = default;
+  // A constant text whose value word is filled in later (the constant families, hashed at load).
+  constexpr Id(const char* literal, uint64_t valueWord) : text(literal), value(valueWord) {}
+  // Copies share an owned text by reference; no text is ever copied.
+  Id(const Id& other);
+  Id& operator=(const Id& other) {
+    Assign(other);
+    return *this;
+  }
+  ~Id() { Reset(); }
+
+  // A hashed identifier of a text that outlives it.
+  static Id Literal(const char* literal) { return Id(literal, Hash(literal)); }
+  // Value word of a constant text (owned flag clear); null gives 0.
   static uint64_t Hash(const char* text);
   static uint64_t Hash(const char* text, size_t length);
 
   // Points at the text without copying; the caller guarantees its lifetime.
   void InitLiteral(const char* literal);
-  // Gives up the current text (releasing an owned block) and leaves the empty identifier.
+  // Copies the text into an owned block. Null or empty text leaves the empty identifier; false means
+  // out of memory, which also leaves the empty identifier.
+  [[nodiscard]] bool InitCopy(const char* source);
+  // As InitCopy, for the bytes before the first zero within the first maximum bytes.
+  [[nodiscard]] bool InitFromBlock(const void* block, int64_t maximum);
+  void Assign(const Id& other);
+  // Copies the identifier at the start of the interned block; null reads as the empty identifier.
+  void Assign(const InternedId& other);
+  // Gives up the current text (releasing one reference to an owned block) and leaves the empty identifier.
   void Reset();
+
+  // The owned flag does not take part: a literal and an owned copy of the same text are equal.
+  static bool Equals(const Id& a, const Id& b);
+  bool operator==(const Id& other) const { return Equals(*this, other); }
 
   uint64_t Length() const { return value >> LENGTH_SHIFT; }
   bool IsOwned() const { return (value & OWNED) != 0; }
+  bool IsEmpty() const { return value == 0; }
+
+ private:
+  bool InitOwned(const char* source, size_t length);
 };
 static_assert(offsetof(Id, text) == 0);
 static_assert(offsetof(Id, value) == 8);
 static_assert(sizeof(Id) == 16);
+
+// The record that stands for a null identifier wherever one is read by reference; never written.
+const Id& EmptyId();
 
 }  // namespace zarnu

@@ -1,0 +1,23 @@
+// Processor features, read from the host's machine information when the module is initialised.
+#include "zarnu/cpufeatures.h"
+#include "zarnu/object.h"
+
+// Named after this file when its initialisation target is added.
+ZARNU_TRANSLATION_UNIT(zarnu::g_coreFrameworkModule, "??", 0)
+
+namespace zarnu {
+
+namespace {
+
+constinit DependencyRecord g_cpuidDependency{};
+constinit InitializationRecord g_cpuidInitialization{};
+
+[[maybe_unused]] const bool g_cpuidRegistered = [] {
+  AddDependency(&g_cpuidDependency, Id::Literal("cpuidinit"), &g_unit, __FILE__, EntityBase::HIDDEN);
+  AddInitialization(&g_cpuidInitialization, __FILE__, &InitCpuFeatures, nullptr, &g_unit);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace zarnu

@@ -1,0 +1,52 @@
+#pragma once
+// Raising errors. A raised error is an exclusive copy of a prototype the host publishes, stamped with
+// the place of the failure and handed to the host as the thread's current error. Failures that happen
+// before or without the host use shared null-return errors, which need no allocation.
+#include <cstdint>
+
+#include "zarnu/sourcelocation.h"
+#include "zarnu/utilities/resultbase.h"
+
+namespace zarnu {
+
+// The standard error kinds; any other value raises UNKNOWN.
+enum class ERROR_TYPE : int32_t {
+  OUT_OF_MEMORY = 0,
+  NULLPTR = 1,
+  ILLEGAL_ARGUMENT = 2,
+  ILLEGAL_STATE = 3,
+  NOT_IMPLEMENTED = 4,
+  UNRESOLVED = 5,
+  UNKNOWN = 6,
+};
+
+enum class NULL_RETURN_REASON : int32_t {
+  NULLPTR = 0,
+  MAKE_WRITABLE_FAILED = 1,
+  UNRESOLVED = 2,
+  NULLIMPL = 3,
+};
+
+enum class ERROR_OK : int32_t { VALUE = 1 };
+enum class ERROR_FAILED : int32_t { VALUE = 1 };
+
+// Creates the standard error of the kind at the location and makes it the thread's current error.
+// Answers the error to put into word 0 of a result, borrowed from the host; null only when the host has
+// neither the prototype nor a current error to answer.
+ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind);
+
+// The reference cell of the shared error for the reason; never null, but the cell reads null when the
+// host has no such error. Nothing is created, copied or written.
+void* const* PrivateGetNullReturnError(NULL_RETURN_REASON reason);
+
+// A failed result carrying the shared null-return error of the reason and the empty value of T.
+template <typename T = void>
+inline Result<T> NullReturnResult(NULL_RETURN_REASON reason) {
+  return ResultFailure<T>(static_cast<ErrorObject*>(*PrivateGetNullReturnError(reason)));
+}
+
+// Drops one reference to an error object (or any object of a virtual interface); the last one hands it
+// back to the host through FreeWithDestructorI and the class interface's DestructInstance.
+void ReleaseObjectReference(const void* object);
+
+}  // namespace zarnu

@@ -1,0 +1,66 @@
+#pragma once
+// Results of core operations that can fail: word 0 is the error object, null on success, and the value
+// follows. A result never owns its error: the pointer is borrowed from the thread's current error, held
+// by the host, or from a published prototype. A caller that keeps an error past the next core call adds
+// a reference of its own.
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "zarnu/sourcelocation.h"
+
+namespace zarnu {
+
+// Error objects belong to the host; the frameworks only hold pointers to them.
+struct ErrorObject;
+
+template <typename T = void>
+struct Result {
+  ErrorObject* error;
+  // The empty value of T whenever error is set.
+  T value;
+
+  bool Success() const { return error == nullptr; }
+  bool Failure() const { return error != nullptr; }
+};
+
+template <>
+struct Result<void> {
+  ErrorObject* error;
+
+  bool Success() const { return error == nullptr; }
+  bool Failure() const { return error != nullptr; }
+};
+
+static_assert(offsetof(Result<void>, error) == 0);
+static_assert(sizeof(Result<void>) == 8);
+static_assert(offsetof(Result<void*>, error) == 0);
+static_assert(offsetof(Result<void*>, value) == 8);
+static_assert(sizeof(Result<void*>) == 16);
+static_assert(offsetof(Result<int64_t>, value) == 8);
+static_assert(sizeof(Result<int64_t>) == 16);
+static_assert(offsetof(Result<bool>, value) == 8);
+static_assert(sizeof(Result<bool>) == 16);
+
+inline constexpr Result<void> OK = {nullptr};
+
+template <typename T>
+inline Result<T> ResultValue(T value) {
+  return Result<T>{nullptr, static_cast<T&&>(value)};
+}
+
+// A failed result: the error and the empty value of T.
+template <typename T = void>
+inline Result<T> ResultFailure(ErrorObject* error) {
+  if constexpr (std::is_void_v<T>) {
+    return Result<void>{error};
+  } else {
+    return Result<T>{error, T{}};
+  }
+}
+
+// Where failed allocations are reported: most sites use the first, string and format code the second.
+inline constexpr SourceLocation RESULTBASE_OUT_OF_MEMORY = {"zarnu/utilities/resultbase", 1217, 0};
+inline constexpr SourceLocation RESULTBASE_OUT_OF_MEMORY_FORMAT = {"zarnu/utilities/resultbase", 1248, 0};
+
+}  // namespace zarnu

@@ -1,0 +1,192 @@
+#pragma once
+// The host's scene as the tool and the data classes see it: objects, documents, views, object arrays,
+// typed data values and parameters, and the general services of a drag and of a tool command.
+#include <cstddef>
+#include <cstdint>
+
+#include "mrv_geometry.h"
+#include "mrv_hostenums.h"
+#include "mrv_hostops.h"
+#include "mrv_settings.h"
+
+namespace mrv {
+
+struct ParamId;
+struct Description;
+struct CommandRecord;
+
+// Host objects are known by pointer only. Documents, scene objects and registered plug-in objects
+// are all host objects with parameters and a change count.
+struct HostObject {
+  HostObject() = delete;
+};
+struct SceneObject : HostObject {};
+struct SceneDocument : HostObject {};
+struct EditorView {
+  EditorView() = delete;
+};
+struct ViewWindow {
+  ViewWindow() = delete;
+};
+struct ObjectArray {
+  ObjectArray() = delete;
+};
+
+// A typed value in the plug-in's memory: a type id and an 8-byte payload. All zero is the empty value.
+struct DataValue {
+  int32_t type;
+  int32_t reserved;
+  uint64_t payload;
+};
+static_assert(offsetof(DataValue, type) == 0);
+static_assert(offsetof(DataValue, payload) == 8);
+static_assert(sizeof(DataValue) == 16);
+
+inline constexpr int32_t DATA_TYPE_INT32 = 15;
+inline constexpr int32_t DATA_TYPE_FLOAT = 19;
+
+// General services (position 1).
+
+// Entry 23 has no name of its own: called once with (1, true) before a tool command runs.
+inline void GeneralOps23(int32_t value, bool flag) {
+  HostOp<GENERAL_OPS, 23, void(int32_t, bool)>::Call(value, flag);
+}
+inline void RedrawViews(DRAWFLAGS flags, intptr_t reserved) {
+  HostOp<GENERAL_OPS, 29, void(DRAWFLAGS, intptr_t)>::Call(flags, reserved);
+}
+// The document the user works in, or null.
+inline SceneDocument* ActiveDocument() {
+  return HostOp<GENERAL_OPS, 37, SceneDocument*()>::Call();
+}
+inline void BeginMouseDrag(ViewWindow* window, int32_t channel, double x, double y, MOUSEDRAGFLAGS flags) {
+  HostOp<GENERAL_OPS, 49, void(ViewWindow*, int32_t, double, double, MOUSEDRAGFLAGS)>::Call(window, channel,
+                                                                                            x, y, flags);
+}
+// CONTINUE while the drag goes on; dx and dy are the movement since the previous poll.
+inline MOUSEDRAGRESULT PollMouseDrag(ViewWindow* window, double* dx, double* dy,
+                                     SettingsContainer* channels) {
+  return HostOp<GENERAL_OPS, 50, MOUSEDRAGRESULT(ViewWindow*, double*, double*, SettingsContainer*)>::Call(
+      window, dx, dy, channels);
+}
+// ESCAPE when the user cancelled the drag.
+inline MOUSEDRAGRESULT FinishMouseDrag(ViewWindow* window) {
+  return HostOp<GENERAL_OPS, 51, MOUSEDRAGRESULT(ViewWindow*)>::Call(window);
+}
+// The registered plug-in as a host object with a description and a change count, or null.
+inline HostObject* LookupPluginObject(int32_t pluginId, PLUGINTYPE kind) {
+  return HostOp<GENERAL_OPS, 66, HostObject*(int32_t, PLUGINTYPE)>::Call(pluginId, kind);
+}
+// Runs a command on the record's document and selection.
+inline bool RunPluginCommand(int32_t commandId, CommandRecord* record) {
+  return HostOp<GENERAL_OPS, 77, bool(int32_t, CommandRecord*)>::Call(commandId, record);
+}
+inline void NotifyChange(EVENT event) {
+  HostOp<GENERAL_OPS, 78, void(EVENT)>::Call(event);
+}
+
+// Scene objects (position 18); the change count serves every host object.
+
+// Writes the object's position into result and answers result.
+inline Vector* GetObjectPosition(SceneObject* object, Vector* result) {
+  return HostOp<SCENE_OBJECT_OPS, 3, Vector*(SceneObject*, Vector*)>::Call(object, result);
+}
+inline void SetObjectPosition(SceneObject* object, const Vector* position) {
+  HostOp<SCENE_OBJECT_OPS, 4, void(SceneObject*, const Vector*)>::Call(object, position);
+}
+// Changes whenever the object's data change.
+inline int32_t GetChangeCount(HostObject* object, int32_t reserved) {
+  return HostOp<SCENE_OBJECT_OPS, 99, int32_t(HostObject*, int32_t)>::Call(object, reserved);
+}
+
+// Documents (position 19).
+
+inline void BeginChange(SceneDocument* document) {
+  HostOp<SCENE_DOCUMENT_OPS, 19, void(SceneDocument*)>::Call(document);
+}
+inline void EndChange(SceneDocument* document) {
+  HostOp<SCENE_DOCUMENT_OPS, 20, void(SceneDocument*)>::Call(document);
+}
+// Fills the array with the document's selected objects.
+inline void CollectSelectedObjects(SceneDocument* document, ObjectArray* array, GETACTIVEOBJECTFLAGS flags) {
+  HostOp<SCENE_DOCUMENT_OPS, 35, void(SceneDocument*, ObjectArray*, GETACTIVEOBJECTFLAGS)>::Call(
+      document, array, flags);
+}
+// Reverts the last undo step; every undo entry of one mouse event forms one step.
+inline void RevertLastUndo(SceneDocument* document, int32_t reserved) {
+  HostOp<SCENE_DOCUMENT_OPS, 48, void(SceneDocument*, int32_t)>::Call(document, reserved);
+}
+// Records an undo entry for the object before it changes.
+inline void RecordUndo(SceneDocument* document, UNDOTYPE type, SceneObject* object, void* reserved) {
+  HostOp<SCENE_DOCUMENT_OPS, 98, void(SceneDocument*, UNDOTYPE, SceneObject*, void*)>::Call(document, type,
+                                                                                            object, reserved);
+}
+
+// Views (position 26); the two conversions are inverse to each other at the same depth.
+
+// Screen point (x, y, depth) of a world point, written into result.
+inline Vector* WorldToScreen(Vector* result, EditorView* view, const Vector* world) {
+  return HostOp<EDITOR_VIEW_OPS, 11, Vector*(Vector*, EditorView*, const Vector*)>::Call(result, view, world);
+}
+// World point of a screen point (x, y, depth), written into result.
+inline Vector* ScreenToWorld(Vector* result, EditorView* view, const Vector* screen) {
+  return HostOp<EDITOR_VIEW_OPS, 12, Vector*(Vector*, EditorView*, const Vector*)>::Call(result, view,
+                                                                                         screen);
+}
+
+// Typed data values (position 33).
+
+// Frees what the value holds; skipped without a host table, so a clean-up path never needs one.
+inline void DataValueFree(DataValue* value) {
+  if (g_hostTable == nullptr || g_hostTable->subTables[DATA_VALUE_OPS - 1] == nullptr) return;
+  HostOp<DATA_VALUE_OPS, 0, void(DataValue*)>::Call(value);
+}
+inline int32_t DataValueGetInt32(const DataValue* value) {
+  return HostOp<DATA_VALUE_OPS, 14, int32_t(const DataValue*)>::Call(value);
+}
+inline double DataValueGetFloat(const DataValue* value) {
+  return HostOp<DATA_VALUE_OPS, 15, double(const DataValue*)>::Call(value);
+}
+
+// Object arrays and node parameters (position 34).
+
+// Loads the host object's settings description into description.
+inline bool LoadObjectDescription(HostObject* object, Description* description, int32_t flags) {
+  return HostOp<OBJECT_ARRAY_OPS, 6, bool(HostObject*, Description*, int32_t)>::Call(object, description,
+                                                                                     flags);
+}
+// Fills value with the parameter under id; false when the object has none.
+inline bool ReadParameter(HostObject* object, const ParamId* id, DataValue* value, int32_t flags) {
+  return HostOp<OBJECT_ARRAY_OPS, 7, bool(HostObject*, const ParamId*, DataValue*, int32_t)>::Call(
+      object, id, value, flags);
+}
+inline bool WriteParameter(HostObject* object, const ParamId* id, const DataValue* value, int32_t flags) {
+  return HostOp<OBJECT_ARRAY_OPS, 8, bool(HostObject*, const ParamId*, const DataValue*, int32_t)>::Call(
+      object, id, value, flags);
+}
+// A new empty array, or null.
+inline ObjectArray* ObjectArrayAlloc() {
+  return HostOp<OBJECT_ARRAY_OPS, 34, ObjectArray*()>::Call();
+}
+// Frees the array the variable holds (null allowed) and clears the variable.
+inline void ObjectArrayFree(ObjectArray*& array) {
+  HostFreeAtOp<OBJECT_ARRAY_OPS, 35, ObjectArray>::Call(array);
+}
+inline int32_t ObjectArrayCount(const ObjectArray* array) {
+  return HostOp<OBJECT_ARRAY_OPS, 36, int32_t(const ObjectArray*)>::Call(array);
+}
+// The object at index, or null.
+inline SceneObject* ObjectArrayGet(const ObjectArray* array, int32_t index) {
+  return HostOp<OBJECT_ARRAY_OPS, 37, SceneObject*(const ObjectArray*, int32_t)>::Call(array, index);
+}
+// Called on a drag's selection once the drag is over, before the array is freed.
+inline void ObjectArrayFlush(ObjectArray* array) {
+  HostOp<OBJECT_ARRAY_OPS, 39, void(ObjectArray*)>::Call(array);
+}
+
+// Parameter accessors: one-level identifiers with data type 0. A failed read answers 0.
+int32_t ReadInt32Parameter(HostObject* object, int32_t id);
+double ReadFloatParameter(HostObject* object, int32_t id);
+bool WriteInt32Parameter(HostObject* object, int32_t id, int32_t value);
+bool WriteFloatParameter(HostObject* object, int32_t id, double value);
+
+}  // namespace mrv

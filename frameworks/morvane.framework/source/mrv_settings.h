@@ -1,0 +1,68 @@
+#pragma once
+// Settings containers: typed values under signed 32-bit ids, with an id of their own. The plug-in's
+// containers live in its own 32 bytes and are built and destroyed there by the host.
+#include <cstdint>
+
+#include "mrv_hostops.h"
+
+namespace mrv {
+
+struct SettingsContainer {
+  alignas(8) unsigned char storage[32];  // the host's
+};
+static_assert(sizeof(SettingsContainer) == 32);
+
+// Container id meaning "none".
+inline constexpr int32_t NO_CONTAINER_ID = -1;
+
+// Builds a container in storage, as a copy of source when one is given.
+inline SettingsContainer* SettingsContainerInit(SettingsContainer* storage, int32_t id,
+                                                const SettingsContainer* source) {
+  return HostInPlaceOp<SETTINGS_CONTAINER_OPS, 5,
+                       SettingsContainer*(SettingsContainer*, int32_t,
+                                          const SettingsContainer*)>::Call(storage, id, source);
+}
+// Destroys a container built by SettingsContainerInit.
+inline void SettingsContainerFree(SettingsContainer* container) {
+  HostOp<SETTINGS_CONTAINER_OPS, 7, void(SettingsContainer*)>::Call(container);
+}
+// Whether two containers differ in any entry or in their ids; the host answers equality.
+inline bool SettingsContainersDiffer(const SettingsContainer* a, const SettingsContainer* b) {
+  return HostNotOp<SETTINGS_CONTAINER_OPS, 3, bool(const SettingsContainer*, const SettingsContainer*)>::Call(
+      a, b);
+}
+inline int32_t GetContainerId(const SettingsContainer* container) {
+  return HostOp<SETTINGS_CONTAINER_OPS, 8, int32_t(const SettingsContainer*)>::Call(container);
+}
+
+// Setters replace what the container holds under the id.
+inline void SetFloat(SettingsContainer* container, int32_t id, double value) {
+  HostOp<SETTINGS_CONTAINER_OPS, 11, void(SettingsContainer*, int32_t, double)>::Call(container, id, value);
+}
+inline void SetBool(SettingsContainer* container, int32_t id, bool value) {
+  HostOp<SETTINGS_CONTAINER_OPS, 12, void(SettingsContainer*, int32_t, bool)>::Call(container, id, value);
+}
+inline void SetInt32(SettingsContainer* container, int32_t id, int32_t value) {
+  HostOp<SETTINGS_CONTAINER_OPS, 13, void(SettingsContainer*, int32_t, int32_t)>::Call(container, id, value);
+}
+// Stores a copy of value; the caller keeps its own.
+inline void SetContainer(SettingsContainer* container, int32_t id, const SettingsContainer* value) {
+  HostOp<SETTINGS_CONTAINER_OPS, 17, void(SettingsContainer*, int32_t, const SettingsContainer*)>::Call(
+      container, id, value);
+}
+
+// Getters answer the default when nothing of that type is stored under the id.
+inline double GetFloat(const SettingsContainer* container, int32_t id, double preset) {
+  return HostOp<SETTINGS_CONTAINER_OPS, 38, double(const SettingsContainer*, int32_t, double)>::Call(
+      container, id, preset);
+}
+inline bool GetBool(const SettingsContainer* container, int32_t id, bool preset) {
+  return HostOp<SETTINGS_CONTAINER_OPS, 39, bool(const SettingsContainer*, int32_t, bool)>::Call(container,
+                                                                                                 id, preset);
+}
+inline int32_t GetInt32(const SettingsContainer* container, int32_t id, int32_t preset) {
+  return HostOp<SETTINGS_CONTAINER_OPS, 40, int32_t(const SettingsContainer*, int32_t, int32_t)>::Call(
+      container, id, preset);
+}
+
+}  // namespace mrv

@@ -1,0 +1,157 @@
+#include "mhost/descriptions.h"
+
+#include "mhost/host_application.h"
+#include "mhost/session.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+DescriptionRegistry::~DescriptionRegistry() {
+  ReportAndRelease();
+}
+
+std::vector<ParamLevel>* DescriptionRegistry::Levels(const void* id, const char* operation) {
+  if (id != nullptr && wire::Read<uint64_t>(id, 8) == PARAMID_MAGIC) {
+    auto* levels = wire::Read<std::vector<ParamLevel>*>(id, 0);
+    if (ids_.count(levels) != 0) return levels;
+  }
+  Session::RecordFault(std::string(operation) + " with something that is not a live description identifier");
+  return nullptr;
+}
+
+DescriptionObject* DescriptionRegistry::Find(const void* description, const char* operation) {
+  auto* object = static_cast<DescriptionObject*>(const_cast<void*>(description));
+  if (descriptions_.count(object) != 0) return object;
+  Session::RecordFault(std::string(operation) + " with something that is not a live description");
+  return nullptr;
+}
+
+void DescriptionRegistry::InitId(void* storage) {
+  if (storage == nullptr) {
+    Session::RecordFault("description identifier built in null storage");
+    return;
+  }
+  auto* levels = new std::vector<ParamLevel>();
+  ids_.insert(levels);
+  wire::Write<std::vector<ParamLevel>*>(storage, 0, levels);
+  wire::Write<uint64_t>(storage, 8, PARAMID_MAGIC);
+}
+
+void DescriptionRegistry::FreeId(void* id) {
+  std::vector<ParamLevel>* levels = Levels(id, "description identifier destroy");
+  if (levels == nullptr) return;
+  ids_.erase(levels);
+  delete levels;
+  wire::Write<uint64_t>(id, 0, 0);
+  wire::Write<uint64_t>(id, 8, 0);
+}
+
+DescriptionObject* DescriptionRegistry::NewDescription() {
+  auto* description = new DescriptionObject();
+  descriptions_.insert(description);
+  return description;
+}
+
+void DescriptionRegistry::FreeDescription(DescriptionObject* description) {
+  descriptions_.erase(description);
+  delete description;
+}
+
+void DescriptionRegistry::ReportAndRelease() {
+  if (!ids_.empty())
+    Session::RecordFault(std::to_string(ids_.size()) + " description identifiers were never destroyed");
+  if (!descriptions_.empty())
+    Session::RecordFault(std::to_string(descriptions_.size()) + " descriptions were never freed");
+  for (auto* levels : ids_) delete levels;
+  ids_.clear();
+  for (auto* description : descriptions_) delete description;
+  descriptions_.clear();
+}
+
+namespace {
+
+constexpr uint32_t LIBRARY = 1000467;
+const ParamLevel EMPTY_LEVEL{};
+
+DescriptionRegistry& Registry(int64_t offset) {
+  Session::Current()->App().CountCall(-static_cast<int32_t>(LIBRARY), static_cast<int32_t>(offset));
+  return Session::Current()->App().Descriptions();
+}
+
+ParamLevel ReadLevel(const void* level) {
+  return {wire::Read<int32_t>(level, 0), wire::Read<int32_t>(level, 4), wire::Read<int32_t>(level, 8)};
+}
+
+void* AllocDescription() {
+  return Registry(16).NewDescription();
+}
+
+void FreeDescription(void** variable) {
+  auto& registry = Registry(24);
+  if (variable == nullptr) {
+    Session::RecordFault("description free without a variable");
+    return;
+  }
+  if (DescriptionObject* description = registry.Find(*variable, "description free")) {
+    registry.FreeDescription(description);
+  }
+  *variable = nullptr;
+}
+
+bool Matches(const void* id, int32_t value) {
+  const std::vector<ParamLevel>* levels = Registry(40).Levels(id, "identifier match");
+  return levels != nullptr && !levels->empty() && levels->front().id == value;
+}
+
+void* GetElementContainer(void* pointer, const void* id, void*) {
+  auto& registry = Registry(80);
+  DescriptionObject* description = registry.Find(pointer, "element container");
+  const std::vector<ParamLevel>* levels = registry.Levels(id, "element container");
+  if (description == nullptr || levels == nullptr || levels->empty()) return nullptr;
+  auto it = description->elements.find(levels->front().id);
+  return it != description->elements.end() ? it->second : nullptr;
+}
+
+void InitId(void* storage) {
+  Registry(176).InitId(storage);
+}
+void FreeId(void* id) {
+  Registry(184).FreeId(id);
+}
+
+void SetLevel(void* id, const void* level) {
+  std::vector<ParamLevel>* levels = Registry(192).Levels(id, "identifier level set");
+  if (levels != nullptr && level != nullptr) *levels = {ReadLevel(level)};
+}
+
+void PushLevel(void* id, const void* level) {
+  std::vector<ParamLevel>* levels = Registry(200).Levels(id, "identifier level push");
+  if (levels != nullptr && level != nullptr) levels->push_back(ReadLevel(level));
+}
+
+const ParamLevel* Level(const void* id, uint32_t index) {
+  const std::vector<ParamLevel>* levels = Registry(216).Levels(id, "identifier level");
+  if (levels == nullptr || index >= levels->size()) return &EMPTY_LEVEL;
+  return &(*levels)[index];
+}
+
+void Copy(const void* source, void* id) {
+  auto& registry = Registry(232);
+  const std::vector<ParamLevel>* from = registry.Levels(source, "identifier copy");
+  std::vector<ParamLevel>* to = registry.Levels(id, "identifier copy");
+  if (from != nullptr && to != nullptr && from != to) *to = *from;
+}
+
+}  // namespace
+
+std::map<int64_t, void*> DescriptionLibraryEntries() {
+  return {
+      {16, reinterpret_cast<void*>(&AllocDescription)}, {24, reinterpret_cast<void*>(&FreeDescription)},
+      {40, reinterpret_cast<void*>(&Matches)},          {80, reinterpret_cast<void*>(&GetElementContainer)},
+      {176, reinterpret_cast<void*>(&InitId)},          {184, reinterpret_cast<void*>(&FreeId)},
+      {192, reinterpret_cast<void*>(&SetLevel)},        {200, reinterpret_cast<void*>(&PushLevel)},
+      {216, reinterpret_cast<void*>(&Level)},           {232, reinterpret_cast<void*>(&Copy)},
+  };
+}
+
+}  // namespace mhost

@@ -1,0 +1,202 @@
+#include "mhost/filenames.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "mhost/host_application.h"
+#include "mhost/objects.h"
+#include "mhost/session.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+namespace {
+
+constexpr int32_t GENERAL = 1, FILENAMES = 9;
+
+Session& Host() {
+  return *Session::Current();
+}
+
+std::string Trimmed(const std::string& path) {
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// The text of a name word; a word holding anything but a file name is a fault and reads as empty.
+std::string NameText(const void* name, const char* entry) {
+  std::string text;
+  const void* object = name == nullptr ? nullptr : wire::ReadPointer(name, 0);
+  if (!FilenameObjectText(object, &text)) {
+    Session::RecordFault(std::string(entry) + " given a word that holds no file name");
+    text.clear();
+  }
+  return text;
+}
+
+void SetName(void* name, const std::string& text) {
+  ReleaseObject(Host().Memory(), wire::ReadPointer(name, 0));
+  wire::Write<void*>(name, 0, text.empty() ? nullptr : MakeFilenameObject(Host().Memory(), text));
+}
+
+void FilenameInit(void** name) {
+  Host().App().CountCall(FILENAMES, 17);
+  *name = nullptr;
+}
+
+void FilenameFree(void** name) {
+  Host().App().CountCall(FILENAMES, 18);
+  ReleaseObject(Host().Memory(), *name);
+  *name = nullptr;
+}
+
+// File names are shared by reference, like every copy-on-write object of the host.
+void FilenameCopy(void* const* source, void** destination) {
+  Host().App().CountCall(FILENAMES, 19);
+  if (source == destination) return;
+  ReleaseObject(Host().Memory(), *destination);
+  *destination = *source;
+  if (*destination != nullptr) RetainObject(*destination);
+}
+
+void FilenameSetCString(void* name, const char* text) {
+  Host().App().CountCall(FILENAMES, 25);
+  SetName(name, text == nullptr ? std::string() : std::string(text));
+}
+
+void FilenameSetString(void* name, const void* text) {
+  Host().App().CountCall(FILENAMES, 7);
+  std::string utf8;
+  if (!StringObjectText(text == nullptr ? nullptr : wire::ReadPointer(text, 0), &utf8)) {
+    Session::RecordFault("file name 9.7 given a word that holds no string");
+    utf8.clear();
+  }
+  SetName(name, utf8);
+}
+
+void* FilenameAsString(void* slot, const void* name) {
+  Host().App().CountCall(FILENAMES, 6);
+  const std::string text = NameText(name, "file name 9.6");
+  ReleaseObject(Host().Memory(), wire::ReadPointer(slot, 0));
+  wire::Write<void*>(slot, 0, MakeStringObject(Host().Memory(), text));
+  return slot;
+}
+
+void* FilenameDirectory(void* slot, const void* name) {
+  Host().App().CountCall(FILENAMES, 8);
+  SetName(slot, ParentPath(NameText(name, "file name 9.8")));
+  return slot;
+}
+
+void* FilenameLastComponent(void* slot, const void* name) {
+  Host().App().CountCall(FILENAMES, 9);
+  SetName(slot, LastComponent(NameText(name, "file name 9.9")));
+  return slot;
+}
+
+bool FilenameEqual(const void* a, const void* b) {
+  Host().App().CountCall(FILENAMES, 15);
+  return Trimmed(NameText(a, "file name 9.15")) == Trimmed(NameText(b, "file name 9.15"));
+}
+
+void FilenameAppend(void* name, const void* component) {
+  Host().App().CountCall(FILENAMES, 16);
+  // Read both first: the component may be the name itself.
+  const std::string path = NameText(name, "file name 9.16");
+  const std::string part = NameText(component, "file name 9.16");
+  SetName(name, JoinPath(path, part));
+}
+
+void FilenameRemoveSuffix(void* name) {
+  Host().App().CountCall(FILENAMES, 26);
+  SetName(name, WithoutSuffix(NameText(name, "file name 9.26")));
+}
+
+bool FileExists(const void* name, bool directory) {
+  Host().App().CountCall(GENERAL, 1);
+  const std::string path = NameText(name, "general 1.1");
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) return false;
+  return directory ? S_ISDIR(info.st_mode) : !S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectory(const void* name) {
+  Host().App().CountCall(GENERAL, 6);
+  const std::string path = NameText(name, "general 1.6");
+  return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+void* GetStartupDirectory(void* slot) {
+  Host().App().CountCall(GENERAL, 8);
+  SetName(slot, StartupDirectory(Host().Options()));
+  return slot;
+}
+
+}  // namespace
+
+void InstallFilenameEntries(HostApplication& app) {
+  app.SetEntry(FILENAMES, 6, reinterpret_cast<void*>(&FilenameAsString));
+  app.SetEntry(FILENAMES, 7, reinterpret_cast<void*>(&FilenameSetString));
+  app.SetEntry(FILENAMES, 8, reinterpret_cast<void*>(&FilenameDirectory));
+  app.SetEntry(FILENAMES, 9, reinterpret_cast<void*>(&FilenameLastComponent));
+  app.SetEntry(FILENAMES, 15, reinterpret_cast<void*>(&FilenameEqual));
+  app.SetEntry(FILENAMES, 16, reinterpret_cast<void*>(&FilenameAppend));
+  app.SetEntry(FILENAMES, 17, reinterpret_cast<void*>(&FilenameInit));
+  app.SetEntry(FILENAMES, 18, reinterpret_cast<void*>(&FilenameFree));
+  app.SetEntry(FILENAMES, 19, reinterpret_cast<void*>(&FilenameCopy));
+  app.SetEntry(FILENAMES, 25, reinterpret_cast<void*>(&FilenameSetCString));
+  app.SetEntry(FILENAMES, 26, reinterpret_cast<void*>(&FilenameRemoveSuffix));
+  app.SetEntry(GENERAL, 1, reinterpret_cast<void*>(&FileExists));
+  app.SetEntry(GENERAL, 6, reinterpret_cast<void*>(&CreateDirectory));
+  app.SetEntry(GENERAL, 8, reinterpret_cast<void*>(&GetStartupDirectory));
+}
+
+std::string StartupDirectory(const HostOptions& options) {
+  if (!options.startupDirectory.empty()) return Trimmed(options.startupDirectory);
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+std::string PluginFilePath(const HostOptions& options) {
+  const std::string& name = options.pluginFileName;
+  if (name.empty() || name.front() == '/') return name;
+  return JoinPath(StartupDirectory(options), name);
+}
+
+std::string ParentPath(const std::string& path) {
+  const std::string text = Trimmed(path);
+  const size_t slash = text.rfind('/');
+  if (slash == std::string::npos || text == "/") return std::string();
+  return slash == 0 ? std::string("/") : text.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+  const std::string text = Trimmed(path);
+  if (text == "/") return std::string();
+  const size_t slash = text.rfind('/');
+  return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+std::string WithoutSuffix(const std::string& path) {
+  const std::string text = Trimmed(path);
+  const size_t slash = text.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = text.rfind('.');
+  // A leading dot names a hidden file, not a suffix.
+  if (dot == std::string::npos || dot <= start) return text;
+  return text.substr(0, dot);
+}
+
+std::string JoinPath(const std::string& path, const std::string& component) {
+  size_t first = 0;
+  while (first < component.size() && component[first] == '/') ++first;
+  const std::string part = Trimmed(component.substr(first));
+  if (part.empty()) return path;
+  if (path.empty()) return Trimmed(component);
+  return path.back() == '/' ? path + part : path + "/" + part;
+}
+
+}  // namespace mhost

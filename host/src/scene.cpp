@@ -1,0 +1,605 @@
+#include "mhost/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "mhost/descriptions.h"
+#include "mhost/host_application.h"
+#include "mhost/images.h"
+#include "mhost/session.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+Vec3 operator+(const Vec3& a, const Vec3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(const Vec3& a, const Vec3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(const Vec3& a, double s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(const Vec3& a, const Vec3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+namespace {
+
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3 Normalized(const Vec3& a) {
+  return a * (1.0 / std::sqrt(Dot(a, a)));
+}
+
+}  // namespace
+
+ParameterValue ParameterValue::Int32(int32_t value) {
+  return {DATA_TYPE_INT32, static_cast<uint64_t>(static_cast<uint32_t>(value))};
+}
+
+ParameterValue ParameterValue::Float(double value) {
+  ParameterValue result{DATA_TYPE_REAL, 0};
+  std::memcpy(&result.payload, &value, sizeof(value));
+  return result;
+}
+
+Object* Document::AddObject(const std::string& objectName, Vec3 objectPosition, Object* objectParent) {
+  auto object = std::make_unique<Object>();
+  object->name = objectName;
+  object->position = objectPosition;
+  object->parent = objectParent;
+  object->document = this;
+  objects.push_back(std::move(object));
+  return objects.back().get();
+}
+
+Object* Document::FindObject(const std::string& objectName) const {
+  for (const auto& object : objects) {
+    if (object->name == objectName) return object.get();
+  }
+  return nullptr;
+}
+
+bool Document::InSelection(const Object* object) {
+  for (; object != nullptr; object = object->parent) {
+    if (object->selected) return true;
+  }
+  return false;
+}
+
+std::vector<Object*> Document::Selection(bool withChildren) const {
+  std::vector<Object*> result;
+  for (const auto& object : objects) {
+    if (!object->selected) continue;
+    if (!withChildren && InSelection(object->parent)) continue;
+    result.push_back(object.get());
+  }
+  return result;
+}
+
+void Document::Select(const std::vector<Object*>& chosen) {
+  for (const auto& object : objects) {
+    object->selected = std::find(chosen.begin(), chosen.end(), object.get()) != chosen.end();
+  }
+}
+
+void Camera::LookAt(Vec3 from, Vec3 target) {
+  position = from;
+  forward = Normalized(target - from);
+  right = Normalized(Cross(Vec3{0, 1, 0}, forward));
+  up = Cross(forward, right);
+}
+
+Vec3 Camera::WorldToScreen(const Vec3& world) const {
+  const Vec3 local = world - position;
+  const double depth = Dot(local, forward);
+  // On the camera's own plane perspective collapses; the point is put at the screen centre.
+  const double scale = depth != 0 ? focal / depth : 0;
+  return {width / 2 + Dot(local, right) * scale, height / 2 - Dot(local, up) * scale, depth};
+}
+
+Vec3 Camera::ScreenToWorld(const Vec3& screen) const {
+  const double scale = screen.z / focal;
+  const double x = (screen.x - width / 2) * scale;
+  const double y = (height / 2 - screen.y) * scale;
+  return position + right * x + up * y + forward * screen.z;
+}
+
+Scene::~Scene() {
+  for (ObjectList* list : lists_) delete list;
+}
+
+Document* Scene::AddDocument(const std::string& name) {
+  documents_.push_back(std::make_unique<Document>());
+  documents_.back()->name = name;
+  if (active == nullptr) active = documents_.back().get();
+  return documents_.back().get();
+}
+
+View* Scene::AddView(Document* document) {
+  views_.push_back(std::make_unique<View>());
+  views_.back()->document = document;
+  return views_.back().get();
+}
+
+Window* Scene::AddWindow(View* view) {
+  windows_.push_back(std::make_unique<Window>());
+  windows_.back()->view = view;
+  return windows_.back().get();
+}
+
+PluginObject* Scene::AddPluginObject(int32_t id, int32_t kind) {
+  plugins_.push_back(std::make_unique<PluginObject>());
+  plugins_.back()->id = id;
+  plugins_.back()->kind = kind;
+  return plugins_.back().get();
+}
+
+void* Scene::MakeEventContainer(const SettingsStore& content) {
+  return app_.Settings().MakeHostContainer(content);
+}
+
+namespace {
+
+template <typename T>
+T* FindIn(const std::vector<std::unique_ptr<T>>& items, const void* pointer) {
+  for (const auto& item : items) {
+    if (item.get() == pointer) return item.get();
+  }
+  return nullptr;
+}
+
+void Fault(const char* operation, const char* what) {
+  Session::RecordFault(std::string(operation) + " with something that is not " + what);
+}
+
+}  // namespace
+
+Document* Scene::FindDocument(const void* pointer, const char* operation) {
+  Document* document = FindIn(documents_, pointer);
+  if (document == nullptr) Fault(operation, "a document of the host");
+  return document;
+}
+
+Object* Scene::FindObject(const void* pointer, const char* operation) {
+  for (const auto& document : documents_) {
+    if (Object* object = FindIn(document->objects, pointer)) return object;
+  }
+  Fault(operation, "an object of the host");
+  return nullptr;
+}
+
+HostObject* Scene::FindHostObject(const void* pointer, const char* operation) {
+  if (Document* document = FindIn(documents_, pointer)) return document;
+  if (PluginObject* plugin = FindIn(plugins_, pointer)) return plugin;
+  for (const auto& document : documents_) {
+    if (Object* object = FindIn(document->objects, pointer)) return object;
+  }
+  Fault(operation, "a host object");
+  return nullptr;
+}
+
+View* Scene::FindView(const void* pointer, const char* operation) {
+  View* view = FindIn(views_, pointer);
+  if (view == nullptr) Fault(operation, "a view of the host");
+  return view;
+}
+
+Window* Scene::FindWindow(const void* pointer, const char* operation) {
+  Window* window = FindIn(windows_, pointer);
+  if (window == nullptr) Fault(operation, "a window of the host");
+  return window;
+}
+
+ObjectList* Scene::FindList(const void* pointer, const char* operation) {
+  auto it = lists_.find(static_cast<ObjectList*>(const_cast<void*>(pointer)));
+  if (it == lists_.end()) {
+    Fault(operation, "a live object array");
+    return nullptr;
+  }
+  return *it;
+}
+
+PluginObject* Scene::FindPlugin(int32_t id, int32_t kind) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->id == id && plugin->kind == kind) return plugin.get();
+  }
+  return nullptr;
+}
+
+ObjectList* Scene::NewList() {
+  auto* list = new ObjectList();
+  lists_.insert(list);
+  return list;
+}
+
+void Scene::FreeList(ObjectList* list) {
+  lists_.erase(list);
+  delete list;
+}
+
+void Scene::ReportLeftovers() {
+  if (!lists_.empty())
+    Session::RecordFault(std::to_string(lists_.size()) + " object arrays were never freed");
+  for (ObjectList* list : lists_) delete list;
+  lists_.clear();
+  for (const auto& document : documents_) {
+    if (document->changeDepth != 0) {
+      Session::RecordFault("document " + document->name + " left with an open change bracket");
+    }
+  }
+}
+
+namespace {
+
+constexpr int32_t GENERAL = 1, OBJECTS = 18, DOCUMENTS = 19, VIEWS = 26, VALUES = 33, ARRAYS = 34;
+
+Scene& World(int32_t position, int32_t entry) {
+  Session::Current()->App().CountCall(position, entry);
+  return Session::Current()->App().GetScene();
+}
+
+Vec3 ReadVector(const void* pointer) {
+  return {wire::Read<double>(pointer, 0), wire::Read<double>(pointer, 8), wire::Read<double>(pointer, 16)};
+}
+
+void WriteVector(void* pointer, const Vec3& v) {
+  wire::Write<double>(pointer, 0, v.x);
+  wire::Write<double>(pointer, 8, v.y);
+  wire::Write<double>(pointer, 16, v.z);
+}
+
+// General services.
+
+void Entry23(int32_t value, bool flag) {
+  World(GENERAL, 23).entry23.emplace_back(value, flag);
+}
+void RedrawViews(int32_t flags, intptr_t) {
+  World(GENERAL, 29).redraws.push_back(flags);
+}
+void* ActiveDocument() {
+  return World(GENERAL, 37).active;
+}
+
+void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t flags) {
+  Window* window = World(GENERAL, 49).FindWindow(pointer, "mouse drag start");
+  if (window == nullptr) return;
+  if (window->dragging) Session::RecordFault("mouse drag started twice");
+  window->dragging = true;
+  window->channel = channel;
+  window->flags = flags;
+  window->x = x;
+  window->y = y;
+  window->next = 0;
+  ++window->begins;
+}
+
+int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
+  Scene& scene = World(GENERAL, 50);
+  Window* window = scene.FindWindow(pointer, "mouse drag poll");
+  Session::Current()->App().Settings().Find(channels, "mouse drag poll");
+  if (dx == nullptr || dy == nullptr) {
+    Session::RecordFault("mouse drag poll without movement outputs");
+    return DRAG_ESCAPE;
+  }
+  *dx = 0;
+  *dy = 0;
+  if (window == nullptr) return DRAG_ESCAPE;
+  if (!window->dragging) {
+    Session::RecordFault("mouse drag polled before it was started");
+    return DRAG_ESCAPE;
+  }
+  ++window->polls;
+  if (window->next >= window->script.size()) return window->end;
+  const DragStep step = window->script[window->next++];
+  *dx = step.dx;
+  *dy = step.dy;
+  window->x += step.dx;
+  window->y += step.dy;
+  return DRAG_CONTINUE;
+}
+
+int32_t FinishMouseDrag(void* pointer) {
+  Window* window = World(GENERAL, 51).FindWindow(pointer, "mouse drag finish");
+  if (window == nullptr) return DRAG_ESCAPE;
+  if (!window->dragging) Session::RecordFault("mouse drag finished before it was started");
+  window->dragging = false;
+  ++window->finishes;
+  return window->end;
+}
+
+void* LookupPluginObject(int32_t id, int32_t kind) {
+  return static_cast<HostObject*>(World(GENERAL, 66).FindPlugin(id, kind));
+}
+
+bool RunPluginCommand(int32_t command, void* record) {
+  Scene& scene = World(GENERAL, 77);
+  if (record == nullptr) {
+    Session::RecordFault("plug-in command without a record");
+    return false;
+  }
+  CommandCall call;
+  call.command = command;
+  call.document = wire::ReadPointer(record, 0);
+  call.object = wire::ReadPointer(record, 8);
+  if (void* settings = wire::ReadPointer(record, 16)) {
+    if (const SettingsStore* store = Session::Current()->App().Settings().Find(settings, "plug-in command")) {
+      call.settings = *store;
+    }
+  }
+  call.mode = wire::Read<int32_t>(record, 24);
+  call.flags = wire::Read<int32_t>(record, 28);
+  if (call.document != nullptr) scene.FindDocument(call.document, "plug-in command");
+  if (void* selection = wire::ReadPointer(record, 32)) {
+    if (ObjectList* list = scene.FindList(selection, "plug-in command")) {
+      call.selection = list->objects;
+      call.selectionFlushed = list->flushed;
+    }
+  }
+  if (wire::ReadPointer(record, 40) != nullptr)
+    Session::RecordFault("plug-in command record with a result already set");
+  if (scene.commandResult) {
+    ObjectList* result = scene.NewList();
+    result->objects = *scene.commandResult;
+    wire::Write<void*>(record, 40, result);
+  }
+  scene.commands.push_back(std::move(call));
+  return scene.commandAnswer;
+}
+
+void NotifyChange(int32_t event) {
+  World(GENERAL, 78).notifications.push_back(event);
+}
+
+// Objects.
+
+void* GetObjectPosition(void* pointer, void* result) {
+  Object* object = World(OBJECTS, 3).FindObject(pointer, "position read");
+  if (result == nullptr) {
+    Session::RecordFault("position read into a null buffer");
+    return nullptr;
+  }
+  WriteVector(result, object != nullptr ? object->position : Vec3{});
+  return result;
+}
+
+void SetObjectPosition(void* pointer, const void* position) {
+  Object* object = World(OBJECTS, 4).FindObject(pointer, "position write");
+  if (object == nullptr) return;
+  if (position == nullptr) {
+    Session::RecordFault("position write from a null vector");
+    return;
+  }
+  object->position = ReadVector(position);
+  object->Touch();
+}
+
+int32_t GetChangeCount(void* pointer, int32_t) {
+  HostObject* object = World(OBJECTS, 99).FindHostObject(pointer, "change count");
+  return object != nullptr ? object->changeCount : 0;
+}
+
+// Documents.
+
+void BeginChange(void* pointer) {
+  Document* document = World(DOCUMENTS, 19).FindDocument(pointer, "change start");
+  if (document == nullptr) return;
+  ++document->changeDepth;
+  ++document->changeBrackets;
+}
+
+void EndChange(void* pointer) {
+  Document* document = World(DOCUMENTS, 20).FindDocument(pointer, "change end");
+  if (document == nullptr) return;
+  if (document->changeDepth == 0) {
+    Session::RecordFault("change ended that was never started");
+    return;
+  }
+  --document->changeDepth;
+}
+
+void CollectSelectedObjects(void* pointer, void* array, int32_t flags) {
+  Scene& scene = World(DOCUMENTS, 35);
+  Document* document = scene.FindDocument(pointer, "selection");
+  ObjectList* list = scene.FindList(array, "selection");
+  if (document == nullptr || list == nullptr) return;
+  list->objects = document->Selection((flags & 1) != 0);
+}
+
+void RevertLastUndo(void* pointer, int32_t) {
+  Document* document = World(DOCUMENTS, 48).FindDocument(pointer, "undo");
+  if (document == nullptr) return;
+  ++document->reverts;
+  if (document->undo.empty()) return;
+  const UndoStep step = std::move(document->undo.back());
+  document->undo.pop_back();
+  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) {
+    it->object->position = it->position;
+    it->object->parameters = it->parameters;
+    it->object->Touch();
+  }
+}
+
+void RecordUndo(void* pointer, int32_t, void* objectPointer, void*) {
+  Scene& scene = World(DOCUMENTS, 98);
+  Document* document = scene.FindDocument(pointer, "undo entry");
+  // The host accepts an entry without an object and records nothing for it.
+  if (document == nullptr || objectPointer == nullptr) return;
+  Object* object = scene.FindObject(objectPointer, "undo entry");
+  if (object == nullptr) return;
+  if (document->undo.empty() || document->undo.back().event != scene.Event()) {
+    document->undo.push_back(UndoStep{scene.Event(), {}});
+  }
+  document->undo.back().entries.push_back(UndoEntry{object, object->position, object->parameters});
+}
+
+// Views.
+
+void* WorldToScreen(void* result, void* pointer, const void* world) {
+  View* view = World(VIEWS, 11).FindView(pointer, "world to screen");
+  if (result == nullptr || world == nullptr) {
+    Session::RecordFault("world to screen with a null vector");
+    return result;
+  }
+  WriteVector(result, view != nullptr ? view->camera.WorldToScreen(ReadVector(world)) : Vec3{});
+  return result;
+}
+
+void* ScreenToWorld(void* result, void* pointer, const void* screen) {
+  View* view = World(VIEWS, 12).FindView(pointer, "screen to world");
+  if (result == nullptr || screen == nullptr) {
+    Session::RecordFault("screen to world with a null vector");
+    return result;
+  }
+  WriteVector(result, view != nullptr ? view->camera.ScreenToWorld(ReadVector(screen)) : Vec3{});
+  return result;
+}
+
+// Data values: type at byte 0, payload at byte 8.
+
+ParameterValue ReadValue(const void* value) {
+  return {wire::Read<int32_t>(value, 0), wire::Read<uint64_t>(value, 8)};
+}
+
+void DataValueFree(void* value) {
+  World(VALUES, 0);
+  wire::Write<int32_t>(value, 0, 0);
+  wire::Write<int32_t>(value, 4, 0);
+  wire::Write<uint64_t>(value, 8, 0);
+}
+
+double AsFloat(const ParameterValue& value) {
+  if (value.type == DATA_TYPE_INT32) return static_cast<int32_t>(static_cast<uint32_t>(value.payload));
+  if (value.type == DATA_TYPE_REAL) {
+    double result;
+    std::memcpy(&result, &value.payload, sizeof(result));
+    return result;
+  }
+  return 0;
+}
+
+int32_t DataValueGetInt32(const void* value) {
+  World(VALUES, 14);
+  const ParameterValue parameter = ReadValue(value);
+  if (parameter.type == DATA_TYPE_INT32)
+    return static_cast<int32_t>(static_cast<uint32_t>(parameter.payload));
+  return static_cast<int32_t>(AsFloat(parameter));
+}
+
+double DataValueGetFloat(const void* value) {
+  World(VALUES, 15);
+  return AsFloat(ReadValue(value));
+}
+
+// Object arrays and parameters.
+
+bool LoadObjectDescription(void* pointer, void* description, int32_t) {
+  Scene& scene = World(ARRAYS, 6);
+  auto* plugin = dynamic_cast<PluginObject*>(scene.FindHostObject(pointer, "description load"));
+  DescriptionObject* target = Session::Current()->App().Descriptions().Find(description, "description load");
+  if (plugin == nullptr || target == nullptr || !plugin->hasDescription) return false;
+  SettingsRegistry& settings = Session::Current()->App().Settings();
+  for (const auto& [element, content] : plugin->elements)
+    target->elements[element] = settings.MakeHostContainer(content);
+  return true;
+}
+
+int32_t FirstLevel(const void* id, const char* operation) {
+  const std::vector<ParamLevel>* levels = Session::Current()->App().Descriptions().Levels(id, operation);
+  return levels != nullptr && !levels->empty() ? levels->front().id : 0;
+}
+
+bool ReadParameter(void* pointer, const void* id, void* value, int32_t) {
+  HostObject* object = World(ARRAYS, 7).FindHostObject(pointer, "parameter read");
+  const int32_t key = FirstLevel(id, "parameter read");
+  if (object == nullptr || value == nullptr) return false;
+  auto it = object->parameters.find(key);
+  if (it == object->parameters.end()) return false;
+  wire::Write<int32_t>(value, 0, it->second.type);
+  wire::Write<uint64_t>(value, 8, it->second.payload);
+  return true;
+}
+
+bool WriteParameter(void* pointer, const void* id, const void* value, int32_t) {
+  HostObject* object = World(ARRAYS, 8).FindHostObject(pointer, "parameter write");
+  const int32_t key = FirstLevel(id, "parameter write");
+  if (object == nullptr || value == nullptr || key == 0) return false;
+  object->parameters[key] = ReadValue(value);
+  object->Touch();
+  return true;
+}
+
+void* ObjectArrayAlloc() {
+  return World(ARRAYS, 34).NewList();
+}
+
+void ObjectArrayFree(void** variable) {
+  Scene& scene = World(ARRAYS, 35);
+  if (variable == nullptr) {
+    Session::RecordFault("object array free without a variable");
+    return;
+  }
+  if (*variable == nullptr) return;
+  if (ObjectList* list = scene.FindList(*variable, "object array free")) scene.FreeList(list);
+}
+
+int32_t ObjectArrayCount(const void* array) {
+  ObjectList* list = World(ARRAYS, 36).FindList(array, "object array count");
+  return list != nullptr ? static_cast<int32_t>(list->objects.size()) : 0;
+}
+
+void* ObjectArrayGet(const void* array, int32_t index) {
+  ObjectList* list = World(ARRAYS, 37).FindList(array, "object array element");
+  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->objects.size()) return nullptr;
+  return list->objects[static_cast<size_t>(index)];
+}
+
+void ObjectArrayFlush(void* array) {
+  if (ObjectList* list = World(ARRAYS, 39).FindList(array, "object array flush")) list->flushed = true;
+}
+
+}  // namespace
+
+void InstallSceneEntries(HostApplication& app) {
+  const struct {
+    int32_t position, entry;
+    void* function;
+  } entries[] = {
+      {GENERAL, 23, reinterpret_cast<void*>(&Entry23)},
+      {GENERAL, 29, reinterpret_cast<void*>(&RedrawViews)},
+      {GENERAL, 37, reinterpret_cast<void*>(&ActiveDocument)},
+      {GENERAL, 49, reinterpret_cast<void*>(&BeginMouseDrag)},
+      {GENERAL, 50, reinterpret_cast<void*>(&PollMouseDrag)},
+      {GENERAL, 51, reinterpret_cast<void*>(&FinishMouseDrag)},
+      {GENERAL, 66, reinterpret_cast<void*>(&LookupPluginObject)},
+      {GENERAL, 77, reinterpret_cast<void*>(&RunPluginCommand)},
+      {GENERAL, 78, reinterpret_cast<void*>(&NotifyChange)},
+      {OBJECTS, 3, reinterpret_cast<void*>(&GetObjectPosition)},
+      {OBJECTS, 4, reinterpret_cast<void*>(&SetObjectPosition)},
+      {OBJECTS, 99, reinterpret_cast<void*>(&GetChangeCount)},
+      {DOCUMENTS, 19, reinterpret_cast<void*>(&BeginChange)},
+      {DOCUMENTS, 20, reinterpret_cast<void*>(&EndChange)},
+      {DOCUMENTS, 35, reinterpret_cast<void*>(&CollectSelectedObjects)},
+      {DOCUMENTS, 48, reinterpret_cast<void*>(&RevertLastUndo)},
+      {DOCUMENTS, 98, reinterpret_cast<void*>(&RecordUndo)},
+      {VIEWS, 11, reinterpret_cast<void*>(&WorldToScreen)},
+      {VIEWS, 12, reinterpret_cast<void*>(&ScreenToWorld)},
+      {VALUES, 0, reinterpret_cast<void*>(&DataValueFree)},
+      {VALUES, 14, reinterpret_cast<void*>(&DataValueGetInt32)},
+      {VALUES, 15, reinterpret_cast<void*>(&DataValueGetFloat)},
+      {ARRAYS, 6, reinterpret_cast<void*>(&LoadObjectDescription)},
+      {ARRAYS, 7, reinterpret_cast<void*>(&ReadParameter)},
+      {ARRAYS, 8, reinterpret_cast<void*>(&WriteParameter)},
+      {ARRAYS, 34, reinterpret_cast<void*>(&ObjectArrayAlloc)},
+      {ARRAYS, 35, reinterpret_cast<void*>(&ObjectArrayFree)},
+      {ARRAYS, 36, reinterpret_cast<void*>(&ObjectArrayCount)},
+      {ARRAYS, 37, reinterpret_cast<void*>(&ObjectArrayGet)},
+      {ARRAYS, 39, reinterpret_cast<void*>(&ObjectArrayFlush)},
+  };
+  for (const auto& e : entries) app.SetEntry(e.position, e.entry, e.function);
+}
+
+}  // namespace mhost

@@ -1,0 +1,183 @@
+#include "mhost/settings.h"
+
+#include "mhost/host_application.h"
+#include "mhost/session.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+NestedSettings::NestedSettings(const SettingsStore& store) : store_(std::make_unique<SettingsStore>(store)) {}
+NestedSettings::NestedSettings(const NestedSettings& other)
+    : store_(std::make_unique<SettingsStore>(*other.store_)) {}
+NestedSettings& NestedSettings::operator=(const NestedSettings& other) {
+  if (this != &other) store_ = std::make_unique<SettingsStore>(*other.store_);
+  return *this;
+}
+NestedSettings::~NestedSettings() = default;
+bool NestedSettings::operator==(const NestedSettings& other) const {
+  return *store_ == *other.store_;
+}
+
+namespace {
+
+template <typename T>
+const T* Typed(const std::map<int32_t, SettingsValue>& values, int32_t key) {
+  auto it = values.find(key);
+  return it == values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+}  // namespace
+
+const bool* SettingsStore::Bool(int32_t key) const {
+  return Typed<bool>(values, key);
+}
+const int32_t* SettingsStore::Int32(int32_t key) const {
+  return Typed<int32_t>(values, key);
+}
+const double* SettingsStore::Float(int32_t key) const {
+  return Typed<double>(values, key);
+}
+const SettingsStore* SettingsStore::Container(int32_t key) const {
+  const NestedSettings* nested = Typed<NestedSettings>(values, key);
+  return nested != nullptr ? &nested->Store() : nullptr;
+}
+
+SettingsRegistry::~SettingsRegistry() {
+  ReportAndRelease();
+}
+
+void* SettingsRegistry::MakeHostContainer(const SettingsStore& content) {
+  auto block = std::make_unique<unsigned char[]>(SETTINGS_CONTAINER_SIZE);
+  auto* store = new SettingsStore(content);
+  wire::Write<SettingsStore*>(block.get(), 0, store);
+  wire::Write<uint64_t>(block.get(), 8, SETTINGS_MAGIC);
+  hostStores_.insert(store);
+  void* container = block.get();
+  hostBlocks_.push_back(std::move(block));
+  return container;
+}
+
+const SettingsStore* SettingsRegistry::Peek(const void* container) const {
+  if (container == nullptr || wire::Read<uint64_t>(container, 8) != SETTINGS_MAGIC) return nullptr;
+  auto* store = wire::Read<SettingsStore*>(container, 0);
+  return pluginStores_.count(store) != 0 || hostStores_.count(store) != 0 ? store : nullptr;
+}
+
+SettingsStore* SettingsRegistry::Find(const void* container, const char* operation) {
+  const SettingsStore* store = Peek(container);
+  if (store == nullptr) {
+    Session::RecordFault(std::string(operation) + " on something that is not a live settings container");
+  }
+  return const_cast<SettingsStore*>(store);
+}
+
+void SettingsRegistry::Init(void* storage, int32_t id, const void* source) {
+  if (storage == nullptr) {
+    Session::RecordFault("settings container built in null storage");
+    return;
+  }
+  if (Peek(storage) != nullptr)
+    Session::RecordFault("settings container built twice without being destroyed");
+  auto store = std::make_unique<SettingsStore>();
+  if (source != nullptr) {
+    const SettingsStore* from = Find(source, "copy of a settings container");
+    if (from != nullptr) *store = *from;
+  }
+  if (source == nullptr || id != -1) store->id = id;
+  wire::Write<SettingsStore*>(storage, 0, store.get());
+  wire::Write<uint64_t>(storage, 8, SETTINGS_MAGIC);
+  wire::Write<uint64_t>(storage, 16, 0);
+  wire::Write<uint64_t>(storage, 24, 0);
+  pluginStores_.insert(store.release());
+}
+
+void SettingsRegistry::Free(void* container) {
+  const SettingsStore* store = Peek(container);
+  if (store == nullptr || pluginStores_.count(const_cast<SettingsStore*>(store)) == 0) {
+    Session::RecordFault(store == nullptr ? "destroy of something that is not a live settings container"
+                                          : "destroy of a settings container the host owns");
+    return;
+  }
+  pluginStores_.erase(const_cast<SettingsStore*>(store));
+  delete store;
+  wire::Write<uint64_t>(container, 0, 0);
+  wire::Write<uint64_t>(container, 8, 0);
+}
+
+void SettingsRegistry::ReportAndRelease() {
+  for (SettingsStore* store : pluginStores_) {
+    Session::RecordFault("settings container with id " + std::to_string(store->id) + " was never destroyed");
+    delete store;
+  }
+  pluginStores_.clear();
+  for (SettingsStore* store : hostStores_) delete store;
+  hostStores_.clear();
+  hostBlocks_.clear();
+}
+
+namespace {
+
+constexpr int32_t POSITION = 4;
+
+SettingsRegistry& Registry(int32_t entry) {
+  Session::Current()->App().CountCall(POSITION, entry);
+  return Session::Current()->App().Settings();
+}
+
+bool Equal(const void* a, const void* b) {
+  auto& registry = Registry(3);
+  const SettingsStore* first = registry.Find(a, "compare");
+  const SettingsStore* second = registry.Find(b, "compare");
+  return first != nullptr && second != nullptr && *first == *second;
+}
+
+void Init(void* storage, int32_t id, const void* source) {
+  Registry(5).Init(storage, id, source);
+}
+void Free(void* container) {
+  Registry(7).Free(container);
+}
+
+int32_t GetContainerId(const void* container) {
+  const SettingsStore* store = Registry(8).Find(container, "id");
+  return store != nullptr ? store->id : 0;
+}
+
+template <int32_t ENTRY, typename T>
+void Set(void* container, int32_t key, T value) {
+  SettingsStore* store = Registry(ENTRY).Find(container, "set");
+  if (store != nullptr) store->values.insert_or_assign(key, SettingsValue(value));
+}
+
+void SetContainer(void* container, int32_t key, const void* value) {
+  auto& registry = Registry(17);
+  SettingsStore* store = registry.Find(container, "set container");
+  const SettingsStore* nested = registry.Find(value, "set container from");
+  if (store != nullptr && nested != nullptr) store->values.insert_or_assign(key, NestedSettings(*nested));
+}
+
+template <int32_t ENTRY, typename T>
+T Get(const void* container, int32_t key, T preset) {
+  const SettingsStore* store = Registry(ENTRY).Find(container, "get");
+  if (store == nullptr) return preset;
+  const T* value = Typed<T>(store->values, key);
+  return value != nullptr ? *value : preset;
+}
+
+}  // namespace
+
+void InstallSettingsEntries(HostApplication& app) {
+  app.SetEntry(POSITION, 3, reinterpret_cast<void*>(&Equal));
+  app.SetEntry(POSITION, 5, reinterpret_cast<void*>(&Init));
+  app.SetEntry(POSITION, 7, reinterpret_cast<void*>(&Free));
+  app.SetEntry(POSITION, 8, reinterpret_cast<void*>(&GetContainerId));
+  app.SetEntry(POSITION, 11, reinterpret_cast<void*>(&Set<11, double>));
+  app.SetEntry(POSITION, 12, reinterpret_cast<void*>(&Set<12, bool>));
+  app.SetEntry(POSITION, 13, reinterpret_cast<void*>(&Set<13, int32_t>));
+  app.SetEntry(POSITION, 17, reinterpret_cast<void*>(&SetContainer));
+  app.SetEntry(POSITION, 38, reinterpret_cast<void*>(&Get<38, double>));
+  app.SetEntry(POSITION, 39, reinterpret_cast<void*>(&Get<39, bool>));
+  app.SetEntry(POSITION, 40, reinterpret_cast<void*>(&Get<40, int32_t>));
+}
+
+}  // namespace mhost

@@ -1,0 +1,141 @@
+// The hash map's bucket, threshold and growth rules, and the format statement's options.
+#include "zarnu/hashmap.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+
+#include "string_fixture.h"
+#include "zarnu/arraycallbacks.h"
+#include "zarnu/formatstatement.h"
+
+namespace {
+
+using testsupport::StringTest;
+using zarnu::CString;
+using zarnu::HashMap;
+
+CString Key(int i) {
+  char text[16];
+  snprintf(text, sizeof(text), "key%d", i);
+  return zarnu::CStringFromCText(text);
+}
+
+TEST_F(StringTest, MapGrowsByItsThreshold) {
+  HashMap map;
+  EXPECT_EQ(map.GetBucketCount(), 0);
+  const CString value = zarnu::CStringFromCText("v");
+  struct Step {
+    int nodes;
+    int64_t buckets;
+    int64_t threshold;
+  } steps[] = {{1, 64, 41}, {41, 64, 41}, {42, 128, 83}, {83, 128, 83}, {84, 256, 166}};
+  int inserted = 0;
+  for (const Step& step : steps) {
+    for (; inserted < step.nodes; ++inserted) {
+      bool created = false;
+      ASSERT_TRUE(map.InsertOrFind(Key(inserted), value, created).Success());
+      ASSERT_TRUE(created);
+    }
+    EXPECT_EQ(map.GetBucketCount(), step.buckets) << step.nodes;
+    EXPECT_EQ(map.GetThreshold(), step.threshold) << step.nodes;
+  }
+  for (int i = 0; i < inserted; ++i) ASSERT_NE(map.Find(Key(i)), nullptr) << i;
+  EXPECT_EQ(map.Find(Key(inserted)), nullptr);
+
+  // Used buckets are listed once each, and cover every node.
+  std::set<int64_t> used;
+  for (int64_t i = 0; i < map.GetUsedBucketCount(); ++i) used.insert(map.GetUsedBucketIndex(i));
+  EXPECT_EQ(static_cast<int64_t>(used.size()), map.GetUsedBucketCount());
+  for (int i = 0; i < inserted; ++i) {
+    EXPECT_TRUE(used.count(static_cast<int64_t>(HashMap::KeyHash(Key(i)) & 255)) == 1) << i;
+  }
+  map.Clear();
+  EXPECT_EQ(map.GetCount(), 0);
+  EXPECT_EQ(map.GetBucketCount(), 256);
+  EXPECT_EQ(map.Find(Key(0)), nullptr);
+}
+
+TEST_F(StringTest, UsedBucketsKeepTheOrderOfFirstUse) {
+  HashMap map;
+  const CString value = zarnu::CStringFromCText("v");
+  bool created = false;
+  // "b" and "a" land in buckets 34 and 33 of 64: the list follows insertion, not index order.
+  ASSERT_TRUE(map.InsertOrFind(zarnu::CStringFromCText("b"), value, created).Success());
+  ASSERT_TRUE(map.InsertOrFind(zarnu::CStringFromCText("a"), value, created).Success());
+  ASSERT_TRUE(map.InsertOrFind(zarnu::CStringFromCText("b"), value, created).Success());
+  EXPECT_FALSE(created);
+  ASSERT_EQ(map.GetUsedBucketCount(), 2);
+  EXPECT_EQ(map.GetUsedBucketIndex(0), 'b' & 63);
+  EXPECT_EQ(map.GetUsedBucketIndex(1), 'a' & 63);
+}
+
+TEST_F(StringTest, CollidingKeysShareABucketAndAreBothFound) {
+  HashMap map;
+  const CString aa = zarnu::CStringFromCText("Aa");
+  const CString bb = zarnu::CStringFromCText("BB");
+  ASSERT_EQ(HashMap::KeyHash(aa), HashMap::KeyHash(bb));
+  bool created = false;
+  ASSERT_TRUE(map.InsertOrFind(CString(aa), zarnu::CStringFromCText("first"), created).Success());
+  ASSERT_TRUE(map.InsertOrFind(CString(bb), zarnu::CStringFromCText("second"), created).Success());
+  EXPECT_TRUE(created);
+  EXPECT_EQ(map.GetUsedBucketCount(), 1);
+  ASSERT_NE(map.Find(aa), nullptr);
+  ASSERT_NE(map.Find(bb), nullptr);
+  EXPECT_STREQ(zarnu::CStringText(*map.Find(aa)), "first");
+  EXPECT_STREQ(zarnu::CStringText(*map.Find(bb)), "second");
+}
+
+TEST_F(StringTest, CopyKeepsOrOverwritesExistingKeys) {
+  HashMap source, target;
+  bool created = false;
+  ASSERT_TRUE(
+      source.InsertOrFind(zarnu::CStringFromCText("k"), zarnu::CStringFromCText("new"), created).Success());
+  ASSERT_TRUE(
+      target.InsertOrFind(zarnu::CStringFromCText("k"), zarnu::CStringFromCText("old"), created).Success());
+  ASSERT_TRUE(target.CopyFrom(source, false).Success());
+  EXPECT_STREQ(zarnu::CStringText(*target.Find(zarnu::CStringFromCText("k"))), "old");
+  ASSERT_TRUE(target.CopyFrom(source, true).Success());
+  EXPECT_STREQ(zarnu::CStringText(*target.Find(zarnu::CStringFromCText("k"))), "new");
+}
+
+TEST_F(StringTest, OptionsFallBackToTheEmptyName) {
+  zarnu::FormatStatement statement;
+  EXPECT_TRUE(statement.Get("int").IsNull());
+  ASSERT_TRUE(statement.Set("", zarnu::CStringFromCText("any")).Success());
+  EXPECT_STREQ(zarnu::CStringText(statement.Get("int")), "any");
+  ASSERT_TRUE(statement.Set("int", zarnu::CStringFromCText("d")).Success());
+  ASSERT_TRUE(statement.Set("int", zarnu::CStringFromCText("x")).Success());
+  EXPECT_STREQ(zarnu::CStringText(statement.Get("int")), "x");
+
+  zarnu::FormatStatement copy = statement;
+  ASSERT_TRUE(statement.Set("int", zarnu::CStringFromCText("d")).Success());
+  EXPECT_STREQ(zarnu::CStringText(copy.Get("int")), "x");
+  copy = statement;
+  EXPECT_STREQ(zarnu::CStringText(copy.Get("int")), "d");
+  EXPECT_EQ(Text(zarnu::AddressToString(reinterpret_cast<const void*>(0xbeef), nullptr)), "beef");
+}
+
+TEST_F(StringTest, ContentHashMixesEachElement) {
+  EXPECT_EQ(zarnu::ArrayContentHash(static_cast<const char32_t*>(nullptr), 0), 0u);
+  // x = 1: d = 1, e = 1; x = 0x1000: d = 0x1001, e = 0x1001 ^ 0x100 ^ 0x20.
+  const char32_t values[] = {1, 0x1000};
+  EXPECT_EQ(zarnu::ArrayContentHash(values, 2), 1u * 31 + (0x1001u ^ 0x100u ^ 0x20u));
+  // 8-bit elements are sign-extended before mixing.
+  const char bytes[] = {static_cast<char>(-1)};
+  const char32_t widened[] = {0xFFFFFFFFu};
+  EXPECT_EQ(zarnu::ArrayContentHash(bytes, 1), zarnu::ArrayContentHash(widened, 1));
+
+  zarnu::BaseArray<char32_t> array;
+  ASSERT_NE(array.Append(U'\1'), nullptr);
+  ASSERT_NE(array.Append(U'\x1000'), nullptr);
+  const zarnu::AppendableArray appendable = zarnu::Appendable(array);
+  EXPECT_EQ(appendable.callbacks->getHashCode(&appendable), zarnu::ArrayContentHash(values, 2));
+  EXPECT_EQ(appendable.callbacks->getCount(&appendable), 2);
+  char32_t* added = static_cast<char32_t*>(appendable.callbacks->append(&appendable));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(*added, 0u);
+  EXPECT_EQ(appendable.callbacks->getMemoryUsage(&appendable), array.GetCapacity() * 4 + 24);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// A stand-in attached to this test program's image and initialised, with its scene at hand; the
+// plug-in end runs before the session's fault and leak checks.
+#include "attached_session.h"
+#include "mhost/descriptions.h"
+#include "mhost/scene.h"
+#include "mhost/snapping.h"
+
+namespace testsupport {
+
+class SceneTest : public AttachedTest {
+ protected:
+  mhost::Session& Start(mhost::HostOptions options = {}) {
+    mhost::Session& host = Attach(std::move(options));
+    EXPECT_EQ(host.SystemInit(), 1);
+    return host;
+  }
+
+  void TearDown() override {
+    if (session_) {
+      EXPECT_EQ(session_->Main(3), 1);
+    }
+    AttachedTest::TearDown();
+  }
+
+  mhost::Scene& World() { return session_->App().GetScene(); }
+  int64_t LibraryCalls(uint32_t id, int64_t offset) { return session_->App().LibraryCalls(id, offset); }
+
+  // Host options whose library with this id is left out.
+  static mhost::HostOptions Without(uint32_t id) {
+    mhost::HostOptions options;
+    options.Library(id)->present = false;
+    return options;
+  }
+};
+
+}  // namespace testsupport
