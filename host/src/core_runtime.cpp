@@ -1,8 +1,10 @@
 #include "mhost/core_runtime.h"
 
+#include <atomic>
 #include <set>
 
 #include "mhost/allocator.h"
+#include "mhost/core_strings.h"
 #include "mhost/session.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
@@ -82,11 +84,43 @@ void CoreRuntime::WriteSlot(void** table, int64_t slot, void* function) {
   table[slot] = function;
 }
 
+// The logger belongs to the string core; the cell holds one more reference, dropped at unload.
+static void* RetainedLogger() {
+  void* logger = DefaultLogger();
+  if (logger != nullptr)
+    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(logger) - 8)).fetch_add(16);
+  return logger;
+}
+
+static void DropLogger(void* logger) {
+  if (logger != nullptr)
+    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(logger) - 8)).fetch_sub(16);
+}
+
 bool CoreRuntime::Bind(std::string* error) {
   errors_.Bind(binding_, registry_);
   binding_.Implement("net.zarnu.interface.system", {{"ConfigurationRegister@0c43770b3722cf85",
                                                      reinterpret_cast<void*>(&ConfigurationRegister)}});
-  return binding_.Bind(error);
+  binding_.Implement("net.zarnu.interface.string", StringInterfaceMethods());
+  binding_.Implement("net.zarnu.interface.cstring", CStringInterfaceMethods());
+  binding_.Implement("net.zarnu.interface.stringconversion", StringConversionMethods());
+  binding_.Implement("net.zarnu.interface.logger", LoggerInterfaceMethods());
+  // Every codec of the stand-in is UTF-8, so a plain block serves as the codec object.
+  registry_.PublishBlock("net.zarnu.stringdecoding.utf8");
+  registry_.PublishBlock("net.zarnu.stringencoding.utf8");
+  registry_.Publish("net.zarnu.core.logger.default", {&RetainedLogger, &DropLogger});
+  if (!binding_.Bind(error)) return false;
+  // The default instances of the two string interfaces go into their records' host words.
+  const std::pair<const char*, void* (*)()> defaults[] = {
+      {"net.zarnu.interface.string", &DefaultStringInstance},
+      {"net.zarnu.interface.cstring", &DefaultCStringInstance}};
+  for (const auto& [id, instance] : defaults) {
+    const InterfaceView* nv = FindNonVirtualInterface(id);
+    if (nv == nullptr) continue;
+    auto* hostWord = static_cast<void**>(wire::ReadPointer(nv->record, wire::nvinterface::HOST_WORD));
+    if (hostWord != nullptr) WriteSlot(hostWord, 0, instance());
+  }
+  return true;
 }
 
 int32_t CoreRuntime::AddTrapTable(const std::string& name) {
