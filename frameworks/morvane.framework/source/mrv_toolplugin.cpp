@@ -1,6 +1,7 @@
 #include "mrv_toolplugin.h"
 
 #include "zarnu/diagnostics.h"
+#include "zarnu/string.h"
 
 namespace mrv {
 
@@ -79,8 +80,7 @@ bool ToolData::ShowCursorInfo(SceneDocument*, SettingsContainer*, EditorView*, d
 }
 
 zarnu::String* ToolData::GetDescriptionName(zarnu::String* name) {
-  // A String is one reference word; the null String is a null word.
-  *reinterpret_cast<void**>(name) = nullptr;
+  *name = zarnu::String();
   return name;
 }
 

@@ -9,10 +9,7 @@
 #include "mrv_sceneops.h"
 #include "mrv_settings.h"
 #include "zarnu/memory.h"
-
-namespace zarnu {
-class String;
-}
+#include "zarnu/string.h"
 
 namespace mrv {
 

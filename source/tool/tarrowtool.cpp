@@ -1,0 +1,178 @@
+#include "tool/tarrowtool.h"
+
+#include "zarnu/basearray.h"
+#include "zarnu/errorbase.h"
+#include "zarnu/string.h"
+#include "zarnu/utilities/resultbase.h"
+
+namespace tarrow {
+
+namespace {
+
+// Screen depth of the press position.
+constexpr double PRESS_DEPTH = 500.0;
+constexpr int32_t DRAG_CHANNEL_1 = 0xF000;
+constexpr int32_t DRAG_CHANNEL_2 = 0xF001;
+constexpr auto DRAG_FLAGS = static_cast<mrv::MOUSEDRAGFLAGS>(3);  // DONTHIDEMOUSE | NOMOVE
+constexpr auto REDRAW_FLAGS =
+    static_cast<mrv::DRAWFLAGS>(1282);  // ONLY_ACTIVE_VIEW | NO_ANIMATION | NO_THREAD
+constexpr int32_t SNAP_AT_PRESS = 0;
+constexpr int32_t SNAP_IN_DRAG = 1;
+
+// Releases what a drag held on every way out of it.
+struct DragResources {
+  mrv::SettingsContainer channels;
+  mrv::ObjectArray* selection = nullptr;
+  zarnu::BaseArray<mrv::Vector> startPositions;
+
+  DragResources() { mrv::SettingsContainerInit(&channels, mrv::NO_CONTAINER_ID, nullptr); }
+  ~DragResources() {
+    startPositions.Reset();
+    mrv::ObjectArrayFree(selection);
+    mrv::SettingsContainerFree(&channels);
+  }
+};
+
+}  // namespace
+
+void TarrowTool::FreeEngine() {
+  if (snapEngine != nullptr) mrv::FreeSnapEngine(snapEngine);
+  snapEngine = nullptr;
+}
+
+mrv::SnapEngine* TarrowTool::Engine() {
+  if (snapEngine == nullptr) snapEngine = mrv::AllocSnapEngine();
+  return snapEngine;
+}
+
+bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsContainer* /*settings*/,
+                                  mrv::EditorView* view, mrv::ViewWindow* window,
+                                  const mrv::SettingsContainer* event) {
+  DragResources drag;
+  double x = mrv::GetFloat(event, EVENT_MOUSE_X, 0.0);
+  double y = mrv::GetFloat(event, EVENT_MOUSE_Y, 0.0);
+  mrv::SnapHit hit;
+  mrv::ResetSnapHit(&hit);
+  const mrv::Vector press{x, y, PRESS_DEPTH};
+  mrv::Vector start;
+  mrv::ScreenToWorld(&start, view, &press);
+
+  int32_t dragChannel = 0;
+  switch (mrv::GetInt32(event, EVENT_CHANNEL, 0)) {
+    case 1:
+      dragChannel = DRAG_CHANNEL_1;
+      break;
+    case 2:
+      dragChannel = DRAG_CHANNEL_2;
+      break;
+    default:
+      return true;  // not a drag of ours
+  }
+
+  drag.selection = mrv::ObjectArrayAlloc();
+  if (drag.selection == nullptr) return false;
+  mrv::CollectSelectedObjects(document, drag.selection, static_cast<mrv::GETACTIVEOBJECTFLAGS>(1));
+  if (mrv::ObjectArrayCount(drag.selection) <= 0) return true;
+
+  // One start position per selection entry, so that entry i always moves from element i; an entry the
+  // host gives no object for keeps a placeholder that is never applied.
+  for (int32_t i = 0; i < mrv::ObjectArrayCount(drag.selection); ++i) {
+    mrv::SceneObject* object = mrv::ObjectArrayGet(drag.selection, i);
+    mrv::Vector position{0, 0, 0};
+    if (object != nullptr) mrv::GetObjectPosition(object, &position);
+    if (drag.startPositions.Append(position) == nullptr) {
+      zarnu::RaiseError(zarnu::RESULTBASE_OUT_OF_MEMORY_FORMAT, zarnu::ERROR_TYPE::OUT_OF_MEMORY);
+      return false;
+    }
+    mrv::RecordUndo(document, static_cast<mrv::UNDOTYPE>(40), object, nullptr);
+  }
+
+  mrv::SnapEngine* engine = Engine();
+  if (engine == nullptr || !mrv::SnapInit(engine, document, view, 0)) {
+    mrv::ObjectArrayFlush(drag.selection);
+    return false;
+  }
+
+  const bool pressSnapped = mrv::SnapPoint(engine, &start, &hit, SNAP_AT_PRESS);
+  if (mrv::IsSnapped(pressSnapped, hit)) start = hit.matrix.offset;
+  mrv::Matrix reference = mrv::IDENTITY_MATRIX;
+  if (hit.kind != mrv::NO_SNAP) {
+    reference = hit.matrix;
+  } else {
+    reference.offset = start;
+  }
+  mrv::SetSnapReference(engine, document, &reference, 0);
+  mrv::BeginMouseDrag(window, dragChannel, x, y, DRAG_FLAGS);
+
+  double dx = 0;
+  double dy = 0;
+  while (mrv::PollMouseDrag(window, &dx, &dy, &drag.channels) == mrv::MOUSEDRAGRESULT::CONTINUE) {
+    if (dx == 0 && dy == 0) continue;
+    x += dx;
+    y += dy;
+    mrv::ResetSnapHit(&hit);
+    mrv::Vector startOnScreen;
+    mrv::WorldToScreen(&startOnScreen, view, &start);
+    const mrv::Vector screen{x, y, startOnScreen.z};
+    mrv::Vector current;
+    mrv::ScreenToWorld(&current, view, &screen);
+    if (mrv::IsSnapped(mrv::SnapPoint(engine, &current, &hit, SNAP_IN_DRAG), hit))
+      current = hit.matrix.offset;
+    const mrv::Vector offset = current - start;
+    for (int32_t i = 0; i < mrv::ObjectArrayCount(drag.selection) && i < drag.startPositions.GetCount();
+         ++i) {
+      mrv::SceneObject* object = mrv::ObjectArrayGet(drag.selection, i);
+      if (object == nullptr) continue;
+      const mrv::Vector moved = drag.startPositions[i] + offset;
+      mrv::SetObjectPosition(object, &moved);
+    }
+    mrv::RedrawViews(REDRAW_FLAGS, 0);
+  }
+
+  if (mrv::FinishMouseDrag(window) == mrv::MOUSEDRAGRESULT::ESCAPE) mrv::RevertLastUndo(document, 0);
+  mrv::EndSnapDrag(engine);
+  mrv::ObjectArrayFlush(drag.selection);
+  mrv::NotifyChange(static_cast<mrv::EVENT>(0));
+  return true;
+}
+
+bool TarrowTool::ShowCursorInfo(mrv::SceneDocument* document, mrv::SettingsContainer* /*settings*/,
+                                mrv::EditorView* view, double x, double y,
+                                const mrv::SettingsContainer* event) {
+  if (mrv::GetContainerId(event) == EVENT_CURSOR_REMOVED) return true;
+  mrv::SnapEngine* engine = Engine();
+  if (engine == nullptr || !mrv::SnapInit(engine, document, view, 0)) return false;
+  const mrv::Vector screen{x, y, PRESS_DEPTH};
+  mrv::Vector point;
+  mrv::ScreenToWorld(&point, view, &screen);
+  mrv::SnapHit hit;
+  mrv::ResetSnapHit(&hit);
+  // The library shows the target itself; the answer is not ours to use.
+  mrv::SnapPoint(engine, &point, &hit, SNAP_AT_PRESS);
+  return true;
+}
+
+zarnu::String* TarrowTool::GetDescriptionName(zarnu::String* name) {
+  *name = zarnu::String();
+  // Empty when the text cannot be made: the registration then goes on without a description.
+  *name = zarnu::StringFromCText(TARROW_DESCRIPTION, -1);
+  return name;
+}
+
+void TarrowTool::InitSettings(void* context, mrv::SettingsContainer* settings) {
+  DescriptionToolData::InitSettings(context, settings);
+  mrv::SettingsContainer a;
+  mrv::SettingsContainerInit(&a, mrv::NO_CONTAINER_ID, nullptr);
+  mrv::SetBool(&a, SNAP_ENABLED, true);
+  mrv::SettingsContainer b;
+  mrv::SettingsContainerInit(&b, mrv::NO_CONTAINER_ID, nullptr);
+  mrv::SetBool(&b, SNAP_ENABLED, true);
+  mrv::SetFloat(&b, SNAP_RADIUS, 10.0);
+  mrv::SetContainer(&b, SNAP_SETTINGS_A, &a);
+  mrv::SetContainer(&b, SNAP_SETTINGS_B, &a);
+  mrv::SetContainer(settings, SNAP_SETTINGS, &b);
+  mrv::SettingsContainerFree(&b);
+  mrv::SettingsContainerFree(&a);
+}
+
+}  // namespace tarrow
