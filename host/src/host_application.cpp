@@ -10,6 +10,7 @@
 #include "mhost/resources.h"
 #include "mhost/scene.h"
 #include "mhost/session.h"
+#include "mhost/string_ops.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
 #include "mhost/traps.h"
@@ -119,6 +120,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallRegistrationEntries(*this);
   InstallSettingsEntries(*this);
   InstallSceneEntries(*this);
+  InstallStringOps(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");
   SetEntry(STRINGS, 0, &emptyString_);

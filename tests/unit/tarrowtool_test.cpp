@@ -132,6 +132,7 @@ TEST_F(TarrowToolTest, PressPointSnapsAndSetsTheReference) {
   EXPECT_DOUBLE_EQ((*engine.reference)[2], 30);
   // Pressed far from anything: the reference is the identity moved to the unsnapped press point.
   ASSERT_TRUE(Drag({5, 5, 0}, {{10, 0}}));
+  EXPECT_EQ(Snaps(SNAP_REFERENCE), 2);  // once per drag, before it starts
   const std::vector<double>& reference = *engine.reference;
   const Vec3 start = view_->camera.ScreenToWorld({5, 5, 500});
   EXPECT_NEAR(reference[0], start.x, 1e-9);

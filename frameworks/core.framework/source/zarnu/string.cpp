@@ -275,6 +275,12 @@ void TextReference<TAG>::Reset() {
 }
 
 template class TextReference<StringTag>;
+
+int64_t GetLength(const String& string) {
+  const void* object = string.ObjectOrDefault();
+  if (object == nullptr) return 0;
+  return Method<int64_t (*)(const void*)>(StringInterface::methods, StringInterface::SLOT::GetLength)(object);
+}
 template class TextReference<CStringTag>;
 
 void* MakeWritable(String& reference, bool replace) {

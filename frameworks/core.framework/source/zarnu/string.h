@@ -57,6 +57,9 @@ using CString = TextReference<CStringTag>;
 static_assert(sizeof(String) == 8);
 static_assert(sizeof(CString) == 8);
 
+// Number of characters; a null reference without a core reads as 0.
+int64_t GetLength(const String& string);
+
 // Returns an object that only this reference holds, creating or copying it as needed; null when the
 // core could not allocate. With replace set a failed copy leaves the reference null.
 void* MakeWritable(String& reference, bool replace);
