@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "mhost/registrations.h"
+
 namespace mhost {
 
 namespace {
@@ -125,6 +127,8 @@ void Session::Close() {
 void Session::Unload() {
   if (main_ == nullptr) return;
   main_ = nullptr;
+  // The host owns the registered data objects and destroys them while the module is still there.
+  app_->Registered().DestroyDataObjects();
   Close();
   app_->ReleaseOwnObjects();
   leaks_ = allocator_.LeakReport();

@@ -47,7 +47,7 @@ bool Find(const void* text, const void* what, int32_t* position, int32_t start) 
   return found != std::u32string::npos;
 }
 
-void Erase(void* text, int32_t position, int32_t count) {
+void Erase(void* text, int64_t position, int64_t count) {
   Session::Current()->App().CountCall(STRING_OPS, 7);
   std::u32string content;
   if (!TextOf(text, &content, "StringOps erase") || position < 0 ||
@@ -58,7 +58,7 @@ void Erase(void* text, int32_t position, int32_t count) {
   Store(text, content);
 }
 
-void Insert(void* text, int32_t position, const void* insert, int32_t start, int32_t count) {
+void Insert(void* text, int64_t position, const void* insert, int64_t start, int64_t count) {
   Session::Current()->App().CountCall(STRING_OPS, 8);
   std::u32string content, piece;
   if (!TextOf(text, &content, "StringOps insert") || !TextOf(insert, &piece, "StringOps insert")) return;

@@ -28,11 +28,11 @@ TEST_F(StringOpsTest, FindEraseAndInsertEditACopyOfASharedText) {
   EXPECT_EQ(position, -1);
 
   void* three = String("three");
-  Entry<void(void*, int32_t, int32_t)>(STRINGS, 7)(&text, 7, 1);
-  Entry<void(void*, int32_t, const void*, int32_t, int32_t)>(STRINGS, 8)(&text, 7, &three, -1, -1);
+  Entry<void(void*, int64_t, int64_t)>(STRINGS, 7)(&text, 7, 1);
+  Entry<void(void*, int64_t, const void*, int64_t, int64_t)>(STRINGS, 8)(&text, 7, &three, -1, -1);
   EXPECT_EQ(StringText(text), "Count: three of #");
   EXPECT_EQ(StringText(other), "Count: # of #");  // the other reference still reads the old text
-  Entry<void(void*, int32_t, const void*, int32_t, int32_t)>(STRINGS, 8)(&text, 17, &three, 1, 2);
+  Entry<void(void*, int64_t, const void*, int64_t, int64_t)>(STRINGS, 8)(&text, 17, &three, 1, 2);
   EXPECT_EQ(StringText(text), "Count: three of #hr");
 
   auto* compare = Entry<int32_t(const void*, const void*)>(STRINGS, 16);

@@ -15,7 +15,7 @@ namespace testsupport {
 class StringTest : public AttachedTest {
  protected:
   void SetUp() override {
-    Attach();
+    Attach(SessionOptions());
     Wire(StringInterface::methods, StringInterface::METHOD_NAMES, StringInterface::METHOD_COUNT,
          mhost::StringInterfaceMethods());
     Wire(CStringInterface::methods, CStringInterface::METHOD_NAMES, CStringInterface::METHOD_COUNT,
@@ -25,6 +25,9 @@ class StringTest : public AttachedTest {
     Keep(&StringInterface::hostWord, mhost::DefaultStringInstance());
     Keep(&CStringInterface::hostWord, mhost::DefaultCStringInstance());
   }
+
+  // The host a test runs in; the default host unless a test shapes its own.
+  virtual mhost::HostOptions SessionOptions() { return {}; }
 
   void TearDown() override {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) *it->word = it->previous;

@@ -13,4 +13,65 @@ void FreeFilename(Filename* name) {
   }
 }
 
+Filename MakeFilename() {
+  Filename name{};
+  FilenameInit(&name);
+  return name;
+}
+
+Filename FilenameFromCText(const char* text) {
+  Filename name = MakeFilename();
+  FilenameSetCText(&name, text);
+  return name;
+}
+
+Filename FilenameFromString(const zarnu::String& text) {
+  Filename name = MakeFilename();
+  FilenameSetString(&name, &text);
+  return name;
+}
+
+Filename CopyFilename(const Filename& source) {
+  Filename name = MakeFilename();
+  FilenameCopy(&source, &name);
+  return name;
+}
+
+Filename FilenameDirectory(const Filename& name) {
+  Filename directory = MakeFilename();
+  HostOp<FILENAME_OPS, 8, Filename*(Filename*, const Filename*)>::Call(&directory, &name);
+  return directory;
+}
+
+Filename FilenameLastComponent(const Filename& name) {
+  Filename component = MakeFilename();
+  HostOp<FILENAME_OPS, 9, Filename*(Filename*, const Filename*)>::Call(&component, &name);
+  return component;
+}
+
+Filename JoinFilename(const Filename& base, const Filename& component) {
+  Filename joined = CopyFilename(base);
+  FilenameAppend(&joined, &component);
+  return joined;
+}
+
+Filename JoinFilename(const Filename& base, const char* component) {
+  Filename part = FilenameFromCText(component);
+  Filename joined = JoinFilename(base, part);
+  FreeFilename(&part);
+  return joined;
+}
+
+Filename GetStartupDirectory() {
+  Filename directory = MakeFilename();
+  HostOp<GENERAL_OPS, 8, Filename*(Filename*)>::Call(&directory);
+  return directory;
+}
+
+zarnu::String FilenameText(const Filename& name) {
+  zarnu::String text;
+  HostOp<FILENAME_OPS, 6, zarnu::String*(zarnu::String*, const Filename*)>::Call(&text, &name);
+  return text;
+}
+
 }  // namespace mrv

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "mrv_hosttable.h"
+#include "zarnu/string.h"
 
 namespace mrv {
 
@@ -12,15 +13,54 @@ struct Filename {
 static_assert(sizeof(Filename) == 8);
 
 // Constructs an empty file name in place.
-inline void FilenameInit(Filename* name) { HostOp<FILENAME_OPS, 17, void(Filename*)>::Call(name); }
+inline void FilenameInit(Filename* name) {
+  HostOp<FILENAME_OPS, 17, void(Filename*)>::Call(name);
+}
 // Destroys the file name in place; the word's remaining reference is the caller's to release.
-inline void FilenameDestroy(Filename* name) { HostOp<FILENAME_OPS, 18, void(Filename*)>::Call(name); }
+inline void FilenameDestroy(Filename* name) {
+  HostOp<FILENAME_OPS, 18, void(Filename*)>::Call(name);
+}
 // Copies source into destination, which must have been constructed.
 inline void FilenameCopy(const Filename* source, Filename* destination) {
   HostOp<FILENAME_OPS, 19, void(const Filename*, Filename*)>::Call(source, destination);
 }
+inline void FilenameSetString(Filename* name, const zarnu::String* text) {
+  HostOp<FILENAME_OPS, 7, void(Filename*, const zarnu::String*)>::Call(name, text);
+}
+inline void FilenameSetCText(Filename* name, const char* text) {
+  HostOp<FILENAME_OPS, 25, void(Filename*, const char*)>::Call(name, text);
+}
+// Appends one more component in place.
+inline void FilenameAppend(Filename* name, const Filename* component) {
+  HostOp<FILENAME_OPS, 16, void(Filename*, const Filename*)>::Call(name, component);
+}
+// Removes the suffix of the last component in place.
+inline void FilenameRemoveSuffix(Filename* name) {
+  HostOp<FILENAME_OPS, 26, void(Filename*)>::Call(name);
+}
+inline bool FilenamesEqual(const Filename* a, const Filename* b) {
+  return HostOp<FILENAME_OPS, 15, bool(const Filename*, const Filename*)>::Call(a, b);
+}
 
 // Destroys a file name and releases what its word still holds.
 void FreeFilename(Filename* name);
+
+// New file names: each result is constructed and is the caller's to free with FreeFilename.
+Filename MakeFilename();
+Filename FilenameFromCText(const char* text);
+Filename FilenameFromString(const zarnu::String& text);
+Filename CopyFilename(const Filename& source);
+// The folder holding the name.
+Filename FilenameDirectory(const Filename& name);
+// The name's last component.
+Filename FilenameLastComponent(const Filename& name);
+// A copy of base with one more component.
+Filename JoinFilename(const Filename& base, const Filename& component);
+Filename JoinFilename(const Filename& base, const char* component);
+// The host's start-up directory.
+Filename GetStartupDirectory();
+
+// The name's text as a new String.
+zarnu::String FilenameText(const Filename& name);
 
 }  // namespace mrv

@@ -1,9 +1,93 @@
 #pragma once
-// The plug-in's resource: found and loaded once at the start-up message, freed at plug-in end.
+// The plug-in's resources: the folder its texts, settings descriptions and menus load from, loaded once
+// by the host at the start-up message and freed at plug-in end. All parsing is the host's.
+#include <cstdint>
+
+#include "mrv_filename.h"
+#include "mrv_settings.h"
+#include "zarnu/string.h"
 
 namespace mrv {
 
-// Gives the host's resource handle back and frees the resource directory; harmless when none was loaded.
+struct DataValue;
+
+// One resource the host loaded (or lent). The static instance starts all zero.
+class PluginResource {
+ public:
+  // Computes the resource directory and loads it once; whether a handle is held.
+  bool Init();
+  // The same with a directory of the caller's, which stays the caller's.
+  bool InitWithDirectory(const Filename* directory, bool mainResource);
+  // Borrows the host's own resource; true when a handle came back.
+  bool Attach();
+  // Gives the handle back and frees the directory; a borrowed resource is left alone. A failed load
+  // stays failed: loadTried is kept.
+  void Free();
+  // Reads the stored directory again into the same handle.
+  bool Reload();
+
+  void* GetHandle() const { return handle_; }
+  bool IsBorrowed() const { return borrowed_; }
+  const Filename* GetDirectory() const { return directory_; }
+
+ private:
+  bool Load(const Filename* directory, bool mainResource);
+
+  void* handle_ = nullptr;
+  bool loadTried_ = false;
+  bool borrowed_ = false;
+  Filename* directory_ = nullptr;  // core allocator block, kept from the first initialisation
+  bool mainResource_ = false;
+};
+
+extern PluginResource g_pluginResource;
+
+// A new file name: the folder this plug-in's resources load from. Beside a host module (the plug-in's
+// folder lies directly in the start-up directory) it is <start-up>/resource/modules/<file name without
+// suffix>; otherwise the folder "res" beside the plug-in file.
+Filename GetResourceDirectory();
+
+// The text with that id from the resource (null: g_pluginResource), owned by the host; the host's
+// empty string when nothing is loaded.
+const zarnu::String* LoadString(const PluginResource* resource, int32_t id);
+// The text of g_pluginResource with its "#" markers replaced by the arguments in order; empty when the
+// text runs out of markers.
+zarnu::String LoadString(int32_t id, const zarnu::String& first);
+zarnu::String LoadString(int32_t id, const zarnu::String& first, const zarnu::String& second);
+zarnu::String LoadString(int32_t id, const zarnu::String& first, const zarnu::String& second,
+                         const zarnu::String& third);
+zarnu::String LoadString(int32_t id, const zarnu::String& first, const zarnu::String& second,
+                         const zarnu::String& third, const zarnu::String& fourth);
+
+// Registers the plug-in's settings description of that name from a loaded resource (null handle:
+// g_pluginResource's); false without the description library.
+bool RegisterSettingsDescription(int32_t pluginId, const zarnu::String* name, void* resourceHandle);
+
+// The host's menu resource of that name, owned by the host, or null.
+inline SettingsContainer* GetMenuResource(const zarnu::String* name) {
+  return HostOp<RESOURCE_OPS, 3, SettingsContainer*(const zarnu::String*)>::Call(name);
+}
+// Whether the resource holds a settings description of that name.
+inline bool ResourceHasDescription(void* handle, const zarnu::String* name) {
+  return HostOp<RESOURCE_OPS, 4, bool(void*, const zarnu::String*)>::Call(handle, name);
+}
+
+// Menu entries by id: 1 a sub-menu (its title under id 4), 3 a command, 5 a section.
+enum MENUENTRY : int32_t {
+  MENU_SUBMENU = 1,
+  MENU_COMMAND = 3,
+  MENU_SECTION = 5,
+  MENU_TITLE = 4,
+};
+
+// The sub-menu of the editor menu "M_EDITOR" with that title, or null.
+const DataValue* FindSubMenu(const zarnu::String* title);
+// The sub-menu or command of the menu (null: "M_EDITOR") with that title, or null.
+const DataValue* FindMenuItem(const zarnu::String* title, const SettingsContainer* menu);
+// Whether the menu holds the command, searching sub-menus and sections.
+bool MenuHasCommand(const SettingsContainer* menu, const zarnu::String* command);
+
+// Frees g_pluginResource; harmless when none was loaded.
 void FreePluginResource();
 
 }  // namespace mrv

@@ -1,0 +1,105 @@
+#include "mrv_toolregistration.h"
+
+#include <new>
+
+#include "mrv_generalops.h"
+#include "mrv_resource.h"
+#include "zarnu/memory.h"
+
+namespace mrv {
+
+namespace {
+
+constexpr zarnu::SourceLocation NODE_FACTORY_SITE{"mrv_toolplugin", 141, 0};
+
+// A callback that hands the host's call to one virtual operation of the object it is given. The call is
+// the whole body, so it compiles to the dispatch-table load and a tail jump.
+template <auto OPERATION>
+struct Forward;
+
+template <typename C, typename R, typename... A, R (C::*OPERATION)(A...)>
+struct Forward<OPERATION> {
+  static R Call(C* object, A... args) { return (object->*OPERATION)(args...); }
+};
+
+template <auto OPERATION>
+Callback ForwardTo() {
+  return reinterpret_cast<Callback>(&Forward<OPERATION>::Call);
+}
+
+}  // namespace
+
+void DestroyDataCallback(BaseData* data) {
+  DestroyData(data);
+}
+
+NodeData* MakeNodeData() {
+  void* memory = zarnu::AllocClear(sizeof(NodeData), NODE_FACTORY_SITE);
+  return memory != nullptr ? new (memory) NodeData() : nullptr;
+}
+
+bool RegisterCompanionNode(int32_t id, const zarnu::String* name, int32_t infoFlags, NodeFactory factory,
+                           void* icon, int32_t value, void* pointer) {
+  NodePluginRecord record{};
+  record.infoFlags = infoFlags;
+  record.destroy = &DestroyDataCallback;
+  record.value = value;
+  record.pointer = pointer;
+  record.icon = icon;
+  record.factory = factory;
+  const Callback callbacks[] = {
+      ForwardTo<&NodeData::NodeHook1>(),  ForwardTo<&NodeData::NodeHook2>(),
+      ForwardTo<&NodeData::NodeHook3>(),  ForwardTo<&NodeData::NodeHook4>(),
+      ForwardTo<&NodeData::NodeHook5>(),  ForwardTo<&NodeData::NodeHook6>(),
+      ForwardTo<&NodeData::NodeHook8>(),  ForwardTo<&NodeData::NodeHook7>(),
+      ForwardTo<&NodeData::NodeHook11>(), ForwardTo<&NodeData::NodeHook12>(),
+      ForwardTo<&NodeData::NodeHook13>(), ForwardTo<&NodeData::NodeHook14>(),
+      ForwardTo<&NodeData::NodeHook10>(), ForwardTo<&NodeData::NodeHook9>(),
+      ForwardTo<&NodeData::NodeHook15>(), ForwardTo<&NodeData::NodeHook16>(),
+  };
+  static_assert(sizeof(callbacks) == sizeof(record.callbacks));
+  for (size_t i = 0; i < sizeof(callbacks) / sizeof(callbacks[0]); ++i) record.callbacks[i] = callbacks[i];
+  return RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::NODE), static_cast<uint32_t>(id),
+                        name, &record, static_cast<int32_t>(sizeof(record)));
+}
+
+bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void* icon,
+                  const zarnu::String* helpText, ToolData* data, bool* dataTaken) {
+  if (dataTaken != nullptr) *dataTaken = false;
+  if (data == nullptr) return false;
+  ToolPluginRecord record{};
+  zarnu::String description;
+  data->GetDescriptionName(&description);
+  if (!description.IsNull() && zarnu::GetLength(description) != 0 &&
+      !RegisterSettingsDescription(id, &description, nullptr)) {
+    return false;
+  }
+  record.infoFlags = infoFlags;
+  record.destroy = &DestroyDataCallback;
+  record.data = data;
+  record.helpText = helpText;
+  record.icon = icon;
+  const Callback callbacks[] = {
+      ForwardTo<&ToolData::StartTool>(),          ForwardTo<&ToolData::EndTool>(),
+      ForwardTo<&ToolData::HandleMouseInput>(),   ForwardTo<&ToolData::GetToolState>(),
+      ForwardTo<&ToolData::ShowCursorInfo>(),     ForwardTo<&ToolData::ToolHook7>(),
+      ForwardTo<&ToolData::AttachPanel>(),        ForwardTo<&ToolData::ReleasePanel>(),
+      ForwardTo<&ToolData::ToolHook9>(),          ForwardTo<&ToolData::ToolHook10>(),
+      ForwardTo<&ToolData::ToolHook6>(),          ForwardTo<&ToolData::QueryParameter>(),
+      ForwardTo<&ToolData::ToolHook18>(),         ForwardTo<&ToolData::IsParameterEnabled>(),
+      ForwardTo<&ToolData::ToolHook19>(),         ForwardTo<&ToolData::HandleMessage>(),
+      ForwardTo<&ToolData::InitSettings>(),       ForwardTo<&ToolData::ToolHook12>(),
+      ForwardTo<&ToolData::GetDescriptionName>(), ForwardTo<&ToolData::ToolHook8>(),
+      ForwardTo<&ToolData::ToolHook21>(),
+  };
+  static_assert(sizeof(callbacks) == sizeof(record.callbacks));
+  for (size_t i = 0; i < sizeof(callbacks) / sizeof(callbacks[0]); ++i) record.callbacks[i] = callbacks[i];
+  if (!RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::TOOL), static_cast<uint32_t>(id),
+                      name, &record, static_cast<int32_t>(sizeof(record)))) {
+    return false;
+  }
+  if (dataTaken != nullptr) *dataTaken = true;
+  return RegisterCompanionNode(id, name, infoFlags | COMPANION_FLAGS, &MakeNodeData, icon, 0, nullptr);
+}
+
+}  // namespace mrv
