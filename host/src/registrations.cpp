@@ -1,5 +1,7 @@
 #include "mhost/registrations.h"
 
+#include "mhost/images.h"
+
 #include <cstring>
 
 #include "mhost/host_application.h"
@@ -11,6 +13,8 @@
 namespace mhost {
 
 namespace {
+
+constexpr size_t TOOL_ICON = 136;
 
 constexpr int32_t GENERAL = 1;
 constexpr int32_t MINIMUM_API_VERSION = 21000;
@@ -56,6 +60,15 @@ bool RegisterPlugin(int32_t apiVersion, uint32_t kind, uint32_t id, const void* 
   registration.id = id;
   const auto* bytes = static_cast<const uint8_t*>(record);
   registration.record.assign(bytes, bytes + size);
+  // The plug-in frees its icon once the call returns, so the host keeps what it shows of it now.
+  if (kind == PLUGIN_KIND_TOOL) {
+    if (void* icon = wire::ReadPointer(record, TOOL_ICON)) {
+      if (const Bitmap* bitmap = Host().App().Bitmaps().Find(icon, "general 1.43")) {
+        registration.iconWidth = bitmap->width;
+        registration.iconHeight = bitmap->height;
+      }
+    }
+  }
   return Host().App().Registered().Register(std::move(registration));
 }
 

@@ -25,6 +25,7 @@ struct Registration {
   uint32_t id = 0;
   std::string name;
   std::vector<uint8_t> record;
+  int32_t iconWidth = 0, iconHeight = 0;  // of the tool's icon as handed over; 0 without one
 };
 
 struct DescriptionRegistration {

@@ -1,0 +1,268 @@
+#include "mhost/story.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "mhost/picture.h"
+#include "mhost/registrations.h"
+#include "mhost/scene.h"
+#include "mhost/session.h"
+#include "mhost/settings.h"
+#include "mhost/snapping.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+namespace {
+
+constexpr int32_t TOOL_ID = 1030693;
+// Byte offsets of the tool record's callbacks.
+constexpr size_t TOOL_DATA = 64, ON_MOUSE = 160, ON_CURSOR = 176, ON_INIT_SETTINGS = 272;
+constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
+// The camera stands this far in front of the scene's centre; its focal length gives the scale there.
+constexpr double CAMERA_DISTANCE = 1000;
+
+using MouseCallback = bool (*)(void*, void*, void*, void*, void*, void*);
+using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void*);
+using InitSettingsCallback = void (*)(void*, void*, void*);
+
+class Teller {
+ public:
+  explicit Teller(bool quiet) : quiet_(quiet) {}
+  void operator()(const std::string& line) const {
+    if (!quiet_) std::printf("%s\n", line.c_str());
+  }
+
+ private:
+  bool quiet_;
+};
+
+std::string Format(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.3f", std::abs(value) < 5e-4 ? 0.0 : value);
+  return text;
+}
+
+std::string Point(const Vec3& p) {
+  return "(" + Format(p.x) + ", " + Format(p.y) + ", " + Format(p.z) + ")";
+}
+
+void DescribeSettings(const SettingsStore& store, const std::string& indent, const Teller& tell) {
+  for (const auto& [id, value] : store.values) {
+    std::string text = indent + std::to_string(id) + " = ";
+    if (const bool* b = std::get_if<bool>(&value)) {
+      tell(text + (*b ? "true" : "false"));
+    } else if (const int32_t* i = std::get_if<int32_t>(&value)) {
+      tell(text + std::to_string(*i));
+    } else if (const double* d = std::get_if<double>(&value)) {
+      tell(text + Format(*d));
+    } else if (const NestedSettings* nested = std::get_if<NestedSettings>(&value)) {
+      tell(text + "container");
+      DescribeSettings(nested->Store(), indent + "    ", tell);
+    }
+  }
+}
+
+struct Drawing {
+  std::vector<std::pair<std::string, Vec3>> before;  // screen points before the first drag
+  std::vector<std::vector<Vec3>> paths;              // screen points of each drag
+  std::optional<Vec3> ring;                          // the snap target of the first drag, on screen
+};
+
+void DrawPicture(const Document& document, const View& view, const Drawing& drawing, const std::string& path,
+                 const Teller& tell, bool* ok) {
+  const Camera& camera = view.camera;
+  Picture picture(static_cast<int>(camera.width), static_cast<int>(camera.height), {250, 250, 246});
+  for (double x = 0; x < camera.width; x += 40) picture.Line(x, 0, x, camera.height, {226, 226, 222});
+  for (double y = 0; y < camera.height; y += 40) picture.Line(0, y, camera.width, y, {226, 226, 222});
+  for (const auto& [name, at] : drawing.before) {
+    picture.Disc(at.x, at.y, 6, {120, 150, 220}, 0.25);
+    picture.Text(static_cast<int>(at.x) + 8, static_cast<int>(at.y) + 8, name, {170, 180, 205});
+  }
+  for (const auto& steps : drawing.paths) {
+    for (size_t i = 1; i < steps.size(); ++i) {
+      picture.Line(steps[i - 1].x, steps[i - 1].y, steps[i].x, steps[i].y, {230, 140, 40});
+    }
+  }
+  if (drawing.ring) picture.Ring(drawing.ring->x, drawing.ring->y, 13, 2.5, {220, 40, 40});
+  for (const auto& object : document.objects) {
+    const Vec3 at = camera.WorldToScreen(object->position);
+    const Rgb colour = object->selected ? Rgb{40, 90, 220} : Rgb{60, 60, 60};
+    picture.Disc(at.x, at.y, object->selected ? 6 : 5, colour);
+    picture.Text(static_cast<int>(at.x) + 8, static_cast<int>(at.y) - 12, object->name, colour);
+  }
+  std::string error;
+  if (!picture.WritePng(path, &error)) {
+    std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
+    *ok = false;
+    return;
+  }
+  tell("picture of the view written to " + path);
+}
+
+}  // namespace
+
+int RunStory(const SceneScript& script, const StoryOptions& options) {
+  const Teller tell(options.quiet);
+  HostOptions hostOptions;
+  bool ok = true;
+  Session session(hostOptions);
+  tell("load " + options.pluginPath);
+  if (!session.Load(options.pluginPath)) {
+    std::fprintf(stderr, "morvane-host: %s\n", session.Error().c_str());
+    return 1;
+  }
+  tell("bound: " + std::to_string(session.Core().Modules().size()) +
+       " modules, memory hooks and core interfaces");
+  if (options.list) {
+    for (const auto& line : session.Core().Registry().Listing()) tell("  " + line);
+  }
+  auto expect = [&](bool condition, const std::string& what) {
+    if (!condition) {
+      std::fprintf(stderr, "morvane-host: %s\n", what.c_str());
+      ok = false;
+    }
+    return condition;
+  };
+  auto console = [&]() {
+    for (const auto& line : session.App().Console()) tell("  | " + line);
+    session.App().ClearConsole();
+  };
+
+  const int32_t init = session.SystemInit();
+  tell("action 1, system initialisation: " + std::to_string(init));
+  const int32_t message = session.Main(6, 1);
+  tell("action 6, message 1 (load the resource): " + std::to_string(message));
+  console();
+  const int32_t start = session.Main(2);
+  tell("action 2, plug-in start: " + std::to_string(start));
+  console();
+  expect(init == 1 && message == 1 && start == 1, "the plug-in did not start");
+
+  const Registration* tool = session.App().Registered().Find(PLUGIN_KIND_TOOL, TOOL_ID);
+  if (tool != nullptr) {
+    std::string description = "none";
+    for (const auto& registered : session.App().Registered().Descriptions()) {
+      if (registered.pluginId == TOOL_ID) description = registered.name;
+    }
+    tell("registered: tool " + std::to_string(tool->id) + " \"" + tool->name + "\", icon " +
+         std::to_string(tool->iconWidth) + "x" + std::to_string(tool->iconHeight) + ", description \"" +
+         description + "\"");
+  }
+
+  Scene& world = session.App().GetScene();
+  Document* document = world.AddDocument(script.name.empty() ? "scene" : script.name);
+  View* view = world.AddView(document);
+  Window* window = world.AddWindow(view);
+  const Vec3 centre{script.camera.center[0], script.camera.center[1], script.camera.center[2]};
+  view->camera.LookAt({centre.x, centre.y, centre.z - CAMERA_DISTANCE}, centre);
+  view->camera.focal = script.camera.pixelsPerUnit * CAMERA_DISTANCE;
+  view->camera.width = script.camera.width;
+  view->camera.height = script.camera.height;
+  session.App().Snapping().settings.radius = script.snapRadius;
+  std::vector<Object*> selection;
+  for (const auto& item : script.objects) {
+    Object* object = document->AddObject(item.name, {item.position[0], item.position[1], item.position[2]});
+    if (item.selected) selection.push_back(object);
+  }
+  for (size_t i = 0; i < script.snapTargets.size(); ++i) {
+    const auto& t = script.snapTargets[i];
+    document->AddObject("target " + std::to_string(i + 1), {t[0], t[1], t[2]});
+  }
+  document->Select(selection);
+
+  void* data = tool != nullptr ? wire::ReadPointer(tool->record.data(), TOOL_DATA) : nullptr;
+  if (!expect(data != nullptr, "no tool was registered")) {
+    session.Main(3);
+    session.Unload();
+    return 1;
+  }
+  // The host asks the tool for its defaults in a container of its own.
+  void* settings = session.App().Settings().MakeHostContainer({});
+  wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
+  tell("the tool's default settings:");
+  DescribeSettings(*session.App().Settings().Peek(settings), "    ", tell);
+
+  if (script.hover) {
+    const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
+    const bool handled = cursor(data, document, settings, view, (*script.hover)[0], (*script.hover)[1],
+                                world.MakeEventContainer({}));
+    std::string target = "nothing";
+    for (const SnapEngine* engine : session.App().Snapping().Engines()) {
+      if (engine->shown) {
+        target = (engine->shown->object != nullptr ? engine->shown->object->name : std::string("a point")) +
+                 " at " + Point(engine->shown->point);
+      }
+    }
+    tell("hover at (" + Format((*script.hover)[0]) + ", " + Format((*script.hover)[1]) +
+         "): " + (handled ? "handled" : "not handled") + ", snap target shown: " + target);
+  }
+
+  Drawing drawing;
+  for (const auto& object : document->objects) {
+    if (object->selected)
+      drawing.before.emplace_back(object->name, view->camera.WorldToScreen(object->position));
+  }
+  const auto mouse = wire::Read<MouseCallback>(tool->record.data(), ON_MOUSE);
+  for (size_t d = 0; d < script.drags.size(); ++d) {
+    const ScriptDrag& drag = script.drags[d];
+    std::map<const Object*, Vec3> before;
+    for (const auto& object : document->objects) before[object.get()] = object->position;
+    window->script.clear();
+    std::vector<Vec3> path{{drag.steps[0][0], drag.steps[0][1], 0}};
+    for (size_t i = 1; i < drag.steps.size(); ++i) {
+      window->script.push_back(
+          {drag.steps[i][0] - drag.steps[i - 1][0], drag.steps[i][1] - drag.steps[i - 1][1]});
+      path.push_back({drag.steps[i][0], drag.steps[i][1], 0});
+    }
+    window->end = drag.escape ? DRAG_ESCAPE : DRAG_FINISHED;
+    SettingsStore event;
+    event.values[KEY_X] = drag.steps[0][0];
+    event.values[KEY_Y] = drag.steps[0][1];
+    event.values[KEY_CHANNEL] = 1;
+    world.BeginMouseEvent();
+    tell("drag " + std::to_string(d + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
+         Format(drag.steps[0][1]) + "), " + std::to_string(window->script.size()) + " steps" +
+         (drag.escape ? ", then Escape" : ""));
+    const bool handled = mouse(data, document, settings, view, window, world.MakeEventContainer(event));
+    expect(handled, "the tool did not handle drag " + std::to_string(d + 1));
+    tell("  object      before                        after");
+    for (const auto& object : document->objects) {
+      if (!object->selected) continue;
+      std::string name = object->name;
+      name.resize(std::max<size_t>(name.size(), 10), ' ');
+      std::string was = Point(before[object.get()]);
+      was.resize(std::max<size_t>(was.size(), 28), ' ');
+      tell("  " + name + "  " + was + "  " + Point(object->position));
+    }
+    if (drag.escape) {
+      bool restored = true;
+      for (const auto& object : document->objects)
+        restored = restored && object->position == before[object.get()];
+      tell(restored ? "  Escape: every position restored" : "  Escape: positions were NOT restored");
+      expect(restored, "Escape did not restore the positions");
+    } else if (!drawing.ring && !selection.empty()) {
+      // The first selected object lands on the snap target when the drag snapped.
+      for (const auto& object : document->objects) {
+        if (object->selected || object->position != selection[0]->position) continue;
+        drawing.ring = view->camera.WorldToScreen(object->position);
+        tell("  snapped onto " + object->name + " at " + Point(object->position));
+      }
+    }
+    drawing.paths.push_back(path);
+  }
+
+  if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
+  const int32_t end = session.Main(3);
+  tell("action 3, plug-in end: " + std::to_string(end));
+  session.Unload();
+  const auto leaks = session.Leaks();
+  tell("unloaded; allocator: " + std::to_string(leaks.size()) + " blocks left" +
+       (leaks.empty() ? ", no leaks" : ""));
+  for (const auto& leak : leaks) std::fprintf(stderr, "%s\n", leak.c_str());
+  for (const auto& fault : session.Faults()) std::fprintf(stderr, "host fault: %s\n", fault.c_str());
+  return ok && end == 1 && leaks.empty() && session.Faults().empty() ? 0 : 1;
+}
+
+}  // namespace mhost

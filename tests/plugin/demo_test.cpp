@@ -1,0 +1,120 @@
+// morvane-host end to end: the default scene and the examples tell their story and draw the view;
+// broken scene files get one line naming the file and the problem.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+ProgramRun Program(const std::string& arguments) {
+  const std::string command = std::string(MRV_BINARY_DIR) + "/bin/morvane-host " + arguments + " 2>&1";
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  size_t got = 0;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Width and height from the PNG header; zero when the file is no PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char header[24] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof(header));
+  if (!file || header[0] != 0x89 || header[1] != 'P' || header[2] != 'N' || header[3] != 'G') return {0, 0};
+  auto word = [&](int at) {
+    return static_cast<uint32_t>(header[at]) << 24 | header[at + 1] << 16 | header[at + 2] << 8 |
+           header[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+std::filesystem::path Temporary(const std::string& name) {
+  return std::filesystem::temp_directory_path() / name;
+}
+
+TEST(Demo, DefaultSceneTellsTheWholeStory) {
+  const auto picture = Temporary("mhost_demo_default.png");
+  const ProgramRun run = Program("--png " + picture.string());
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line :
+       {"action 1, system initialisation: 1", "action 6, message 1 (load the resource): 1",
+        "action 2, plug-in start: 1", "  | Tarrow Move Tool v1.0 R20",
+        "registered: tool 1030693 \"Tarrow Move Tool\", icon 32x32, description \"tooltarrow\"",
+        "    440000120 = 10.000", "snap target shown: Post at (0.000, 3.000, 0.000)",
+        "  Crate       (-3.000, 1.000, 0.000)        (3.000, 1.500, 0.500)",
+        "  snapped onto Anchor at (3.000, 1.500, 0.500)", "  Escape: every position restored",
+        "action 3, plug-in end: 1", "unloaded; allocator: 0 blocks left, no leaks"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_EQ(PngSize(picture), (std::pair<uint32_t, uint32_t>{640, 480}));
+  std::filesystem::remove(picture);
+}
+
+TEST(Demo, ExamplesRunToTheEnd) {
+  const std::pair<const char*, std::pair<uint32_t, uint32_t>> examples[] = {
+      {"column.json", {480, 480}}, {"field.json", {640, 480}}, {"default.json", {640, 480}}};
+  for (const auto& [name, size] : examples) {
+    const auto picture = Temporary(std::string("mhost_demo_") + name + ".png");
+    const ProgramRun run = Program("--quiet --scene " + std::string(MRV_SOURCE_DIR) + "/examples/" + name +
+                            " --png " + picture.string());
+    EXPECT_EQ(run.status, 0) << name << "\n" << run.output;
+    EXPECT_EQ(run.output, "") << name;
+    EXPECT_EQ(PngSize(picture), size) << name;
+    std::filesystem::remove(picture);
+  }
+}
+
+TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
+  const auto broken = Temporary("mhost_broken_scene.json");
+  const auto picture = Temporary("mhost_broken_scene.png");
+  struct Case {
+    std::string content;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"{ not json", "not valid JSON"},
+      {R"({"objects": [{"name": "A", "position": [0, 0, 0]}]})", "no object is selected"},
+      {R"({"objects": [{"name": "A", "position": [0, 0, 0], "selected": true}], "drags": [{"steps": [[1, "x"]]}]})",
+       "drags[0].steps[0][1] is not a number"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(broken) << c.content;
+    const ProgramRun run = Program("--scene " + broken.string() + " --png " + picture.string());
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(run.output, "morvane-host: " + broken.string() + ": " + c.line + "\n");
+    EXPECT_FALSE(std::filesystem::exists(picture));
+  }
+  const ProgramRun missing = Program("--scene /nonexistent/scene.json");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.output, "morvane-host: /nonexistent/scene.json: cannot be read\n");
+  std::filesystem::remove(broken);
+}
+
+TEST(Demo, CommandLineConventions) {
+  EXPECT_EQ(Program("--version").output, "morvane-host 1.0.0\n");
+  const ProgramRun help = Program("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--scene"), std::string::npos);
+  const ProgramRun wrong = Program("--no-such-option");
+  EXPECT_NE(wrong.status, 0);
+  const ProgramRun noPlugin =
+      Program("--plugin /nonexistent/plugin.so --png " + Temporary("mhost_none.png").string());
+  EXPECT_EQ(noPlugin.status, 1);
+  EXPECT_NE(noPlugin.output.find("morvane-host: cannot load /nonexistent/plugin.so"), std::string::npos)
+      << noPlugin.output;
+}
+
+}  // namespace
