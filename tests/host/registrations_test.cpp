@@ -35,6 +35,7 @@ TEST_F(RegistrationsTest, TheHostCopiesTheRecord) {
   auto& host = Start();
   std::vector<uint8_t> tool(384);
   for (size_t i = 0; i < tool.size(); ++i) tool[i] = static_cast<uint8_t>(i * 7);
+  std::fill(tool.begin() + 136, tool.begin() + 144, 0);  // no icon: the host reads a given one
   const std::vector<uint8_t> sent = tool;
   ASSERT_TRUE(Register(21000, 9, TOOL_ID, tool.data(), 384));
   std::vector<uint8_t> node(320, 0x5A);

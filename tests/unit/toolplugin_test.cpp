@@ -2,6 +2,8 @@
 // description tool's parameters and messages against the stand-in's scene and descriptions.
 #include <gtest/gtest.h>
 
+#include "zarnu/string.h"
+
 #include <cstring>
 #include <functional>
 #include <new>
@@ -72,7 +74,8 @@ TEST_F(DataClassTest, EverySlotAnswersItsDefault) {
   int panelHandle = 0;
   uint8_t flag = 0x02;
   int32_t flags = 0;
-  void* name = &flags;  // any non-null word
+  // An out String that holds a text: the default answer drops it and leaves the String null.
+  zarnu::String name = zarnu::StringFromCText("previous", -1);
   mrv::ParamId other = Id(5);
   struct Row {
     const char* slot;
@@ -113,10 +116,7 @@ TEST_F(DataClassTest, EverySlotAnswersItsDefault) {
       {"13 ShowCursorInfo", [&] { return tool->ShowCursorInfo(Doc(), &settings_, nullptr, 1, 2, nullptr); },
        0},
       {"14 GetDescriptionName",
-       [&] {
-         auto* out = reinterpret_cast<zarnu::String*>(&name);
-         return (tool->GetDescriptionName(out) == out) + 2 * (name != nullptr);
-       },
+       [&] { return (tool->GetDescriptionName(&name) == &name) + 2 * !name.IsNull(); },
        1},
       {"15 GetToolState", [&] { return tool->GetToolState(); }, 0x40000000},
       {"17 QueryParameter, other id", [&] { return tool->QueryParameter(Doc(), &settings_, &other, &flags); },
