@@ -34,7 +34,9 @@ class ResourceTest : public testsupport::StringTest {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("mrv_resource_" + std::to_string(getpid()) + "_" + test->name());
+    std::string name = test->name();
+    for (char& c : name) c = c == '/' ? '_' : c;  // parameterised tests are named "Test/0"
+    root_ = fs::temp_directory_path() / ("mrv_resource_" + std::to_string(getpid()) + "_" + name);
     fs::remove_all(root_);
     WriteFile(root_ / "plugins/tool/res/strings.mres", R"(mres 1
 string 1 "plugin layout"

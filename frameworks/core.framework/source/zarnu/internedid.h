@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zarnu/string.h"
 #include "zarnu/utilities/apibaseid.h"
 #include "zarnu/utilities/resultbase.h"
 
@@ -21,6 +22,10 @@ struct InternedId {
   // held identifier is replaced by the host's block for the text (null for the empty text).
   Result<void> Init(const char* text);
   Result<void> InitFromBlock(const void* bytes, int64_t maximum);
+  Result<void> InitFromString(const String& string);
+  Result<void> InitFromCString(const CString& cstring);
+  // The identifier's text as a core string, decoded as UTF-8.
+  String ToString() const;
   // Drops this holder's reference; the last one goes back to the host through PrivateFreeInternedId.
   void Reset();
 

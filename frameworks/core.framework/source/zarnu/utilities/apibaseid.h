@@ -7,6 +7,13 @@
 
 namespace zarnu {
 
+template <typename TAG>
+class TextReference;
+struct StringTag;
+struct CStringTag;
+using String = TextReference<StringTag>;
+using CString = TextReference<CStringTag>;
+
 struct InternedId;
 
 struct Id {
@@ -44,6 +51,10 @@ struct Id {
   [[nodiscard]] bool InitCopy(const char* source);
   // As InitCopy, for the bytes before the first zero within the first maximum bytes.
   [[nodiscard]] bool InitFromBlock(const void* block, int64_t maximum);
+  // The string's text as UTF-8, copied as by InitCopy; false when it cannot be converted or copied.
+  [[nodiscard]] bool InitFromString(const String& string);
+  // The byte string's own bytes, copied as by InitCopy.
+  [[nodiscard]] bool InitFromCString(const CString& cstring);
   void Assign(const Id& other);
   // Copies the identifier at the start of the interned block; null reads as the empty identifier.
   void Assign(const InternedId& other);
