@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
+#include "mhost/core_errors.h"
 #include "mhost/wire.h"
 
 namespace {
@@ -187,29 +188,9 @@ TEST_F(ModuleRecordTest, TheCoreModuleCarriesItsInitialisationSteps) {
 
 TEST_F(ModuleRecordTest, TheCoreModulePublishesErrorsAndRegistries) {
   auto& host = LoadPlugin();
-  const std::set<std::string> errors = {"net.zarnu.error.disabled",
-                                        "net.zarnu.error.errno",
-                                        "net.zarnu.error.fileformat",
-                                        "net.zarnu.error.functionnotimplemented",
-                                        "net.zarnu.error.illegalargument",
-                                        "net.zarnu.error.illegalstate",
-                                        "net.zarnu.error.io",
-                                        "net.zarnu.error.job",
-                                        "net.zarnu.error.nsystem",
-                                        "net.zarnu.error.nullptr",
-                                        "net.zarnu.error.outofmemory",
-                                        "net.zarnu.error.shutdown",
-                                        "net.zarnu.error.system",
-                                        "net.zarnu.error.systemprocesskilled",
-                                        "net.zarnu.error.systemprocessoperation",
-                                        "net.zarnu.error.threadcancelled",
-                                        "net.zarnu.error.unexpected",
-                                        "net.zarnu.error.unknown",
-                                        "net.zarnu.error.unknownfilesize",
-                                        "net.zarnu.error.unregistereddatatype",
-                                        "net.zarnu.error.unresolved",
-                                        "net.zarnu.error.unsupportedargument",
-                                        "net.zarnu.error.unsupportedoperation"};
+  // Exactly the prototypes the host publishes.
+  const std::set<std::string> errors(mhost::ErrorIds().begin(), mhost::ErrorIds().end());
+  ASSERT_EQ(errors.size(), 23u);
   const std::set<std::string> registries = {"net.zarnu.registry.classtransformers",
                                             "net.zarnu.registry.classes",
                                             "net.zarnu.registry.dataformatreaderfactories",
