@@ -316,15 +316,16 @@ int64_t CoreBinding::Place(const std::string& interfaceId, int64_t methods) {
   return place.offset;
 }
 
-const HostClass* CoreBinding::DefineClass(const ClassSpec& spec) {
-  for (const auto& [id, methods] : spec.interfaces) Place(id, static_cast<int64_t>(methods.size()));
+const HostClass* CoreBinding::DefineClass(const ClassSpec& definition) {
+  for (const auto& [id, methods] : definition.interfaces) Place(id, static_cast<int64_t>(methods.size()));
   HostClass& hostClass = classes_.emplace_back();
-  hostClass.name_ = spec.name;
+  hostClass.name_ = definition.name;
   hostClass.table_.assign(static_cast<size_t>(nextOffset_), 0);
-  for (const auto& [id, methods] : spec.interfaces) {
+  for (const auto& [id, methods] : definition.interfaces) {
     const Virtual& place = virtuals_.at(id);
     if (static_cast<int64_t>(methods.size()) > place.methods) {
-      Session::RecordFault("class " + spec.name + " has more methods of " + id + " than its block holds");
+      Session::RecordFault("class " + definition.name + " has more methods of " + id +
+                           " than its block holds");
     }
     hostClass.interfaces_.insert(id);
     const int32_t traps = TrapTable(id);

@@ -205,13 +205,13 @@ void CoreErrors::Clear() {
 const HostClass* CoreErrors::ClassFor(const std::string& id) {
   const auto found = classes_.find(id);
   if (found != classes_.end()) return found->second;
-  ClassSpec spec;
-  spec.name = id;
-  spec.interfaces[OBJECT_INTERFACE].resize(OBJECT_METHODS);
-  auto& errorMethods = spec.interfaces[ERROR_INTERFACE];
+  ClassSpec definition;
+  definition.name = id;
+  definition.interfaces[OBJECT_INTERFACE].resize(OBJECT_METHODS);
+  auto& errorMethods = definition.interfaces[ERROR_INTERFACE];
   errorMethods.resize(ERROR_METHODS);
   errorMethods[ERROR_SET_LOCATION].function = reinterpret_cast<void*>(&SetLocation);
-  const HostClass* errorClass = session_.Core().Binding().DefineClass(spec);
+  const HostClass* errorClass = session_.Core().Binding().DefineClass(definition);
   classes_[id] = errorClass;
   return errorClass;
 }

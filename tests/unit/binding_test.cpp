@@ -314,10 +314,11 @@ TEST(VirtualCall, ReadsTheFunctionAtOffsetPlus16iPlus1AndTheAdjustmentAtPlus9) {
 TEST_F(BindingTest, HostClassesPlaceEachInterfaceAtItsOffset) {
   auto& host = Attach();
   auto& binding = host.Core().Binding();
-  mhost::ClassSpec spec;
-  spec.name = "net.zarnu.class.test";
-  spec.interfaces["net.zarnu.interface.error"] = {{}, {reinterpret_cast<void*>(&RecordVirtualCall), 16}};
-  const mhost::HostClass* hostClass = binding.DefineClass(spec);
+  mhost::ClassSpec definition;
+  definition.name = "net.zarnu.class.test";
+  definition.interfaces["net.zarnu.interface.error"] = {{},
+                                                        {reinterpret_cast<void*>(&RecordVirtualCall), 16}};
+  const mhost::HostClass* hostClass = binding.DefineClass(definition);
   ASSERT_NE(hostClass, nullptr);
   EXPECT_EQ(zarnu::ErrorInterface::record.offset, binding.OffsetOf(zarnu::ErrorInterface::ID));
 

@@ -85,7 +85,7 @@ class CoreBinding {
   // The offset of a virtual interface in every class method table; assigned on first use.
   int64_t OffsetOf(const std::string& interfaceId);
   // Builds a class's method table. Interfaces the library declares keep to its method count.
-  const HostClass* DefineClass(const ClassSpec& spec);
+  const HostClass* DefineClass(const ClassSpec& definition);
   // A new object of the class in an allocator block with one reference (count word 16): its first
   // word is the class's table word, the rest of payloadSize bytes zero. Null when out of memory.
   void* NewObject(const HostClass* hostClass, int64_t payloadSize, const char* file = nullptr,
