@@ -13,7 +13,9 @@ namespace {
 constexpr size_t HEADER = 16;
 constexpr uint64_t MAGIC = 0x4D52564B4C4F4342ull;
 
-char* BaseOf(const void* block) { return const_cast<char*>(static_cast<const char*>(block)) - HEADER; }
+char* BaseOf(const void* block) {
+  return const_cast<char*>(static_cast<const char*>(block)) - HEADER;
+}
 
 std::string Describe(const void* block) {
   std::ostringstream out;

@@ -10,9 +10,9 @@
 #include "mhost/resources.h"
 #include "mhost/scene.h"
 #include "mhost/session.h"
-#include "mhost/string_ops.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
+#include "mhost/string_ops.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
 

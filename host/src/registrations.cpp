@@ -1,10 +1,9 @@
 #include "mhost/registrations.h"
 
-#include "mhost/images.h"
-
 #include <cstring>
 
 #include "mhost/host_application.h"
+#include "mhost/images.h"
 #include "mhost/objects.h"
 #include "mhost/resources.h"
 #include "mhost/session.h"

@@ -19,12 +19,13 @@ inline void ClearFloatResult() {
 
 // Out of line: there are thousands of traps, and each instance only passes its place.
 [[gnu::noinline]] void ReportHostTrap(int32_t position, int32_t entry) {
-  Session::RecordFault("missing host entry " + std::to_string(position) + "." + std::to_string(entry) + " called");
+  Session::RecordFault("missing host entry " + std::to_string(position) + "." + std::to_string(entry) +
+                       " called");
 }
 
 [[gnu::noinline]] void ReportLibraryTrap(int32_t table, int32_t entry) {
-  Session::RecordFault("missing library entry " + Session::LibraryTrapName(table) + "+" + std::to_string(8 * entry) +
-                       " called");
+  Session::RecordFault("missing library entry " + Session::LibraryTrapName(table) + "+" +
+                       std::to_string(8 * entry) + " called");
 }
 
 template <int32_t P, int32_t E>
@@ -74,9 +75,9 @@ void* CoreTrapAt(int32_t slot, std::index_sequence<S...>) {
 template <size_t... L>
 void* LibraryTrapDispatch(int32_t table, int32_t entry, std::index_sequence<L...>) {
   void* found = nullptr;
-  ((table == static_cast<int32_t>(L)
-        ? (found = LibraryTrapAt<static_cast<int32_t>(L)>(entry, std::make_index_sequence<LIBRARY_TRAP_ENTRIES>()))
-        : nullptr),
+  ((table == static_cast<int32_t>(L) ? (found = LibraryTrapAt<static_cast<int32_t>(L)>(
+                                            entry, std::make_index_sequence<LIBRARY_TRAP_ENTRIES>()))
+                                     : nullptr),
    ...);
   return found;
 }

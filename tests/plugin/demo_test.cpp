@@ -69,7 +69,7 @@ TEST(Demo, ExamplesRunToTheEnd) {
   for (const auto& [name, size] : examples) {
     const auto picture = Temporary(std::string("mhost_demo_") + name + ".png");
     const ProgramRun run = Program("--quiet --scene " + std::string(MRV_SOURCE_DIR) + "/examples/" + name +
-                            " --png " + picture.string());
+                                   " --png " + picture.string());
     EXPECT_EQ(run.status, 0) << name << "\n" << run.output;
     EXPECT_EQ(run.output, "") << name;
     EXPECT_EQ(PngSize(picture), size) << name;

@@ -18,8 +18,8 @@ TEST_F(EntryTest, AnswersEveryActionCode) {
     int32_t answer;
   };
   const Case cases[] = {
-      {4, 0, 5},  {0, 0, -1}, {5, 0, -1}, {7, 0, -1}, {-1, 0, -1}, {1000, 0, -1},
-      {6, 2, -1},  // only message 1 is handled
+      {4, 0, 5},   {0, 0, -1},    {5, 0, -1}, {7, 0, -1},
+      {-1, 0, -1}, {1000, 0, -1}, {6, 2, -1},  // only message 1 is handled
   };
   for (const auto& c : cases) {
     EXPECT_EQ(host.Main(c.action, c.first), c.answer) << "action " << c.action;

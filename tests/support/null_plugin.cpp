@@ -3,8 +3,12 @@
 
 namespace mrv {
 
-bool OnPluginStart() { return false; }
-bool OnPluginMessage(int32_t /*id*/, intptr_t /*data*/) { return false; }
+bool OnPluginStart() {
+  return false;
+}
+bool OnPluginMessage(int32_t /*id*/, intptr_t /*data*/) {
+  return false;
+}
 void OnPluginEnd() {}
 
 }  // namespace mrv

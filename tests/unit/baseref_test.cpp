@@ -31,9 +31,7 @@ TEST(BaseRef, ReleaseThresholdComparesTheWholeWord) {
   const Case cases[] = {
       {16, true, 0},   // the last reference
       {31, true, 15},  // one reference with all four host bits set
-      {32, false, 16},
-      {47, false, 31},
-      {48, false, 32},
+      {32, false, 16}, {47, false, 31}, {48, false, 32},
   };
   for (const auto& c : cases) {
     Counted counted;

@@ -1,10 +1,9 @@
 // Library lookup: the size check on every request, the cache, and the host's refusals.
-#include "mrv_library.h"
-
 #include <gtest/gtest.h>
 
 #include "attached_session.h"
 #include "mrv_hosttable.h"
+#include "mrv_library.h"
 
 namespace {
 

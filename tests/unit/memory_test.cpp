@@ -15,10 +15,11 @@ TEST(MemoryDefaults, HoldBeforeBinding) {
   // Free of null is quiet; the two other defaults do nothing.
   testing::internal::CaptureStdout();
   zarnu::Free(nullptr);
-  reinterpret_cast<Hook>(zarnu::SlotOf(zarnu::WeakRefServicesInterface::methods, zarnu::WeakRefServicesInterface::SLOT::RemoveWeakReference))(
+  reinterpret_cast<Hook>(zarnu::SlotOf(zarnu::WeakRefServicesInterface::methods,
+                                       zarnu::WeakRefServicesInterface::SLOT::RemoveWeakReference))(nullptr);
+  reinterpret_cast<Hook>(zarnu::SlotOf(zarnu::DataTypeLibInterface::methods,
+                                       zarnu::DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType))(
       nullptr);
-  reinterpret_cast<Hook>(
-      zarnu::SlotOf(zarnu::DataTypeLibInterface::methods, zarnu::DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType))(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -83,7 +84,8 @@ TEST_F(MemoryTest, DeleteObjectRunsTheDestructorFreesAndClears) {
 }
 
 TEST_F(MemoryTest, DetachingRestoresTheDefaults) {
-  void* const defaultFree = zarnu::SlotOf(zarnu::SystemInterface::methods, zarnu::SystemInterface::SLOT::Free);
+  void* const defaultFree =
+      zarnu::SlotOf(zarnu::SystemInterface::methods, zarnu::SystemInterface::SLOT::Free);
   Attach();
   EXPECT_NE(zarnu::SlotOf(zarnu::SystemInterface::methods, zarnu::SystemInterface::SLOT::Free), defaultFree);
   TearDown();

@@ -2,8 +2,6 @@
 // description tool's parameters and messages against the stand-in's scene and descriptions.
 #include <gtest/gtest.h>
 
-#include "zarnu/string.h"
-
 #include <cstring>
 #include <functional>
 #include <new>
@@ -11,6 +9,7 @@
 #include "mrv_toolplugin.h"
 #include "scene_fixture.h"
 #include "test_tool.h"
+#include "zarnu/string.h"
 
 namespace {
 
@@ -116,8 +115,7 @@ TEST_F(DataClassTest, EverySlotAnswersItsDefault) {
       {"13 ShowCursorInfo", [&] { return tool->ShowCursorInfo(Doc(), &settings_, nullptr, 1, 2, nullptr); },
        0},
       {"14 GetDescriptionName",
-       [&] { return (tool->GetDescriptionName(&name) == &name) + 2 * !name.IsNull(); },
-       1},
+       [&] { return (tool->GetDescriptionName(&name) == &name) + 2 * !name.IsNull(); }, 1},
       {"15 GetToolState", [&] { return tool->GetToolState(); }, 0x40000000},
       {"17 QueryParameter, other id", [&] { return tool->QueryParameter(Doc(), &settings_, &other, &flags); },
        0},

@@ -42,7 +42,9 @@ extern ZARNU_HIDDEN HostTable* g_hostTable;
 // Stores the root table and answers its version.
 int32_t SetHostTable(HostTable* table);
 
-inline void* HostEntry(int32_t position, int32_t entry) { return g_hostTable->subTables[position - 1][entry]; }
+inline void* HostEntry(int32_t position, int32_t entry) {
+  return g_hostTable->subTables[position - 1][entry];
+}
 
 // One host entry by position and index. A forwarding operation is HostOp<...>::Call, which compiles to
 // two dependent loads and a tail jump.

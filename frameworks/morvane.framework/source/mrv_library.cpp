@@ -34,6 +34,8 @@ LibraryTable* LookupLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryC
   return table;
 }
 
-bool IsLibraryPresent(uint32_t libraryId) { return FetchLibrary(libraryId) != nullptr; }
+bool IsLibraryPresent(uint32_t libraryId) {
+  return FetchLibrary(libraryId) != nullptr;
+}
 
 }  // namespace mrv

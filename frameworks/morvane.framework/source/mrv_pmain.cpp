@@ -31,7 +31,8 @@ int32_t End() {
   OnPluginEnd();
   FreePluginResource();
   if (g_pluginPath != nullptr) {
-    zarnu::FreeWithDestructorI(g_pluginPath, [](void* holder) { FreeFilename(static_cast<Filename*>(holder)); });
+    zarnu::FreeWithDestructorI(g_pluginPath,
+                               [](void* holder) { FreeFilename(static_cast<Filename*>(holder)); });
     g_pluginPath = nullptr;
   }
   return ANSWER_OK;
@@ -53,8 +54,9 @@ extern "C" int32_t mrv_main(int32_t action, intptr_t first, intptr_t second, voi
     case ACTION_QUERY:
       return ANSWER_QUERY;
     case ACTION_MESSAGE:
-      return OnPluginMessage(static_cast<int32_t>(static_cast<uint64_t>(first) & 0xFFFFFFFFu), second) ? ANSWER_OK
-                                                                                                        : ANSWER_FAILED;
+      return OnPluginMessage(static_cast<int32_t>(static_cast<uint64_t>(first) & 0xFFFFFFFFu), second)
+                 ? ANSWER_OK
+                 : ANSWER_FAILED;
     default:
       return ANSWER_FAILED;
   }

@@ -27,5 +27,4 @@ extern Filename* g_pluginPath;
 
 }  // namespace mrv
 
-extern "C" ZARNU_EXPORT int32_t mrv_main(int32_t action, intptr_t first, intptr_t second,
-                                                                     void* third);
+extern "C" ZARNU_EXPORT int32_t mrv_main(int32_t action, intptr_t first, intptr_t second, void* third);

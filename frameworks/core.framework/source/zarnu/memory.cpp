@@ -45,10 +45,13 @@ void* Realloc(void* block, int64_t size, const SourceLocation& location) {
   return Method<ReallocFn>(SystemInterface::methods, SystemInterface::SLOT::Realloc)(block, size, &location);
 }
 
-void Free(void* block) { Method<FreeFn>(SystemInterface::methods, SystemInterface::SLOT::Free)(block); }
+void Free(void* block) {
+  Method<FreeFn>(SystemInterface::methods, SystemInterface::SLOT::Free)(block);
+}
 
 void FreeWithDestructorI(void* object, Destructor destructor) {
-  Method<FreeWithDestructorFn>(SystemInterface::methods, SystemInterface::SLOT::FreeWithDestructorI)(object, destructor);
+  Method<FreeWithDestructorFn>(SystemInterface::methods, SystemInterface::SLOT::FreeWithDestructorI)(
+      object, destructor);
 }
 
 }  // namespace zarnu

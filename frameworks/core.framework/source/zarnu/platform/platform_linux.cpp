@@ -31,6 +31,8 @@ void DebuggerOutput(const char* text) {
   if (write(STDERR_FILENO, text, length) < 0) return;
 }
 
-void BreakIntoDebugger() { raise(SIGTRAP); }
+void BreakIntoDebugger() {
+  raise(SIGTRAP);
+}
 
 }  // namespace zarnu::platform

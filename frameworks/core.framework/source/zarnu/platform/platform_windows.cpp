@@ -4,12 +4,16 @@
 
 namespace zarnu::platform {
 
-bool IsDebuggerAttached() { return IsDebuggerPresent() != 0; }
+bool IsDebuggerAttached() {
+  return IsDebuggerPresent() != 0;
+}
 
 void DebuggerOutput(const char* text) {
   if (text != nullptr) OutputDebugStringA(text);
 }
 
-void BreakIntoDebugger() { DebugBreak(); }
+void BreakIntoDebugger() {
+  DebugBreak();
+}
 
 }  // namespace zarnu::platform
