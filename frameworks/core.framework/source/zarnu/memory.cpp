@@ -1,5 +1,6 @@
 #include "zarnu/memory.h"
 
+#include "zarnu/baseref.h"
 #include "zarnu/diagnostics.h"
 #include "zarnu/interfaces.h"
 
@@ -43,6 +44,16 @@ void* AllocClear(int64_t size, const SourceLocation& location) {
 
 void* Realloc(void* block, int64_t size, const SourceLocation& location) {
   return Method<ReallocFn>(SystemInterface::methods, SystemInterface::SLOT::Realloc)(block, size, &location);
+}
+
+void ReleaseDataTypeReference(void*& dataType) {
+  if (dataType != nullptr) {
+    ReleaseReference(dataType, [](void* type) {
+      Method<FreeFn>(DataTypeLibInterface::methods,
+                     DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType)(type);
+    });
+  }
+  dataType = nullptr;
 }
 
 void Free(void* block) {

@@ -17,6 +17,9 @@ void* AllocClear(int64_t size, const SourceLocation& location);
 void* Realloc(void* block, int64_t size, const SourceLocation& location);
 // Release hook of plain blocks; null is harmless.
 void Free(void* block);
+// Drops a reference to a data type the host filled in and clears the word; null is skipped. Data types go
+// back through the data-type library, whose default keeps this harmless before binding.
+void ReleaseDataTypeReference(void*& dataType);
 // Runs the destructor on the object and frees its block; the object must not be null.
 void FreeWithDestructorI(void* object, Destructor destructor);
 

@@ -8,6 +8,7 @@
 #include "zarnu/baseref.h"
 #include "zarnu/diagnostics.h"
 #include "zarnu/interfaces.h"
+#include "zarnu/memory.h"
 
 extern "C" {
 // Constant-initialised: units of earlier files link their modules into it before this file's
@@ -76,11 +77,6 @@ constinit void* const g_emptyCell = nullptr;
 template <typename T>
 T LoadHostWord(T& word) {
   return std::atomic_ref<T>(word).load(std::memory_order_acquire);
-}
-
-void ReleaseDataType(void* type) {
-  Method<void (*)(void*)>(DataTypeLibInterface::methods,
-                          DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType)(type);
 }
 
 ModuleRecord* ModuleOf(EntityBase* owner) {
@@ -227,8 +223,7 @@ DataTypeRegistration* RegisterDataType(DataTypeRegistration* node, DataTypeGette
 
 DataTypeRegistration::~DataTypeRegistration() {
   // Only a type the host filled is released; the hook's default keeps this harmless before binding.
-  if (dataType != nullptr) ReleaseReference(dataType, &ReleaseDataType);
-  dataType = nullptr;
+  ReleaseDataTypeReference(dataType);
 }
 
 void* const* GetPublishedObject(DeclarationRecord* record) {

@@ -5,6 +5,7 @@
 #include "zarnu/baseref.h"
 #include "zarnu/diagnostics.h"
 #include "zarnu/interfaces.h"
+#include "zarnu/memory.h"
 
 namespace zarnu {
 
@@ -41,22 +42,15 @@ VirtualInterfaceRecord* ConstructVirtual(VirtualInterfaceRecord* record, const c
   return record;
 }
 
-void ReleaseDataType(void* type) {
-  Method<void (*)(void*)>(DataTypeLibInterface::methods,
-                          DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType)(type);
-}
-
 }  // namespace
 
 // Only a type the host filled is released; the hook's default keeps this harmless before binding.
 NonVirtualInterfaceRecord::~NonVirtualInterfaceRecord() {
-  if (dataType != nullptr) ReleaseReference(dataType, &ReleaseDataType);
-  dataType = nullptr;
+  ReleaseDataTypeReference(dataType);
 }
 
 VirtualInterfaceRecord::~VirtualInterfaceRecord() {
-  if (dataType != nullptr) ReleaseReference(dataType, &ReleaseDataType);
-  dataType = nullptr;
+  ReleaseDataTypeReference(dataType);
   nameId.Reset();
 }
 
