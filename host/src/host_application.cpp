@@ -5,6 +5,7 @@
 #include "mhost/descriptions.h"
 #include "mhost/filenames.h"
 #include "mhost/images.h"
+#include "mhost/menus.h"
 #include "mhost/objects.h"
 #include "mhost/registrations.h"
 #include "mhost/resources.h"
@@ -116,6 +117,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
   SetEntry(GENERAL, 60, reinterpret_cast<void*>(&GetPluginInfo));
   InstallFilenameEntries(*this);
   InstallResourceEntries(*this);
+  InstallMenuEntries(*this);
   InstallImageEntries(*this);
   InstallRegistrationEntries(*this);
   InstallSettingsEntries(*this);

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int32_t TOOL_ID = 1030693;
 // Byte offsets of the tool record's callbacks.
-constexpr size_t TOOL_DATA = 64, ON_MOUSE = 160, ON_CURSOR = 176, ON_INIT_SETTINGS = 272;
+constexpr size_t TOOL_DATA = 64, ON_START = 144, ON_END = 152, ON_MOUSE = 160, ON_CURSOR = 176,
+                 ON_INIT_SETTINGS = 272;
 constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
 // The camera stands this far in front of the scene's centre; its focal length gives the scale there.
 constexpr double CAMERA_DISTANCE = 1000;
@@ -26,6 +27,8 @@ constexpr double CAMERA_DISTANCE = 1000;
 using MouseCallback = bool (*)(void*, void*, void*, void*, void*, void*);
 using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void*);
 using InitSettingsCallback = void (*)(void*, void*, void*);
+using StartCallback = bool (*)(void*);
+using EndCallback = void (*)(void*);
 
 class Teller {
  public:
@@ -184,6 +187,10 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   tell("the tool's default settings:");
   DescribeSettings(*session.App().Settings().Peek(settings), "    ", tell);
 
+  const bool started = wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
+  tell(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
+  expect(started, "the tool refused to start");
+
   if (script.hover) {
     const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
     const bool handled = cursor(data, document, settings, view, (*script.hover)[0], (*script.hover)[1],
@@ -253,6 +260,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     drawing.paths.push_back(path);
   }
 
+  wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
+  tell("the user leaves the tool: end");
   if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
   const int32_t end = session.Main(3);
   tell("action 3, plug-in end: " + std::to_string(end));

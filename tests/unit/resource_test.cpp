@@ -369,3 +369,29 @@ TEST_F(MenuTest, WithoutTheEditorMenuNothingIsFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same searches against the stand-in's own editor menu, served as containers.
+using HostMenuTest = ResourceTest;
+
+TEST_F(HostMenuTest, TheHostsEditorMenuIsSearchedThroughItsContainers) {
+  const String editorName = zarnu::StringFromCText("M_EDITOR", -1);
+  const mrv::SettingsContainer* editor = mrv::GetMenuResource(&editorName);
+  ASSERT_NE(editor, nullptr);
+  const String tools = zarnu::StringFromCText("Tools", -1), edit = zarnu::StringFromCText("Edit", -1);
+  const String undo = zarnu::StringFromCText("IDM_UNDO", -1),
+               plugin = zarnu::StringFromCText("PLUGIN_CMD_1030693", -1);
+  const String none = zarnu::StringFromCText("IDM_NONE", -1);
+  EXPECT_NE(mrv::FindSubMenu(&tools), nullptr);
+  EXPECT_EQ(mrv::FindSubMenu(&undo), nullptr);
+  EXPECT_NE(mrv::FindMenuItem(&edit, nullptr), nullptr);
+  EXPECT_EQ(mrv::FindMenuItem(&undo, nullptr), nullptr);  // one level only
+  EXPECT_TRUE(mrv::MenuHasCommand(editor, &plugin));      // inside a section of a sub-menu
+  EXPECT_TRUE(mrv::MenuHasCommand(editor, &undo));
+  EXPECT_FALSE(mrv::MenuHasCommand(editor, &none));
+  const String absent = zarnu::StringFromCText("M_NONE", -1);
+  EXPECT_EQ(mrv::GetMenuResource(&absent), nullptr);
+}
+
+}  // namespace

@@ -9,7 +9,7 @@
 //   2  const String* (void* handle, int32_t id): the text with that id, owned by the host until the
 //      handle is freed; the shared empty string for an id the resource does not have
 //   3  SettingsContainer* (const String* name): the host's menu of that name, owned by the host; null
-//      when there is none. Not served yet: it needs containers that hold strings (RESOURCES.md)
+//      when there is none (served by mhost/menus.h, with the container browser it needs)
 //   4  bool (void* handle, const String* name): the resource holds a settings description of that name
 //   5  bool (void* handle, const Filename* directory, void* owner): reads the folder again into the same
 //      handle; on failure the old content stays and the answer is false; owner is not read

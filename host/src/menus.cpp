@@ -1,0 +1,143 @@
+#include "mhost/menus.h"
+
+#include <string>
+
+#include "mhost/host_application.h"
+#include "mhost/objects.h"
+#include "mhost/resources.h"
+#include "mhost/session.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+namespace {
+
+constexpr int32_t SETTINGS = 4, RESOURCES = 15, VALUES = 33;
+constexpr int32_t SUBMENU = 1, SECTION = 5, TITLE = 4;
+
+Session& Host() {
+  return *Session::Current();
+}
+
+// A menu container is a whole menu or one of its sub-menus or sections.
+struct MenuView {
+  const std::vector<MenuEntry>* entries = nullptr;
+  const std::string* title = nullptr;
+};
+
+bool FindIn(const std::vector<MenuEntry>& entries, const void* pointer, MenuView* view,
+            const MenuEntry** entry) {
+  for (const MenuEntry& item : entries) {
+    if (&item == pointer) {
+      if (entry != nullptr) *entry = &item;
+      if (view != nullptr && (item.id == SUBMENU || item.id == SECTION)) *view = {&item.entries, &item.text};
+      return entry != nullptr || (item.id == SUBMENU || item.id == SECTION);
+    }
+    if (FindIn(item.entries, pointer, view, entry)) return true;
+  }
+  return false;
+}
+
+// Every menu of every resource the host holds: its own and the loaded ones.
+template <typename Visit>
+bool ForEachMenu(Visit visit) {
+  ResourceLoader& loader = Host().App().Resources();
+  std::vector<const ResourceLoader::Resource*> resources = loader.Loaded();
+  resources.push_back(loader.HostResource());
+  for (const auto* resource : resources) {
+    if (resource == nullptr) continue;
+    for (const auto& [name, menu] : resource->content.menus) {
+      if (visit(menu)) return true;
+    }
+  }
+  return false;
+}
+
+bool ContainerOf(const void* pointer, MenuView* view, const char* entry) {
+  static const std::string noTitle;
+  const bool found = pointer != nullptr && ForEachMenu([&](const Menu& menu) {
+                       if (&menu == pointer) {
+                         *view = {&menu.entries, &noTitle};
+                         return true;
+                       }
+                       return FindIn(menu.entries, pointer, view, nullptr);
+                     });
+  if (!found) Session::RecordFault(std::string(entry) + " given a container that is no menu");
+  return found;
+}
+
+const MenuEntry* EntryOf(const void* pointer, const char* entry) {
+  const MenuEntry* found = nullptr;
+  if (pointer != nullptr)
+    ForEachMenu([&](const Menu& menu) { return FindIn(menu.entries, pointer, nullptr, &found); });
+  if (found == nullptr) Session::RecordFault(std::string(entry) + " given a value that is no menu entry");
+  return found;
+}
+
+void* Fill(void* slot, const std::string& text) {
+  wire::Write<void*>(slot, 0, MakeStringObject(Host().Memory(), text));
+  return slot;
+}
+
+const void* GetMenu(const void* name) {
+  Host().App().CountCall(RESOURCES, 3);
+  std::string text;
+  if (name == nullptr || !StringObjectText(wire::ReadPointer(name, 0), &text)) {
+    Session::RecordFault("resource 15.3 given no String");
+    return nullptr;
+  }
+  const Menu* menu = nullptr;
+  ForEachMenu([&](const Menu& candidate) {
+    if (candidate.name != text) return false;
+    menu = &candidate;
+    return true;
+  });
+  return menu;
+}
+
+void* Browse(const void* container, void* cursor, int32_t* id, const void** value) {
+  Host().App().CountCall(SETTINGS, 4);
+  MenuView view;
+  if (!ContainerOf(container, &view, "settings 4.4")) return nullptr;
+  const auto index = reinterpret_cast<uintptr_t>(cursor);
+  if (index >= view.entries->size()) return nullptr;
+  if (id != nullptr) *id = (*view.entries)[index].id;
+  if (value != nullptr) *value = &(*view.entries)[index];
+  return reinterpret_cast<void*>(index + 1);
+}
+
+void* GetString(void* slot, const void* container, int32_t id, const void* preset) {
+  Host().App().CountCall(SETTINGS, 41);
+  MenuView view;
+  std::string text;
+  if (ContainerOf(container, &view, "settings 4.41") && id == TITLE) {
+    text = *view.title;
+  } else if (preset != nullptr) {
+    StringObjectText(wire::ReadPointer(preset, 0), &text);
+  }
+  return Fill(slot, text);
+}
+
+void* ValueString(void* slot, const void* value) {
+  Host().App().CountCall(VALUES, 18);
+  const MenuEntry* entry = EntryOf(value, "value 33.18");
+  return Fill(slot, entry != nullptr ? entry->text : std::string());
+}
+
+const void* ValueContainer(const void* value) {
+  Host().App().CountCall(VALUES, 21);
+  const MenuEntry* entry = EntryOf(value, "value 33.21");
+  return entry != nullptr && (entry->id == SUBMENU || entry->id == SECTION) ? entry : nullptr;
+}
+
+}  // namespace
+
+void InstallMenuEntries(HostApplication& app) {
+  app.SetEntry(RESOURCES, 3, reinterpret_cast<void*>(&GetMenu));
+  app.SetEntry(SETTINGS, 4, reinterpret_cast<void*>(&Browse));
+  app.SetEntry(SETTINGS, 41, reinterpret_cast<void*>(&GetString));
+  app.SetEntry(VALUES, 18, reinterpret_cast<void*>(&ValueString));
+  app.SetEntry(VALUES, 21, reinterpret_cast<void*>(&ValueContainer));
+}
+
+}  // namespace mhost
