@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "mrv_forward.h"
 #include "mrv_generalops.h"
 #include "mrv_resource.h"
 #include "zarnu/memory.h"
@@ -11,21 +12,6 @@ namespace mrv {
 namespace {
 
 constexpr zarnu::SourceLocation NODE_FACTORY_SITE{"mrv_toolplugin", 141, 0};
-
-// A callback that hands the host's call to one virtual operation of the object it is given. The call is
-// the whole body, so it compiles to the dispatch-table load and a tail jump.
-template <auto OPERATION>
-struct Forward;
-
-template <typename C, typename R, typename... A, R (C::*OPERATION)(A...)>
-struct Forward<OPERATION> {
-  static R Call(C* object, A... args) { return (object->*OPERATION)(args...); }
-};
-
-template <auto OPERATION>
-Callback ForwardTo() {
-  return reinterpret_cast<Callback>(&Forward<OPERATION>::Call);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mrv_forward.h"
 #include "mrv_toolplugin.h"
 #include "zarnu/string.h"
 
@@ -13,7 +14,6 @@ enum class PLUGINTYPE_KIND : uint32_t { TOOL = 9, NODE = 11 };
 
 using DestroyCallback = void (*)(BaseData* data);
 using NodeFactory = NodeData* (*)();
-using Callback = void*;  // a forwarding function; its signature is the operation's own
 
 struct ToolPluginRecord {
   int32_t infoFlags;
