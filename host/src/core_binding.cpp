@@ -246,7 +246,13 @@ void CoreBinding::BindImplementations(Bound& bound) {
       ++boundSlots;
     }
   }
-  bound.resolved = boundSlots == bound.count;
+  // Resolved when every method the library names is implemented; slots it declares without a name
+  // ("Unnamed...") keep their traps.
+  int64_t namedSlots = 0;
+  for (int64_t slot = 0; slot < bound.count && static_cast<size_t>(slot) < bound.names.size(); ++slot) {
+    namedSlots += bound.names[static_cast<size_t>(slot)].rfind("Unnamed", 0) == 0 ? 0 : 1;
+  }
+  bound.resolved = boundSlots == bound.count || (boundSlots > 0 && boundSlots == namedSlots);
 }
 
 bool CoreBinding::Initialize(void* handle, void** error) {

@@ -5,6 +5,7 @@
 
 #include "mhost/allocator.h"
 #include "mhost/core_strings.h"
+#include "mhost/machine_info.h"
 #include "mhost/session.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
@@ -105,6 +106,8 @@ bool CoreRuntime::Bind(std::string* error) {
   binding_.Implement("net.zarnu.interface.cstring", CStringInterfaceMethods());
   binding_.Implement("net.zarnu.interface.stringconversion", StringConversionMethods());
   binding_.Implement("net.zarnu.interface.logger", LoggerInterfaceMethods());
+  binding_.Implement("net.zarnu.interface.application", ApplicationMethods());
+  binding_.Implement("net.zarnu.interface.datadictionary", DataDictionaryMethods());
   // Every codec of the stand-in is UTF-8, so a plain block serves as the codec object.
   registry_.PublishBlock("net.zarnu.stringdecoding.utf8");
   registry_.PublishBlock("net.zarnu.stringencoding.utf8");
