@@ -1,30 +1,22 @@
 // Library lookup: the size check on every request, the cache, and the host's refusals.
 #include <gtest/gtest.h>
 
-#include "attached_session.h"
 #include "mrv_hosttable.h"
 #include "mrv_library.h"
+#include "scene_fixture.h"
 
 namespace {
 
 constexpr uint32_t LIBRARY = 4242;
 constexpr int32_t GENERAL = 1;
 
-class LibraryTest : public testsupport::AttachedTest {
+class LibraryTest : public testsupport::SceneTest {
  protected:
   mhost::Session& Start(mhost::LibraryOptions library) {
     library.id = LIBRARY;
     mhost::HostOptions options;
     options.libraries = {library};
-    auto& host = Attach(options);
-    EXPECT_EQ(host.SystemInit(), 1);
-    return host;
-  }
-  void TearDown() override {
-    if (session_) {
-      EXPECT_EQ(session_->Main(3), 1);
-    }
-    AttachedTest::TearDown();
+    return SceneTest::Start(std::move(options));
   }
   int64_t Lookups() { return session_->App().Calls(GENERAL, 56); }
 };

@@ -196,29 +196,26 @@ bool RegisterSettingsDescription(int32_t pluginId, const zarnu::String* name, vo
   return DescriptionOp<8, bool(int32_t, const zarnu::String*, void*)>::Call(pluginId, &reference, handle);
 }
 
-const DataValue* FindSubMenu(const zarnu::String* title) {
-  const SettingsContainer* menu = EditorMenu();
+// The first entry of one level titled so: a sub-menu by its title, and with commands also a command by its
+// name.
+static const DataValue* FindEntry(const zarnu::String* title, const SettingsContainer* menu, bool commands) {
   if (menu == nullptr) return nullptr;
   int32_t id = 0;
   const DataValue* value = nullptr;
   for (void* cursor = BrowseContainer(menu, nullptr, &id, &value); cursor != nullptr;
        cursor = BrowseContainer(menu, cursor, &id, &value)) {
     if (id == MENU_SUBMENU && IsSubMenuTitled(value, title)) return value;
+    if (commands && id == MENU_COMMAND && SameText(DataValueString(value), title)) return value;
   }
   return nullptr;
 }
 
+const DataValue* FindSubMenu(const zarnu::String* title) {
+  return FindEntry(title, EditorMenu(), false);
+}
+
 const DataValue* FindMenuItem(const zarnu::String* title, const SettingsContainer* menu) {
-  if (menu == nullptr) menu = EditorMenu();
-  if (menu == nullptr) return nullptr;
-  int32_t id = 0;
-  const DataValue* value = nullptr;
-  for (void* cursor = BrowseContainer(menu, nullptr, &id, &value); cursor != nullptr;
-       cursor = BrowseContainer(menu, cursor, &id, &value)) {
-    if (id == MENU_SUBMENU && IsSubMenuTitled(value, title)) return value;
-    if (id == MENU_COMMAND && SameText(DataValueString(value), title)) return value;
-  }
-  return nullptr;
+  return FindEntry(title, menu != nullptr ? menu : EditorMenu(), true);
 }
 
 bool MenuHasCommand(const SettingsContainer* menu, const zarnu::String* command) {

@@ -22,8 +22,7 @@ bool RegisterSnapMode(int32_t id, const zarnu::String* name, int32_t info,
       ForwardTo<&SnapModeData::ModeHook7>(), ForwardTo<&SnapModeData::ModeHook8>(),
       ForwardTo<&SnapModeData::ModeHook9>(), ForwardTo<&SnapModeData::ModeHook10>(),
   };
-  static_assert(sizeof(callbacks) == sizeof(record.callbacks));
-  for (size_t i = 0; i < sizeof(callbacks) / sizeof(callbacks[0]); ++i) record.callbacks[i] = callbacks[i];
+  CopyCallbacks(record.callbacks, callbacks);
   return LibraryOp<SNAP_LIBRARY, g_snapLibraryCache, 264,
                    bool(int32_t, const zarnu::String*, void*, void*, int32_t, SnapModeRecord*,
                         int32_t)>::Call(id, name, arguments.first, arguments.second, arguments.value, &record,

@@ -43,8 +43,7 @@ bool RegisterCompanionNode(int32_t id, const zarnu::String* name, int32_t infoFl
       ForwardTo<&NodeData::NodeHook10>(), ForwardTo<&NodeData::NodeHook9>(),
       ForwardTo<&NodeData::NodeHook15>(), ForwardTo<&NodeData::NodeHook16>(),
   };
-  static_assert(sizeof(callbacks) == sizeof(record.callbacks));
-  for (size_t i = 0; i < sizeof(callbacks) / sizeof(callbacks[0]); ++i) record.callbacks[i] = callbacks[i];
+  CopyCallbacks(record.callbacks, callbacks);
   return RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::NODE), static_cast<uint32_t>(id),
                         name, &record, static_cast<int32_t>(sizeof(record)));
 }
@@ -78,8 +77,7 @@ bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void
       ForwardTo<&ToolData::GetDescriptionName>(), ForwardTo<&ToolData::ToolHook8>(),
       ForwardTo<&ToolData::ToolHook21>(),
   };
-  static_assert(sizeof(callbacks) == sizeof(record.callbacks));
-  for (size_t i = 0; i < sizeof(callbacks) / sizeof(callbacks[0]); ++i) record.callbacks[i] = callbacks[i];
+  CopyCallbacks(record.callbacks, callbacks);
   if (!RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::TOOL), static_cast<uint32_t>(id),
                       name, &record, static_cast<int32_t>(sizeof(record)))) {
     return false;
