@@ -5,11 +5,14 @@
 #include <new>
 #include <utility>
 
+#include "core_strings_private.h"
 #include "mhost/allocator.h"
 #include "mhost/core_binding.h"
 #include "mhost/core_registry.h"
+#include "mhost/core_streams.h"
 #include "mhost/core_strings.h"
 #include "mhost/session.h"
+#include "mhost/utf8.h"
 #include "mhost/wire.h"
 
 namespace mhost {
@@ -22,7 +25,7 @@ constexpr char OBJECT_INTERFACE[] = "net.zarnu.interface.object";
 constexpr char ERROR_INTERFACE[] = "net.zarnu.interface.error";
 constexpr char UNKNOWN_ERROR[] = "net.zarnu.error.unknown";
 constexpr size_t OBJECT_METHODS = 5, ERROR_METHODS = 15;
-constexpr size_t ERROR_SET_LOCATION = 1;
+constexpr size_t OBJECT_TO_STRING = 0, ERROR_SET_LOCATION = 1, ERROR_GET_MESSAGE = 4, ERROR_SET_MESSAGE = 5;
 constexpr uint64_t ONE_REFERENCE = 16;
 
 // ERROR_TYPE and the prototype each kind copies.
@@ -54,6 +57,7 @@ struct ErrorPayload {
   bool located;
   std::string file;
   std::string id;
+  std::string message;  // UTF-8
 };
 
 std::atomic_ref<uint64_t> ErrorCountWord(const void* object) {
@@ -127,7 +131,52 @@ void SetLocation(void* self, const void* location) {
   error->located = true;
 }
 
+// message: a pointer to the caller's String reference word.
+void SetMessage(void* self, const void* message) {
+  ErrorPayload* error = PayloadOf(self);
+  std::u32string text;
+  if (error == nullptr) {
+    Session::RecordFault("SetMessage called on something that is not an error");
+    return;
+  }
+  if (!textobject::ReadReference(message, &text, "SetMessage")) return;
+  error->message = EncodeUtf8(text);
+}
+
+// A String slot receiving a new reference to a copy of the message.
+void** GetMessage(const void* self, void** slot) {
+  *slot = nullptr;
+  const ErrorPayload* error = PayloadOf(const_cast<void*>(self));
+  if (error == nullptr) {
+    Session::RecordFault("GetMessage called on something that is not an error");
+    return slot;
+  }
+  *slot = textobject::NewString(DecodeUtf8(error->message));
+  return slot;
+}
+
+// The text of an error as a report shows it: id, message, place.
+void** ErrorToString(const void* self, void** slot, const void* /*formatStatement*/) {
+  *slot = nullptr;
+  const ErrorPayload* error = PayloadOf(const_cast<void*>(self));
+  if (error == nullptr) {
+    Session::RecordFault("ToString called on something that is not an error");
+    return slot;
+  }
+  *slot = textobject::NewString(
+      DecodeUtf8(DescribeError(error->id, error->message, error->located, error->file, error->line)));
+  return slot;
+}
+
 }  // namespace
+
+std::string DescribeError(const std::string& id, const std::string& message, bool located,
+                          const std::string& file, int64_t line) {
+  std::string text = id;
+  if (!message.empty()) text += ": " + message;
+  if (located) text += " [" + file + ":" + std::to_string(line) + "]";
+  return text;
+}
 
 const std::vector<std::string>& ErrorIds() {
   static const std::vector<std::string> ids = {"net.zarnu.error.disabled",
@@ -207,10 +256,14 @@ const HostClass* CoreErrors::ClassFor(const std::string& id) {
   if (found != classes_.end()) return found->second;
   ClassSpec definition;
   definition.name = id;
-  definition.interfaces[OBJECT_INTERFACE].resize(OBJECT_METHODS);
+  auto& objectMethods = definition.interfaces[OBJECT_INTERFACE];
+  objectMethods.resize(OBJECT_METHODS);
+  objectMethods[OBJECT_TO_STRING].function = reinterpret_cast<void*>(&ErrorToString);
   auto& errorMethods = definition.interfaces[ERROR_INTERFACE];
   errorMethods.resize(ERROR_METHODS);
   errorMethods[ERROR_SET_LOCATION].function = reinterpret_cast<void*>(&SetLocation);
+  errorMethods[ERROR_GET_MESSAGE].function = reinterpret_cast<void*>(&GetMessage);
+  errorMethods[ERROR_SET_MESSAGE].function = reinterpret_cast<void*>(&SetMessage);
   const HostClass* errorClass = session_.Core().Binding().DefineClass(definition);
   classes_[id] = errorClass;
   return errorClass;
@@ -228,8 +281,8 @@ void* CoreErrors::NewError(const HostClass* errorClass, const char* file, int64_
   void* block = session_.Core().Binding().NewObject(errorClass, static_cast<int64_t>(sizeof(ErrorPayload)));
   if (block == nullptr) return nullptr;
   return new (block)
-      ErrorPayload{errorClass->TableWord(),     ERROR_MAGIC,       errorClass, line, file != nullptr,
-                   file != nullptr ? file : "", errorClass->Name()};
+      ErrorPayload{errorClass->TableWord(),     ERROR_MAGIC,        errorClass,   line, file != nullptr,
+                   file != nullptr ? file : "", errorClass->Name(), std::string()};
 }
 
 void CoreErrors::ReleaseError(void* error) {
@@ -251,7 +304,9 @@ void* CoreErrors::Prototype(const std::string& id) const {
 std::optional<ErrorView> CoreErrors::View(const void* error) const {
   ErrorPayload* payload = PayloadOf(const_cast<void*>(error));
   if (payload == nullptr) return std::nullopt;
-  return ErrorView{payload->id, payload->located, payload->file, payload->line, ErrorCountWord(error).load()};
+  return ErrorView{
+      payload->id,     payload->located, payload->file, payload->line, ErrorCountWord(error).load(),
+      payload->message};
 }
 
 void* CoreErrors::CurrentError() const {
@@ -303,6 +358,10 @@ void* CoreErrors::NewInstance(const void* classTable) {
 }
 
 void CoreErrors::DeleteInstance(void* object) {
+  if (CoreStreams::IsConversion(object)) {
+    session_.Memory().Free(object);
+    return;
+  }
   if (PayloadOf(object) == nullptr) {
     Session::RecordFault("DeleteInstance called with something that is not an error");
     return;
@@ -312,6 +371,8 @@ void CoreErrors::DeleteInstance(void* object) {
 }
 
 void CoreErrors::DestructInstance(void* object) {
+  // A stream conversion's payload needs no destruction.
+  if (CoreStreams::IsConversion(object)) return;
   ErrorPayload* error = PayloadOf(object);
   if (error == nullptr) {
     Session::RecordFault("DestructInstance called with something that is not an error");
@@ -330,6 +391,7 @@ bool CoreErrors::CopyInstance(void* target, const void* source) {
   to->located = from->located;
   to->file = from->file;
   to->line = from->line;
+  to->message = from->message;
   return true;
 }
 

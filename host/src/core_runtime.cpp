@@ -108,9 +108,7 @@ bool CoreRuntime::Bind(std::string* error) {
   binding_.Implement("net.zarnu.interface.logger", LoggerInterfaceMethods());
   binding_.Implement("net.zarnu.interface.application", ApplicationMethods());
   binding_.Implement("net.zarnu.interface.datadictionary", DataDictionaryMethods());
-  // Every codec of the stand-in is UTF-8, so a plain block serves as the codec object.
-  registry_.PublishBlock("net.zarnu.stringdecoding.utf8");
-  registry_.PublishBlock("net.zarnu.stringencoding.utf8");
+  streams_.Bind(registry_);
   registry_.Publish("net.zarnu.core.logger.default", {&RetainedLogger, &DropLogger});
   if (!binding_.Bind(error)) return false;
   // The default instances of the two string interfaces go into their records' host words.
@@ -141,6 +139,7 @@ void CoreRuntime::Discard() {
   trapTables_.clear();
   // Current errors are objects of the binding's classes.
   errors_.Clear();
+  streams_.Clear();
   binding_.Clear();
 }
 

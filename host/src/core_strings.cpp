@@ -131,6 +131,36 @@ std::string_view BytesOf(const TextObject* text) {
   return {static_cast<const char*>(text->data), static_cast<size_t>(text->length)};
 }
 
+Appended AppendThrough(const void* appendArray, const void* elements, size_t elementSize, size_t count) {
+  using AppendFunction = void* (*)(const void*);
+  const void* table =
+      appendArray == nullptr ? nullptr : wire::ReadPointer(appendArray, wire::appendarray::TABLE);
+  const auto append =
+      table == nullptr ? nullptr : wire::Read<AppendFunction>(table, wire::appendarray::APPEND_ENTRY);
+  if (append == nullptr) return Appended::NO_APPEND_ENTRY;
+  const auto* from = static_cast<const unsigned char*>(elements);
+  for (size_t i = 0; i < count; ++i, from += elementSize) {
+    void* element = append(appendArray);
+    if (element == nullptr) return Appended::OUT_OF_MEMORY;
+    std::memcpy(element, from, elementSize);
+  }
+  return Appended::ALL;
+}
+
+void* AppendOrFail(const void* appendArray, const void* elements, size_t elementSize, size_t count,
+                   const char* method) {
+  switch (AppendThrough(appendArray, elements, elementSize, count)) {
+    case Appended::ALL:
+      return nullptr;
+    case Appended::NO_APPEND_ENTRY:
+      Session::RecordFault(std::string(method) + " was given an array without an append entry");
+      return Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
+    case Appended::OUT_OF_MEMORY:
+      break;
+  }
+  return Fail(ERROR_OUT_OF_MEMORY, __LINE__);
+}
+
 bool ReadReference(const void* reference, std::u32string* text, const char* method) {
   text->clear();
   const void* object = reference == nullptr ? nullptr : wire::ReadPointer(reference, 0);
@@ -563,30 +593,26 @@ CStringArrayResult* StringGetCString(CStringArrayResult* slot, const void* objec
 
 ErrorWord* StringGetCStringAppendArray(ErrorWord* slot, const void* object, const void* appendArray,
                                        const void*) {
-  using AppendFunction = void* (*)(const void*);
-  *slot = nullptr;
   const TextObject* text = textobject::Target(object, STRING_MAGIC, "String GetCStringAppendArray");
-  const void* table =
-      appendArray == nullptr ? nullptr : wire::ReadPointer(appendArray, wire::appendarray::TABLE);
-  const auto append =
-      table == nullptr ? nullptr : wire::Read<AppendFunction>(table, wire::appendarray::APPEND_ENTRY);
   if (text == nullptr) {
     *slot = textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
     return slot;
   }
-  if (append == nullptr) {
-    Session::RecordFault("String GetCStringAppendArray was given an array without an append entry");
+  const std::string bytes = EncodeUtf8(textobject::UnicodeOf(text));
+  *slot =
+      textobject::AppendOrFail(appendArray, bytes.data(), 1, bytes.size(), "String GetCStringAppendArray");
+  return slot;
+}
+
+ErrorWord* StringGetUtf32(ErrorWord* slot, const void* object, const void* appendArray) {
+  const TextObject* text = textobject::Target(object, STRING_MAGIC, "String GetUtf32");
+  if (text == nullptr) {
     *slot = textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
     return slot;
   }
-  for (char byte : EncodeUtf8(textobject::UnicodeOf(text))) {
-    auto* element = static_cast<char*>(append(appendArray));
-    if (element == nullptr) {
-      *slot = textobject::Fail(ERROR_OUT_OF_MEMORY, __LINE__);
-      return slot;
-    }
-    *element = byte;
-  }
+  const std::u32string_view characters = textobject::UnicodeOf(text);
+  *slot = textobject::AppendOrFail(appendArray, characters.data(), sizeof(char32_t), characters.size(),
+                                   "String GetUtf32");
   return slot;
 }
 
@@ -714,6 +740,7 @@ std::vector<CoreMethod> StringInterfaceMethods() {
       {"GetCStringAppendArray@63cd211d0c0d47e6", Entry(&core::StringGetCStringAppendArray)},
       {"GetCString@401a7de2072eb5cc", Entry(&core::StringGetCString)},
       {"SetCString@5c5e8978bfe2a356", Entry(&core::StringSetCString)},
+      {"GetUtf32@e029f3e59e414238", Entry(&core::StringGetUtf32)},
       {"SetUtf32@b4033cadc2b31126", Entry(&core::StringSetUtf32)},
       {"GetAndCacheConstString@14bc444251b198d1", Entry(&core::StringGetAndCacheConstString)},
       {"PrivateEnumToString@755fa2dfc6de58ba", Entry(&core::StringPrivateEnumToString)},

@@ -46,6 +46,15 @@ std::string_view BytesOf(const TextObject* text);
 // points, a byte string as its bytes decoded. False (fault recorded) for anything else.
 bool ReadReference(const void* reference, std::u32string* text, const char* method);
 
+// Appends count elements of elementSize bytes each through a library's appendable array (the append
+// entry of its callback table, which answers room for one element or null).
+enum class Appended { ALL, NO_APPEND_ENTRY, OUT_OF_MEMORY };
+Appended AppendThrough(const void* appendArray, const void* elements, size_t elementSize, size_t count);
+// The same, answering the method's error word: null, or the error (the fault recorded for an array
+// without an append entry).
+void* AppendOrFail(const void* appendArray, const void* elements, size_t elementSize, size_t count,
+                   const char* method);
+
 // A new String object with one reference from the host, null when out of memory.
 void* NewString(std::u32string_view content);
 

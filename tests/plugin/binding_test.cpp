@@ -175,7 +175,11 @@ TEST_F(BindingTest, VirtualRecordsCarryTypeNameBasesNamesAndTheHostsOffset) {
   EXPECT_EQ(ReadPointer(ReadPointer(numberInt, BASES), 8), nullptr);  // one base, then the end
 
   EXPECT_EQ(ReadText(stream, TYPE_NAME), "zarnu.StreamConversionInterface");
-  EXPECT_EQ(Read<char>(ReadPointer(stream, METHOD_NAMES), 0), 0);  // adds no method the library names
+  EXPECT_EQ(Names(static_cast<const char*>(ReadPointer(stream, METHOD_NAMES))),
+            (std::vector<std::string>{"GetBlockSize@0", "Convert@0"}));
+  void* encoding = Find(host, mhost::wire::kind::INTERFACE, "net.zarnu.interface.stringencoding");
+  ASSERT_NE(encoding, nullptr);
+  EXPECT_EQ(ReadPointer(encoding, BASES), stream);
 
   // Offsets are the host's: distinct for every interface.
   std::vector<int64_t> offsets;

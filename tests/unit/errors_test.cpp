@@ -9,6 +9,7 @@
 #include "zarnu/basearray.h"
 #include "zarnu/diagnostics.h"
 #include "zarnu/errorbase.h"
+#include "zarnu/string.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ TEST_F(ErrorsTest, RaisingTwiceGivesTwoLocatedCopiesAndLeavesThePrototypeAlone) 
   const auto prototypeView = View(prototype);
   EXPECT_FALSE(prototypeView.located);
   EXPECT_EQ(prototypeView.countWord, 16u);
+}
+
+TEST_F(ErrorsTest, AMessageIsWrittenIntoTheRaisedCopyOnly) {
+  Attach();
+  const zarnu::String message = zarnu::StringFromCText("disk \xc3\xa9 full", -1);
+  zarnu::ErrorObject* error = zarnu::RaiseError(FIRST_SITE, ERROR_TYPE::ILLEGAL_STATE, message);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(View(error).message, "disk \xc3\xa9 full");
+  EXPECT_EQ(View(error).line, 10);
+  EXPECT_EQ(View(Errors().Prototype("net.zarnu.error.illegalstate")).message, "");
+  // Its text names the kind, the message and the place.
+  EXPECT_EQ(zarnu::DebugText(error),
+            std::string("net.zarnu.error.illegalstate: disk \xc3\xa9 full [errors_test:10]"));
 }
 
 TEST_F(ErrorsTest, EachKindCopiesItsPrototype) {

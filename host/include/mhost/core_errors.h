@@ -4,8 +4,8 @@
 // the current error of each thread.
 //
 // An error object is an object of a core class (CoreBinding::NewObject): the count word in front, its
-// class's table word first, implementing the object interface and the error interface, of which only
-// SetLocation is the stand-in's; every other method is a trap. The rest of the payload is its own.
+// class's table word first, implementing the object interface and the error interface, of which
+// ToString, SetLocation, GetMessage and SetMessage are the stand-in's; every other method is a trap. The rest of the payload is its own.
 //
 // Calling convention of the methods below (the library's side of each is its result layout):
 // - SetCurrentError (system slot 20, borrowed) and (slot 21, taken over) get a pointer to the caller's
@@ -19,6 +19,9 @@
 //   FreeWithDestructorI; CopyInstance (18) copies one error into another of the same class and answers
 //   a one-word result (null on success).
 // - SetLocation (error method 1) gets a pointer to a SourceLocation {file, line, 0}.
+// - SetMessage (error method 5) gets a pointer to the caller's String reference word; GetMessage (4)
+//   and ToString (object method 0) get a String slot (one word receiving a new reference) and answer
+//   it; ToString's last argument, a format statement, is not read.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -51,7 +54,13 @@ struct ErrorView {
   std::string file;
   int64_t line = 0;
   uint64_t countWord = 0;
+  std::string message;  // UTF-8, empty when none was set
 };
+
+// An error's text as its ToString writes it: the id, ": " and the message when there is one, and
+// " [file:line]" once it is located.
+std::string DescribeError(const std::string& id, const std::string& message, bool located,
+                          const std::string& file, int64_t line);
 
 class CoreErrors {
  public:

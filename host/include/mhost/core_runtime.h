@@ -8,6 +8,7 @@
 #include "mhost/core_binding.h"
 #include "mhost/core_errors.h"
 #include "mhost/core_registry.h"
+#include "mhost/core_streams.h"
 
 namespace mhost {
 
@@ -32,7 +33,7 @@ struct ModuleView {
 class CoreRuntime {
  public:
   explicit CoreRuntime(Session& session)
-      : errors_(session), registry_(session, *this), binding_(session, *this) {}
+      : errors_(session), streams_(session), registry_(session, *this), binding_(session, *this) {}
 
   // Walks the root record; false (with the reason) when it cannot be read as a module record.
   bool Read(void* zarnu, std::string* error);
@@ -50,6 +51,7 @@ class CoreRuntime {
   CoreRegistry& Registry() { return registry_; }
   const CoreRegistry& Registry() const { return registry_; }
   CoreErrors& Errors() { return errors_; }
+  CoreStreams& Streams() { return streams_; }
   CoreBinding& Binding() { return binding_; }
   const CoreBinding& Binding() const { return binding_; }
   // A new table of traps, reported under the name; answers its index for CoreTrap.
@@ -72,6 +74,7 @@ class CoreRuntime {
   std::vector<SavedSlot> saved_;
   // Before the registry: the registry's release of the prototypes goes through it.
   CoreErrors errors_;
+  CoreStreams streams_;
   CoreRegistry registry_;
   CoreBinding binding_;
 };

@@ -117,6 +117,7 @@ using FormatArgFunction = void (*)(void* stringSlot, const void* value, const vo
 
 // Appendable plug-in array: a two-word object {callback table, array}. The core calls only slot 17,
 // `void* (*)(const void* arrayObject)`: appends one zeroed element and answers its address, or null.
+// Elements are bytes for GetCStringAppendArray and 32-bit code points for GetUtf32.
 
 // "net.zarnu.interface.string"
 void StringFree(void* object);                                               // Free@6b89c862671671d5
@@ -134,6 +135,9 @@ ErrorWord* StringSetCString(ErrorWord* slot, void* object, const char* text, int
                             const void* decoding);  // SetCString@5c5e8978bfe2a356
 ErrorWord* StringSetUtf32(ErrorWord* slot, void* object, const char32_t* text,
                           int64_t length);  // SetUtf32@b4033cadc2b31126
+// The code points appended one by one through the appendable array (32-bit elements).
+ErrorWord* StringGetUtf32(ErrorWord* slot, const void* object,
+                          const void* appendArray);  // GetUtf32@e029f3e59e414238
 // A String word the core keeps for this literal until unload; `mode` (-1) is not read. Out of memory:
 // a word holding null, not kept.
 void* const* StringGetAndCacheConstString(const char* text, int64_t length,

@@ -757,7 +757,7 @@ VirtualInterfaceRecord ShutdownErrorInterface::record;
 const char ShutdownErrorInterface::METHOD_NAMES[] = "";
 
 VirtualInterfaceRecord StreamConversionInterface::record;
-const char StreamConversionInterface::METHOD_NAMES[] = "";
+const char StreamConversionInterface::METHOD_NAMES[] = "GetBlockSize@0\0Convert@0\0";
 
 VirtualInterfaceRecord StringDecodingInterface::record;
 const char StringDecodingInterface::METHOD_NAMES[] = "";
@@ -1255,10 +1255,10 @@ VirtualInterfaceRecord* const g_basesObjectInterface[] = {nullptr};
     DeclareVirtualInterface(&StreamConversionInterface::record, StreamConversionInterface::ID, "zarnu.StreamConversionInterface", &ObjectInterface::record,
                             StreamConversionInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredStringDecodingInterface =
-    DeclareVirtualInterface(&StringDecodingInterface::record, StringDecodingInterface::ID, "zarnu.StringDecodingInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&StringDecodingInterface::record, StringDecodingInterface::ID, "zarnu.StringDecodingInterface", &StreamConversionInterface::record,
                             StringDecodingInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredStringEncodingInterface =
-    DeclareVirtualInterface(&StringEncodingInterface::record, StringEncodingInterface::ID, "zarnu.StringEncodingInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&StringEncodingInterface::record, StringEncodingInterface::ID, "zarnu.StringEncodingInterface", &StreamConversionInterface::record,
                             StringEncodingInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredSystemErrorInterface =
     DeclareVirtualInterface(&SystemErrorInterface::record, SystemErrorInterface::ID, "zarnu.SystemErrorInterface", &ErrorInterface::record,

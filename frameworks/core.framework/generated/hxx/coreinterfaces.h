@@ -1532,9 +1532,16 @@ struct ShutdownErrorInterface {
 // "net.zarnu.interface.streamconversion", zarnu.StreamConversionInterface
 struct StreamConversionInterface {
   static constexpr const char* ID = "net.zarnu.interface.streamconversion";
-  static constexpr int64_t METHOD_COUNT = 0;
+  static constexpr int64_t METHOD_COUNT = 2;
+  enum class METHOD : int32_t {
+    GetBlockSize = 0, Convert = 1,
+  };
   static VirtualInterfaceRecord record;
   static const char METHOD_NAMES[];
+  template <typename R, typename... A>
+  static R Call(const void* object, METHOD method, A... args) {
+    return VirtualCall<R>(record, object, static_cast<int64_t>(method), args...);
+  }
 };
 
 // "net.zarnu.interface.stringdecoding", zarnu.StringDecodingInterface

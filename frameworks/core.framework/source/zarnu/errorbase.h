@@ -9,6 +9,10 @@
 
 namespace zarnu {
 
+template <typename TAG>
+class TextReference;
+struct StringTag;
+
 // The standard error kinds; any other value raises UNKNOWN.
 enum class ERROR_TYPE : int32_t {
   OUT_OF_MEMORY = 0,
@@ -34,6 +38,9 @@ enum class ERROR_FAILED : int32_t { VALUE = 1 };
 // Answers the error to put into word 0 of a result, borrowed from the host; null only when the host has
 // neither the prototype nor a current error to answer.
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind);
+// The same, the raised error also carrying the message (a String).
+ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind,
+                        const TextReference<StringTag>& message);
 
 // The reference cell of the shared error for the reason; never null, but the cell reads null when the
 // host has no such error. Nothing is created, copied or written.

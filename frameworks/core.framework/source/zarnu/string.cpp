@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "zarnu/arraycallbacks.h"
 #include "zarnu/baseref.h"
 #include "zarnu/errorbase.h"
 #include "zarnu/interfaces.h"
@@ -36,6 +37,8 @@ using SetCStringFn = Result<void>* (*)(Result<void>* slot, void* object, const c
                                        const void* decoding);
 using GetCStringFn = Result<ArrayMem>* (*)(Result<ArrayMem>* slot, const void* object, const void* encoding);
 using CacheStringFn = const String* (*)(const char* text, int64_t length, int64_t mode);
+using GetUtf32Fn = Result<void>* (*)(Result<void>* slot, const void* object, const AppendableArray* out);
+using SetUtf32Fn = Result<void>* (*)(Result<void>* slot, void* object, const char32_t* text, int64_t length);
 
 using CStringInitFn = Result<void> (*)(void* object, int64_t length, int64_t flags);
 using CStringSetCStringFn = Result<void>* (*)(Result<void>* slot, void* object, const char* text,
@@ -379,6 +382,24 @@ CString CStringFromCText(const char* text, int64_t length) {
   Result<void> slot{nullptr};
   if (set == nullptr || set(&slot, object, text != nullptr ? text : "", length)->Failure()) result.Reset();
   return result;
+}
+
+Result<void> GetUtf32(const String& string, BaseArray<char32_t>& characters) {
+  const void* object = string.ObjectOrDefault();
+  const auto get = Entry<GetUtf32Fn, StringInterface>(StringInterface::SLOT::GetUtf32);
+  if (object == nullptr || get == nullptr) return NullReturnResult(NULL_RETURN_REASON::NULLPTR);
+  const AppendableArray out = Appendable(characters);
+  Result<void> slot{nullptr};
+  return *get(&slot, object, &out);
+}
+
+Result<void> SetUtf32(String& string, const char32_t* characters, int64_t count) {
+  const auto set = Entry<SetUtf32Fn, StringInterface>(StringInterface::SLOT::SetUtf32);
+  if (set == nullptr) return NullReturnResult(NULL_RETURN_REASON::NULLPTR);
+  void* object = MakeWritable(string, false);
+  if (object == nullptr) return NullReturnResult(NULL_RETURN_REASON::MAKE_WRITABLE_FAILED);
+  Result<void> slot{nullptr};
+  return *set(&slot, object, characters, count);
 }
 
 const char* CStringText(const CString& cstring, int64_t* length) {

@@ -96,6 +96,11 @@ CString CStringFromCText(const char* text, int64_t length = -1);
 // The byte string's text and length; an empty text for null or without a core.
 const char* CStringText(const CString& cstring, int64_t* length = nullptr);
 
+// Appends the text's characters as 32-bit code points to the array.
+Result<void> GetUtf32(const String& string, BaseArray<char32_t>& characters);
+// Replaces the text with count 32-bit code points; the reference is made writable first.
+Result<void> SetUtf32(String& string, const char32_t* characters, int64_t count);
+
 // The lazily resolved UTF-8 codecs, as passed to the core: a pointer to a reference, never null; the
 // reference reads null while the entry is unresolved.
 const void* Utf8Decoding();

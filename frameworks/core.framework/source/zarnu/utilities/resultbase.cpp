@@ -10,6 +10,7 @@
 #include "zarnu/errordeclarations.h"
 #include "zarnu/memory.h"
 #include "zarnu/objectbinding.h"
+#include "zarnu/string.h"
 
 namespace zarnu {
 
@@ -71,13 +72,8 @@ void ReleaseToHost(void* object) {
   FreeWithDestructorI(object, &DestructThroughClass);
 }
 
-}  // namespace
-
-void ReleaseObjectReference(const void* object) {
-  ReleaseReference(object, &ReleaseToHost);
-}
-
-ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind) {
+// With a message, an exclusive copy also gets the message after its location.
+ErrorObject* Raise(const SourceLocation& location, ERROR_TYPE kind, const String* message) {
   auto* local = static_cast<ErrorObject*>(*GetPublishedObject(PrototypeOf(kind)));
   bool exclusive = true;
   if (local != nullptr) {
@@ -97,6 +93,7 @@ ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind) {
   // Without a copy the prototype itself is handed over, without a location.
   if (local != nullptr && exclusive) {
     ErrorInterface::Call<void>(local, ErrorInterface::METHOD::SetLocation, &location);
+    if (message != nullptr) ErrorInterface::Call<void>(local, ErrorInterface::METHOD::SetMessage, message);
   }
   ErrorObject* answer = nullptr;
   // The host may take the reference over; whatever it leaves in it is released here.
@@ -105,6 +102,20 @@ ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind) {
   if (setCurrent != nullptr) answer = setCurrent(&local);
   if (local != nullptr) ReleaseObjectReference(local);
   return answer;
+}
+
+}  // namespace
+
+void ReleaseObjectReference(const void* object) {
+  ReleaseReference(object, &ReleaseToHost);
+}
+
+ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind) {
+  return Raise(location, kind, nullptr);
+}
+
+ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind, const String& message) {
+  return Raise(location, kind, &message);
 }
 
 void* const* PrivateGetNullReturnError(NULL_RETURN_REASON reason) {
