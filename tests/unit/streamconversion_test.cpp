@@ -163,6 +163,36 @@ TEST_F(StreamConversionTest, EveryRefusedAllocationFailsCleanly) {
   // Leaks are reported by the fixture when the session ends.
 }
 
+TEST_F(StreamConversionTest, TheBlockSizeErrorIsRaisedEvenWhenItsMessageCannotBeMade) {
+  const void* hex = Conversion(StreamConversionKind::HEX_DECODING);
+  const zarnu::String source = Utf32(U"abc");
+  auto& memory = session_->Memory();
+  const int64_t start = memory.Attempts();
+  ASSERT_TRUE(zarnu::ConvertString(hex, source).Failure());
+  const int64_t attempts = memory.Attempts() - start;
+  ASSERT_GT(attempts, 0);
+  for (int64_t nth = 1; nth <= attempts; ++nth) {
+    SCOPED_TRACE(nth);
+    memory.SetFault({nth, false});
+    const auto result = zarnu::ConvertString(hex, source);
+    memory.SetFault({});
+    ASSERT_TRUE(result.Failure());
+    EXPECT_TRUE(result.value.IsNull());
+    // Reading the source may run out of memory first; past it the error is always the block size's,
+    // its message whole, without a number that could not be printed, or left out, and without a place
+    // when no copy of the prototype could be made.
+    const auto view = View(result.error);
+    if (view.id == "net.zarnu.error.outofmemory") continue;
+    EXPECT_EQ(view.id, "net.zarnu.error.illegalstate");
+    if (view.located) {
+      EXPECT_EQ(view.line, 123);
+    }
+    if (!view.message.empty()) {
+      EXPECT_NE(view.message.find(" must be a multiple of "), std::string::npos) << view.message;
+    }
+  }
+}
+
 // A converter of the test's own: a block size below 1 and a Convert that takes nothing and never
 // finishes.
 int64_t NoBlockSize(const void*) {
