@@ -16,15 +16,6 @@ namespace {
 
 constexpr int64_t ZARNU_VERSION = 21014;
 
-// A configuration entry is accepted by address: the library reads its variables itself, and the
-// stand-in sets none of them.
-void* ConfigurationRegister(const void* entry) {
-  if (entry == nullptr || wire::ReadPointer(entry, 0) == nullptr) {
-    Session::RecordFault("ConfigurationRegister called without a named entry");
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool CoreRuntime::Read(void* zarnu, std::string* error) {
@@ -131,12 +122,14 @@ int32_t CoreRuntime::AddTrapTable(const std::string& name) {
 
 void CoreRuntime::Unbind() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) it->table[it->slot] = it->previous;
+  configuration_.Restore();
   Discard();
 }
 
 void CoreRuntime::Discard() {
   saved_.clear();
   trapTables_.clear();
+  configuration_.Forget();
   // Current errors are objects of the binding's classes.
   errors_.Clear();
   streams_.Clear();

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
   app.add_option("--png", options.picturePath, "where to write the picture of the view")
       ->capture_default_str();
   app.add_flag("--quiet", options.quiet, "print only errors");
-  app.add_flag("--list", options.list, "list the modules, units and entities read from the module record");
+  app.add_flag(
+      "--list", options.list,
+      "list the modules, units and entities read from the module record, and the configuration values");
   app.set_version_flag("--version", "morvane-host 1.0.0");
   CLI11_PARSE(app, argc, argv);
 

@@ -120,6 +120,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
        " modules, memory hooks and core interfaces");
   if (options.list) {
     for (const auto& line : session.Core().Registry().Listing()) tell("  " + line);
+    for (const auto& line : session.Core().Configuration().Listing()) tell("  " + line);
   }
   auto expect = [&](bool condition, const std::string& what) {
     if (!condition) {

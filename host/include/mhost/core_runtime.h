@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mhost/core_binding.h"
+#include "mhost/core_configuration.h"
 #include "mhost/core_errors.h"
 #include "mhost/core_registry.h"
 #include "mhost/core_streams.h"
@@ -33,7 +34,11 @@ struct ModuleView {
 class CoreRuntime {
  public:
   explicit CoreRuntime(Session& session)
-      : errors_(session), streams_(session), registry_(session, *this), binding_(session, *this) {}
+      : errors_(session),
+        streams_(session),
+        registry_(session, *this),
+        binding_(session, *this),
+        configuration_(session) {}
 
   // Walks the root record; false (with the reason) when it cannot be read as a module record.
   bool Read(void* zarnu, std::string* error);
@@ -54,6 +59,8 @@ class CoreRuntime {
   CoreStreams& Streams() { return streams_; }
   CoreBinding& Binding() { return binding_; }
   const CoreBinding& Binding() const { return binding_; }
+  CoreConfiguration& Configuration() { return configuration_; }
+  const CoreConfiguration& Configuration() const { return configuration_; }
   // A new table of traps, reported under the name; answers its index for CoreTrap.
   int32_t AddTrapTable(const std::string& name);
 
@@ -77,6 +84,7 @@ class CoreRuntime {
   CoreStreams streams_;
   CoreRegistry registry_;
   CoreBinding binding_;
+  CoreConfiguration configuration_;
 };
 
 }  // namespace mhost

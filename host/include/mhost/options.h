@@ -1,6 +1,7 @@
 #pragma once
 // One value that a test fills to shape the stand-in host.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ struct HostOptions {
 
   // Replaces the entry of a host sub-table; null punches a hole.
   std::map<std::pair<int32_t, int32_t>, void*> hostEntries;
+
+  // The environment the core runtime reads configuration values from: the text of a variable, or null
+  // when it is not set. Empty: the process environment.
+  std::function<const char*(const char*)> environment;
 
   static std::vector<LibraryOptions> DefaultLibraries();
   LibraryOptions* Library(uint32_t id);

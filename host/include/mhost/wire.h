@@ -72,6 +72,13 @@ inline constexpr size_t APPEND_ENTRY = 17 * 8;
 namespace declaration {
 inline constexpr size_t HANDLE = 64, CELL = 72;
 }
+// A configuration entry as a library registers it: texts, category, the variable's address, its type,
+// then minimum and maximum (integer and float) or the default text (text types).
+namespace configentry {
+inline constexpr size_t NAME = 0, HELP = 8, CATEGORY = 16, VARIABLE = 24, TYPE = 32, MINIMUM = 40,
+                        MAXIMUM = 48, DEFAULT_TEXT = 48, SIZE = 56;
+inline constexpr int32_t BOOL = 0, INT = 1, FLOAT = 2, STRING = 3, STRING_OTHER = 4;
+}  // namespace configentry
 namespace initialization {
 inline constexpr size_t INIT = 72, FREE = 80;
 }
