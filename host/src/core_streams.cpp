@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "core_strings_private.h"
 #include "mhost/allocator.h"

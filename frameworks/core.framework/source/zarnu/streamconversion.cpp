@@ -48,7 +48,8 @@ Result<String> ConvertString(const void* converter, const String& source) {
     const int64_t piece = count - offset < pieceSize ? count - offset : pieceSize;
     const bool flush = offset + piece == count;
     int64_t consumed = 0;
-    const Result<bool> step = StreamConversionInterface::Call<Result<bool>>(
+    const Result<bool> step = StreamConversionInterface::Call<Result<bool>, const char32_t*, int64_t,
+                                                              int64_t*, const AppendableArray*, bool>(
         converter, METHOD::Convert, characters.GetFirst() + offset, piece, &consumed, &out, flush);
     if (step.Failure()) return ResultFailure<String>(step.error);
     if (step.value) break;

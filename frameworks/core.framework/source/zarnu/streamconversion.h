@@ -18,9 +18,6 @@
 
 namespace zarnu {
 
-using StreamConvertFunction = Result<bool> (*)(const void* self, const char32_t* source, int64_t count,
-                                               int64_t* consumed, const AppendableArray* output, bool flush);
-
 // The most source elements handed to one Convert call (rounded down to whole blocks).
 inline constexpr int64_t STREAM_CONVERSION_PIECE = 4096;
 
