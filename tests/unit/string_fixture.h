@@ -1,7 +1,6 @@
 #pragma once
-// An attached stand-in whose string, byte-string and conversion tables hold the stand-in core's own
-// implementations, written by name into the framework's tables where the binding has left traps.
-#include <cstring>
+// An attached stand-in for tests of texts, and a way to write words of the framework's tables that is
+// undone at the end of the test.
 #include <string>
 #include <vector>
 
@@ -14,17 +13,7 @@ namespace testsupport {
 
 class StringTest : public AttachedTest {
  protected:
-  void SetUp() override {
-    Attach(SessionOptions());
-    Wire(StringInterface::methods, StringInterface::METHOD_NAMES, StringInterface::METHOD_COUNT,
-         mhost::StringInterfaceMethods());
-    Wire(CStringInterface::methods, CStringInterface::METHOD_NAMES, CStringInterface::METHOD_COUNT,
-         mhost::CStringInterfaceMethods());
-    Wire(StringConversionInterface::methods, StringConversionInterface::METHOD_NAMES,
-         StringConversionInterface::METHOD_COUNT, mhost::StringConversionMethods());
-    Keep(&StringInterface::hostWord, mhost::DefaultStringInstance());
-    Keep(&CStringInterface::hostWord, mhost::DefaultCStringInstance());
-  }
+  void SetUp() override { Attach(SessionOptions()); }
 
   // The host a test runs in; the default host unless a test shapes its own.
   virtual mhost::HostOptions SessionOptions() { return {}; }
@@ -50,19 +39,6 @@ class StringTest : public AttachedTest {
   }
 
  private:
-  using StringInterface = zarnu::StringInterface;
-  using CStringInterface = zarnu::CStringInterface;
-  using StringConversionInterface = zarnu::StringConversionInterface;
-
-  void Wire(void** table, const char* names, int64_t count, const std::vector<mhost::CoreMethod>& methods) {
-    const char* name = names;
-    for (int64_t slot = 0; slot < count; ++slot, name += std::strlen(name) + 1) {
-      for (const auto& method : methods) {
-        if (std::strcmp(method.name, name) == 0) Keep(&table[slot], method.function);
-      }
-    }
-  }
-
   struct Saved {
     void** word;
     void* previous;
