@@ -208,13 +208,13 @@ Step Stall(const void*, const char32_t*, int64_t, int64_t* consumed, const void*
 }
 
 TEST_F(StreamConversionTest, AConverterThatMakesNoProgressIsStopped) {
-  mhost::ClassSpec spec;
-  spec.name = "stalling conversion";
-  spec.interfaces["net.zarnu.interface.object"].resize(5);
-  spec.interfaces["net.zarnu.interface.streamconversion"] = {{reinterpret_cast<void*>(&NoBlockSize), 0},
-                                                             {reinterpret_cast<void*>(&Stall), 0}};
+  mhost::ClassSpec stalls;
+  stalls.name = "stalling conversion";
+  stalls.interfaces["net.zarnu.interface.object"].resize(5);
+  stalls.interfaces["net.zarnu.interface.streamconversion"] = {{reinterpret_cast<void*>(&NoBlockSize), 0},
+                                                               {reinterpret_cast<void*>(&Stall), 0}};
   auto& binding = session_->Core().Binding();
-  void* stalling = binding.NewObject(binding.DefineClass(spec), 16);
+  void* stalling = binding.NewObject(binding.DefineClass(stalls), 16);
   ASSERT_NE(stalling, nullptr);
   // A block size below 1 puts no constraint on the source: the three characters reach Convert.
   const auto result = zarnu::ConvertString(stalling, Utf32(U"abc"));
