@@ -29,15 +29,18 @@ Allocator::~Allocator() {
   for (auto& [block, info] : live_) std::free(BaseOf(block));
 }
 
-bool Allocator::ShouldFail() {
+bool Allocator::ShouldFail(const char* file, int64_t line) {
   ++attempts_;
   if (fault_.nth <= 0) return false;
-  return fault_.persistent ? attempts_ >= fault_.nth : attempts_ == fault_.nth;
+  if (fault_.persistent ? attempts_ < fault_.nth : attempts_ != fault_.nth) return false;
+  if (refusals_++ == 0)
+    firstRefusedSite_ = file != nullptr ? std::string(file) + ":" + std::to_string(line) : "host";
+  return true;
 }
 
 void* Allocator::Alloc(int64_t size, bool clear, const char* file, int64_t line) {
   std::lock_guard lock(mutex_);
-  if (ShouldFail()) return nullptr;
+  if (ShouldFail(file, line)) return nullptr;
   if (size < 0) {
     sink_("allocation of negative size " + std::to_string(size));
     return nullptr;
@@ -95,11 +98,23 @@ void Allocator::SetFault(const AllocationFault& fault) {
   std::lock_guard lock(mutex_);
   fault_ = fault;
   attempts_ = 0;
+  refusals_ = 0;
+  firstRefusedSite_.clear();
 }
 
 int64_t Allocator::Attempts() const {
   std::lock_guard lock(mutex_);
   return attempts_;
+}
+
+int64_t Allocator::Refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
+}
+
+std::string Allocator::FirstRefusedSite() const {
+  std::lock_guard lock(mutex_);
+  return firstRefusedSite_;
 }
 
 int64_t Allocator::LiveBlocks() const {

@@ -109,12 +109,32 @@ void DrawPicture(const Document& document, const View& view, const Drawing& draw
 int RunStory(const SceneScript& script, const StoryOptions& options) {
   const Teller tell(options.quiet);
   HostOptions hostOptions;
+  hostOptions.allocationFault = options.allocationFault;
   bool ok = true;
   Session session(hostOptions);
+  // Every way out: the allocator's account, faults and leaks decide; a step that failed for want of
+  // memory is what a plug-in must do then.
+  const auto finish = [&](bool unloaded) {
+    if (!unloaded) session.Unload();
+    const Allocator& memory = session.Memory();
+    const auto leaks = session.Leaks();
+    if (memory.Refusals() > 0)
+      tell("allocations refused: " + std::to_string(memory.Refusals()) + ", the first " +
+           (memory.FirstRefusedSite() == "host" ? std::string("one of the host's own")
+                                                : "at " + memory.FirstRefusedSite()));
+    for (const auto& leak : leaks) std::fprintf(stderr, "%s\n", leak.c_str());
+    for (const auto& fault : session.Faults()) std::fprintf(stderr, "host fault: %s\n", fault.c_str());
+    if (options.report != nullptr)
+      *options.report = {memory.Attempts(), memory.Refusals(), memory.FirstRefusedSite(), session.Faults(),
+                         leaks};
+    const bool stepsHeld = ok || memory.Refusals() > 0;
+    return stepsHeld && leaks.empty() && session.Faults().empty() ? 0 : 1;
+  };
   tell("load " + options.pluginPath);
   if (!session.Load(options.pluginPath)) {
     std::fprintf(stderr, "morvane-host: %s\n", session.Error().c_str());
-    return 1;
+    ok = false;
+    return finish(false);
   }
   tell("bound: " + std::to_string(session.Core().Modules().size()) +
        " modules, memory hooks and core interfaces");
@@ -179,8 +199,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   void* data = tool != nullptr ? wire::ReadPointer(tool->record.data(), TOOL_DATA) : nullptr;
   if (!expect(data != nullptr, "no tool was registered")) {
     session.Main(3);
-    session.Unload();
-    return 1;
+    return finish(false);
   }
   // The host asks the tool for its defaults in a container of its own.
   void* settings = session.App().Settings().MakeHostContainer({});
@@ -266,13 +285,12 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
   const int32_t end = session.Main(3);
   tell("action 3, plug-in end: " + std::to_string(end));
+  expect(end == 1, "the plug-in did not end");
   session.Unload();
   const auto leaks = session.Leaks();
-  tell("unloaded; allocator: " + std::to_string(leaks.size()) + " blocks left" +
-       (leaks.empty() ? ", no leaks" : ""));
-  for (const auto& leak : leaks) std::fprintf(stderr, "%s\n", leak.c_str());
-  for (const auto& fault : session.Faults()) std::fprintf(stderr, "host fault: %s\n", fault.c_str());
-  return ok && end == 1 && leaks.empty() && session.Faults().empty() ? 0 : 1;
+  tell("unloaded; allocator: " + std::to_string(session.Memory().Attempts()) + " requests, " +
+       std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
+  return finish(true);
 }
 
 }  // namespace mhost

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,8 +80,27 @@ TEST(Allocator, FailsTheNthAllocationOnceOrFromThenOn) {
       blocks.push_back(block);
     }
     EXPECT_EQ(got, c.succeeds) << "fault at " << c.fault.nth << (c.fault.persistent ? " on" : "");
+    EXPECT_EQ(allocator.Refusals(), std::count(got.begin(), got.end(), false));
     for (void* block : blocks) allocator.Free(block);
   }
+}
+
+TEST(Allocator, RemembersWhereTheFirstRefusalCameFrom) {
+  Recorder recorder;
+  mhost::Allocator allocator(recorder.Sink());
+  allocator.SetFault({2, true});
+  void* granted = allocator.Alloc(8, false, "first.cpp", 1);
+  EXPECT_EQ(allocator.FirstRefusedSite(), "");
+  EXPECT_EQ(allocator.Alloc(8, false, "second.cpp", 2), nullptr);
+  EXPECT_EQ(allocator.Alloc(8, false, nullptr, 0), nullptr);
+  EXPECT_EQ(allocator.Refusals(), 2);
+  EXPECT_EQ(allocator.FirstRefusedSite(), "second.cpp:2");
+  // A new fault starts the account afresh; the host's own blocks have no site of their own.
+  allocator.SetFault({1, false});
+  EXPECT_EQ(allocator.Alloc(8, false, nullptr, 0), nullptr);
+  EXPECT_EQ(allocator.Refusals(), 1);
+  EXPECT_EQ(allocator.FirstRefusedSite(), "host");
+  allocator.Free(granted);
 }
 
 TEST(Allocator, ReallocFailureKeepsTheOldBlock) {

@@ -56,7 +56,7 @@ TEST(Demo, DefaultSceneTellsTheWholeStory) {
         "    440000120 = 10.000", "snap target shown: Post at (0.000, 3.000, 0.000)",
         "  Crate       (-3.000, 1.000, 0.000)        (3.000, 1.500, 0.500)",
         "  snapped onto Anchor at (3.000, 1.500, 0.500)", "  Escape: every position restored",
-        "action 3, plug-in end: 1", "unloaded; allocator: 0 blocks left, no leaks"}) {
+        "action 3, plug-in end: 1", "requests, 0 blocks left, no leaks"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
   EXPECT_EQ(PngSize(picture), (std::pair<uint32_t, uint32_t>{640, 480}));
@@ -110,6 +110,12 @@ TEST(Demo, CommandLineConventions) {
   EXPECT_NE(help.output.find("--scene"), std::string::npos);
   const ProgramRun wrong = Program("--no-such-option");
   EXPECT_NE(wrong.status, 0);
+  const ProgramRun refused = Program("--fail-allocation 30 --png " + Temporary("mhost_refused.png").string());
+  EXPECT_EQ(refused.status, 0) << refused.output;
+  EXPECT_NE(refused.output.find("\nallocations refused: 1, the first "), std::string::npos) << refused.output;
+  for (const char* bad : {"--fail-allocation 0", "--fail-from -2", "--fail-allocation 3 --fail-from 4"})
+    EXPECT_NE(Program(bad).status, 0) << bad;
+  std::filesystem::remove(Temporary("mhost_refused.png"));
   const ProgramRun noPlugin =
       Program("--plugin /nonexistent/plugin.so --png " + Temporary("mhost_none.png").string());
   EXPECT_EQ(noPlugin.status, 1);

@@ -32,6 +32,10 @@ class Allocator {
 
   void SetFault(const AllocationFault& fault);
   int64_t Attempts() const;
+  // How many requests the fault has refused so far, and where the first of them came from ("file:line",
+  // "host" for the host's own blocks); empty while none was refused.
+  int64_t Refusals() const;
+  std::string FirstRefusedSite() const;
   int64_t LiveBlocks() const;
   int64_t LiveBytes() const;
   bool Owns(const void* block) const;
@@ -39,7 +43,7 @@ class Allocator {
   std::vector<std::string> LeakReport() const;
 
  private:
-  bool ShouldFail();
+  bool ShouldFail(const char* file, int64_t line);
 
   FaultSink sink_;
   mutable std::mutex mutex_;
@@ -48,6 +52,8 @@ class Allocator {
   int64_t attempts_ = 0;
   uint64_t serial_ = 0;
   AllocationFault fault_;
+  int64_t refusals_ = 0;
+  std::string firstRefusedSite_;
 };
 
 }  // namespace mhost
