@@ -92,7 +92,8 @@ void HostApplication::ReleaseOwnObjects() {
   ReleaseStringCore(session_);
   if (resources_) resources_->ReleaseAll();
   // What the plug-in built in the host and never gave back is a fault of its own.
-  if (snapping_) snapping_->ReportAndRelease();
+  // An engine can only be given back through the library's free entry.
+  if (snapping_) snapping_->ReportAndRelease(LibraryOffers(SNAP_LIBRARY_ID, SNAP_FREE_ENGINE_OFFSET));
   if (descriptions_) descriptions_->ReportAndRelease();
   if (scene_) scene_->ReportLeftovers();
   if (settings_) settings_->ReportAndRelease();
@@ -166,6 +167,15 @@ int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
 
 void HostApplication::CountCall(int32_t position, int32_t entry) {
   ++calls_[{position, entry}];
+}
+
+bool HostApplication::LibraryOffers(uint32_t id, int64_t offset) {
+  const Library* library = FindLibrary(id);
+  if (library == nullptr) return false;
+  const LibraryOptions& options = library->options;
+  if (!options.present || options.infoFails || options.nullTable || offset > options.size) return false;
+  const auto entry = options.entries.find(offset);
+  return entry != options.entries.end() && entry->second != nullptr;
 }
 
 HostApplication::Library* HostApplication::FindLibrary(uint32_t id) {

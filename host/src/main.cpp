@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
   app.add_flag(
       "--list", options.list,
       "list the modules, units and entities read from the module record, and the configuration values");
-  auto* once = app.add_option("--fail-allocation", options.allocationFault.nth,
+  auto* once = app.add_option("--fail-allocation", options.host.allocationFault.nth,
                               "refuse the N-th request to the host's allocator (from 1)");
-  auto* from = app.add_option("--fail-from", options.allocationFault.nth,
+  auto* from = app.add_option("--fail-from", options.host.allocationFault.nth,
                               "refuse the N-th request to the host's allocator and every later one");
   once->excludes(from)->check(CLI::PositiveNumber);
   from->check(CLI::PositiveNumber);
   app.set_version_flag("--version", "morvane-host 1.0.0");
   CLI11_PARSE(app, argc, argv);
-  options.allocationFault.persistent = from->count() > 0;
+  options.host.allocationFault.persistent = from->count() > 0;
 
   std::string error;
   const auto script = scenePath.empty()

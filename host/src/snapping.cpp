@@ -31,8 +31,8 @@ SnapEngine* SnapLibrary::Find(const void* engine, const char* operation) {
   return nullptr;
 }
 
-void SnapLibrary::ReportAndRelease() {
-  if (!engines_.empty())
+void SnapLibrary::ReportAndRelease(bool freeOffered) {
+  if (!engines_.empty() && freeOffered)
     Session::RecordFault(std::to_string(engines_.size()) + " snapping engines were never freed");
   for (SnapEngine* engine : engines_) delete engine;
   engines_.clear();
@@ -72,7 +72,7 @@ std::optional<SnapTarget> SnapLibrary::Snap(const SnapEngine& engine, const Vec3
 
 namespace {
 
-constexpr uint32_t LIBRARY = 440000112;
+constexpr uint32_t LIBRARY = SNAP_LIBRARY_ID;
 
 SnapLibrary& Library(int64_t offset) {
   Session::Current()->App().CountCall(-static_cast<int32_t>(LIBRARY), static_cast<int32_t>(offset));
@@ -138,7 +138,7 @@ void* AllocEngine() {
 }
 
 void FreeEngine(void** variable) {
-  SnapLibrary& library = Library(72);
+  SnapLibrary& library = Library(SNAP_FREE_ENGINE_OFFSET);
   if (variable == nullptr) {
     Session::RecordFault("snapping engine free without a variable");
     return;
@@ -151,9 +151,12 @@ void FreeEngine(void** variable) {
 
 std::map<int64_t, void*> SnapLibraryEntries() {
   return {
-      {8, reinterpret_cast<void*>(&Init)},          {24, reinterpret_cast<void*>(&SnapPoint)},
-      {40, reinterpret_cast<void*>(&SetReference)}, {48, reinterpret_cast<void*>(&EndDrag)},
-      {64, reinterpret_cast<void*>(&AllocEngine)},  {72, reinterpret_cast<void*>(&FreeEngine)},
+      {8, reinterpret_cast<void*>(&Init)},
+      {24, reinterpret_cast<void*>(&SnapPoint)},
+      {40, reinterpret_cast<void*>(&SetReference)},
+      {48, reinterpret_cast<void*>(&EndDrag)},
+      {64, reinterpret_cast<void*>(&AllocEngine)},
+      {SNAP_FREE_ENGINE_OFFSET, reinterpret_cast<void*>(&FreeEngine)},
   };
 }
 

@@ -108,10 +108,8 @@ void DrawPicture(const Document& document, const View& view, const Drawing& draw
 
 int RunStory(const SceneScript& script, const StoryOptions& options) {
   const Teller tell(options.quiet);
-  HostOptions hostOptions;
-  hostOptions.allocationFault = options.allocationFault;
   bool ok = true;
-  Session session(hostOptions);
+  Session session(options.host);
   // Every way out: the allocator's account, faults and leaks decide; a step that failed for want of
   // memory is what a plug-in must do then.
   const auto finish = [&](bool unloaded) {
@@ -127,7 +125,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     if (options.report != nullptr)
       *options.report = {memory.Attempts(), memory.Refusals(), memory.FirstRefusedSite(), session.Faults(),
                          leaks};
-    const bool stepsHeld = ok || memory.Refusals() > 0;
+    const bool stepsHeld = ok || options.stepsMayFail || memory.Refusals() > 0;
     return stepsHeld && leaks.empty() && session.Faults().empty() ? 0 : 1;
   };
   tell("load " + options.pluginPath);

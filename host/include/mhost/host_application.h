@@ -60,6 +60,9 @@ class HostApplication {
   void Print(const std::string& line) { console_.push_back(line); }
   struct Library;
   Library* FindLibrary(uint32_t id);
+  // Whether a plug-in can reach the library's entry at the offset: the library is published with a
+  // table that long and the entry is not a hole.
+  bool LibraryOffers(uint32_t id, int64_t offset);
   std::string LibraryTrapName(int32_t table) const;
 
   struct Library {

@@ -62,13 +62,17 @@ class SnapLibrary {
   int64_t EnginesMade() const { return made_; }
   // The nearest target within the radius, from the engine's view.
   std::optional<SnapTarget> Snap(const SnapEngine& engine, const Vec3& point, bool ignoreSelected) const;
-  // Faults for every engine never freed; then forgets them.
-  void ReportAndRelease();
+  // Faults for every engine never freed, when the plug-in could have freed it (the library offered
+  // its free entry); then forgets them.
+  void ReportAndRelease(bool freeOffered = true);
 
  private:
   std::set<SnapEngine*> engines_;
   int64_t made_ = 0;
 };
+
+inline constexpr uint32_t SNAP_LIBRARY_ID = 440000112;
+inline constexpr int64_t SNAP_FREE_ENGINE_OFFSET = 72;
 
 // The library's built-in entries by byte offset.
 std::map<int64_t, void*> SnapLibraryEntries();

@@ -25,14 +25,17 @@ struct StoryOptions {
   std::string picturePath;  // empty: no picture
   bool quiet = false;
   bool list = false;
-  // Requests the host's allocator refuses, to see the plug-in through its out-of-memory paths.
-  AllocationFault allocationFault;
+  // The stand-in's shape: the default host unless a caller refuses memory (allocationFault), punches
+  // holes into host tables or takes libraries away.
+  HostOptions host;
+  // Steps may fail as they must on such a host: only host faults and blocks left decide the status.
+  // Always so while the allocator has refused a request.
+  bool stepsMayFail = false;
   StoryReport* report = nullptr;  // filled when given
 };
 
 // Runs the script; answers the program's exit status (0 when every step went as a host expects, no
-// fault and no block left). Errors go to standard error as one line each. While allocations are
-// refused, steps may fail as they must without memory: only host faults and blocks left count then.
+// fault and no block left). Errors go to standard error as one line each.
 int RunStory(const SceneScript& script, const StoryOptions& options);
 
 }  // namespace mhost
