@@ -48,6 +48,25 @@ class StreamConversionTest : public testsupport::StringTest {
     return conversion;
   }
 
+  // The conversion once as it is, then once with each of its requests to the host's allocator
+  // refused in turn; every outcome goes to check, with whether a request was refused.
+  template <typename Check>
+  void Sweep(const void* converter, const zarnu::String& source, Check check) {
+    auto& memory = session_->Memory();
+    memory.SetFault({});
+    const auto clean = zarnu::ConvertString(converter, source);
+    const int64_t attempts = memory.Attempts();
+    check(clean, false);
+    ASSERT_GT(attempts, 0);
+    for (int64_t nth = 1; nth <= attempts; ++nth) {
+      SCOPED_TRACE(nth);
+      memory.SetFault({nth, false});
+      const auto result = zarnu::ConvertString(converter, source);
+      memory.SetFault({});
+      check(result, true);
+    }
+  }
+
   void TearDown() override {
     for (void* conversion : made_) session_->Core().Streams().Release(conversion);
     made_.clear();
@@ -141,56 +160,39 @@ TEST_F(StreamConversionTest, FailuresGiveAnErrorAndTheEmptyString) {
 }
 
 TEST_F(StreamConversionTest, EveryRefusedAllocationFailsCleanly) {
-  const void* encoding = Codec(zarnu::Utf8Encoding());
-  const zarnu::String source = Utf32(MIXED);
-  auto& memory = session_->Memory();
-  const int64_t start = memory.Attempts();
-  ASSERT_TRUE(zarnu::ConvertString(encoding, source).Success());
-  const int64_t attempts = memory.Attempts() - start;
-  ASSERT_GT(attempts, 0);
-  for (int64_t nth = 1; nth <= attempts; ++nth) {
-    SCOPED_TRACE(nth);
-    memory.SetFault({nth, false});
-    const auto result = zarnu::ConvertString(encoding, source);
-    memory.SetFault({});
-    if (result.Success()) {
-      EXPECT_EQ(Characters(result.value), MIXED_BYTES);
-    } else {
-      EXPECT_NE(result.error, nullptr);
-      EXPECT_TRUE(result.value.IsNull());
-    }
-  }
+  Sweep(Codec(zarnu::Utf8Encoding()), Utf32(MIXED),
+        [](const zarnu::Result<zarnu::String>& result, bool refused) {
+          if (!refused) {
+            ASSERT_TRUE(result.Success());
+          }
+          if (result.Success()) {
+            EXPECT_EQ(Characters(result.value), MIXED_BYTES);
+          } else {
+            EXPECT_NE(result.error, nullptr);
+            EXPECT_TRUE(result.value.IsNull());
+          }
+        });
   // Leaks are reported by the fixture when the session ends.
 }
 
 TEST_F(StreamConversionTest, TheBlockSizeErrorIsRaisedEvenWhenItsMessageCannotBeMade) {
-  const void* hex = Conversion(StreamConversionKind::HEX_DECODING);
-  const zarnu::String source = Utf32(U"abc");
-  auto& memory = session_->Memory();
-  const int64_t start = memory.Attempts();
-  ASSERT_TRUE(zarnu::ConvertString(hex, source).Failure());
-  const int64_t attempts = memory.Attempts() - start;
-  ASSERT_GT(attempts, 0);
-  for (int64_t nth = 1; nth <= attempts; ++nth) {
-    SCOPED_TRACE(nth);
-    memory.SetFault({nth, false});
-    const auto result = zarnu::ConvertString(hex, source);
-    memory.SetFault({});
-    ASSERT_TRUE(result.Failure());
-    EXPECT_TRUE(result.value.IsNull());
-    // Reading the source may run out of memory first; past it the error is always the block size's,
-    // its message whole, without a number that could not be printed, or left out, and without a place
-    // when no copy of the prototype could be made.
-    const auto view = View(result.error);
-    if (view.id == "net.zarnu.error.outofmemory") continue;
-    EXPECT_EQ(view.id, "net.zarnu.error.illegalstate");
-    if (view.located) {
-      EXPECT_EQ(view.line, 123);
-    }
-    if (!view.message.empty()) {
-      EXPECT_NE(view.message.find(" must be a multiple of "), std::string::npos) << view.message;
-    }
-  }
+  Sweep(Conversion(StreamConversionKind::HEX_DECODING), Utf32(U"abc"),
+        [this](const zarnu::Result<zarnu::String>& result, bool) {
+          ASSERT_TRUE(result.Failure());
+          EXPECT_TRUE(result.value.IsNull());
+          // Reading the source may run out of memory first; past it the error is always the block
+          // size's, its message whole, without a number that could not be printed, or left out, and
+          // without a place when no copy of the prototype could be made.
+          const auto view = View(result.error);
+          if (view.id == "net.zarnu.error.outofmemory") return;
+          EXPECT_EQ(view.id, "net.zarnu.error.illegalstate");
+          if (view.located) {
+            EXPECT_EQ(view.line, 123);
+          }
+          if (!view.message.empty()) {
+            EXPECT_NE(view.message.find(" must be a multiple of "), std::string::npos) << view.message;
+          }
+        });
 }
 
 // A converter of the test's own: a block size below 1 and a Convert that takes nothing and never
