@@ -49,7 +49,7 @@ test-sanitize: deps
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 bench: build
-	./build/bench/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
+	./build/bin/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
