@@ -60,11 +60,6 @@ struct ErrorPayload {
   std::string message;  // UTF-8
 };
 
-std::atomic_ref<uint64_t> ErrorCountWord(const void* object) {
-  return std::atomic_ref<uint64_t>(
-      *reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(object)) - 8));
-}
-
 ErrorPayload* PayloadOf(void* object) {
   if (object == nullptr || wire::Read<uint64_t>(object, offsetof(ErrorPayload, magic)) != ERROR_MAGIC)
     return nullptr;
@@ -286,7 +281,7 @@ void* CoreErrors::NewError(const HostClass* errorClass, const char* file, int64_
 }
 
 void CoreErrors::ReleaseError(void* error) {
-  if (ErrorCountWord(error).fetch_sub(ONE_REFERENCE) >= 2 * ONE_REFERENCE) return;
+  if (wire::CountWordOf(error).fetch_sub(ONE_REFERENCE) >= 2 * ONE_REFERENCE) return;
   DeleteInstance(error);
 }
 
@@ -305,7 +300,7 @@ std::optional<ErrorView> CoreErrors::View(const void* error) const {
   ErrorPayload* payload = PayloadOf(const_cast<void*>(error));
   if (payload == nullptr) return std::nullopt;
   return ErrorView{
-      payload->id,     payload->located, payload->file, payload->line, ErrorCountWord(error).load(),
+      payload->id,     payload->located, payload->file, payload->line, wire::CountWordOf(error).load(),
       payload->message};
 }
 
@@ -336,7 +331,7 @@ void* CoreErrors::SetCurrent(void** reference, bool takeOver) {
   if (takeOver) {
     *reference = nullptr;
   } else {
-    ErrorCountWord(error).fetch_add(ONE_REFERENCE);
+    wire::CountWordOf(error).fetch_add(ONE_REFERENCE);
   }
   void*& slot = current_[std::this_thread::get_id()];
   void* previous = std::exchange(slot, error);
@@ -353,7 +348,7 @@ void* CoreErrors::NewInstance(const void* classTable) {
   }
   void* error = NewError(errorClass, nullptr, 0);
   // Not adopted yet: the caller stores its own count word.
-  if (error != nullptr) ErrorCountWord(error).store(0);
+  if (error != nullptr) wire::CountWordOf(error).store(0);
   return error;
 }
 

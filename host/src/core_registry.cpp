@@ -46,11 +46,6 @@ bool IsPublishedKind(int32_t kind) {
          kind == wire::kind::REGISTRY;
 }
 
-// The count word in front of a host block, changed only atomically: the plug-in shares it.
-std::atomic_ref<uint64_t> CountWord(void* block) {
-  return std::atomic_ref<uint64_t>(static_cast<uint64_t*>(block)[-1]);
-}
-
 // Answers of the library's initialisation steps: one word, the error object or null.
 struct StepResult {
   void* error;
@@ -145,12 +140,12 @@ void CoreRegistry::AddInitializerHandler(InitializerHandler handler) {
 
 void* CoreRegistry::NewBlock(int64_t size, int64_t line) {
   void* block = session_.Memory().Alloc(size, true, "core_registry", line);
-  if (block != nullptr) CountWord(block).store(16);
+  if (block != nullptr) wire::CountWordOf(block).store(16);
   return block;
 }
 
 void CoreRegistry::ReleaseBlock(void* block) {
-  if (block != nullptr && CountWord(block).fetch_sub(16) < 32) session_.Memory().Free(block);
+  if (block != nullptr && wire::CountWordOf(block).fetch_sub(16) < 32) session_.Memory().Free(block);
 }
 
 void CoreRegistry::WriteWord(void* base, size_t offset, void* value) {
@@ -331,7 +326,7 @@ void CoreRegistry::ReleaseForImage() {
       void* block = variable != nullptr ? wire::ReadPointer(variable, 0) : nullptr;
       if (block == nullptr) continue;
       wire::Write<void*>(variable, 0, nullptr);
-      if (CountWord(block).fetch_sub(16) < 32) FreeInterned(block);
+      if (wire::CountWordOf(block).fetch_sub(16) < 32) FreeInterned(block);
     }
   }
 }
@@ -395,8 +390,8 @@ CoreRegistry::Interned CoreRegistry::Intern(const void* id) {
   const std::string key(text);
   auto found = interned_.find(key);
   // A block whose last reference is going (count below one reference) is not handed out again.
-  if (found != interned_.end() && CountWord(found->second).load() >= 16) {
-    CountWord(found->second).fetch_add(16);
+  if (found != interned_.end() && wire::CountWordOf(found->second).load() >= 16) {
+    wire::CountWordOf(found->second).fetch_add(16);
     return {nullptr, found->second};
   }
   auto* copy = static_cast<char*>(NewBlock(static_cast<int64_t>(key.size()) + 1, __LINE__));

@@ -79,14 +79,12 @@ void CoreRuntime::WriteSlot(void** table, int64_t slot, void* function) {
 // The logger belongs to the string core; the cell holds one more reference, dropped at unload.
 static void* RetainedLogger() {
   void* logger = DefaultLogger();
-  if (logger != nullptr)
-    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(logger) - 8)).fetch_add(16);
+  if (logger != nullptr) wire::CountWordOf(logger).fetch_add(16);
   return logger;
 }
 
 static void DropLogger(void* logger) {
-  if (logger != nullptr)
-    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(logger) - 8)).fetch_sub(16);
+  if (logger != nullptr) wire::CountWordOf(logger).fetch_sub(16);
 }
 
 bool CoreRuntime::Bind(std::string* error) {

@@ -189,8 +189,8 @@ void CoreStreams::Release(void* conversion) {
     if (conversion != nullptr) Session::RecordFault("a stream conversion released twice or never made");
     return;
   }
-  std::atomic_ref<uint64_t> countWord(*reinterpret_cast<uint64_t*>(static_cast<char*>(conversion) - 8));
-  if (countWord.fetch_sub(textobject::ONE_REFERENCE) >= 2 * textobject::ONE_REFERENCE) return;
+  if (wire::CountWordOf(conversion).fetch_sub(textobject::ONE_REFERENCE) >= 2 * textobject::ONE_REFERENCE)
+    return;
   static_cast<StreamPayload*>(conversion)->magic = 0;
   session_.Memory().Free(conversion);
 }

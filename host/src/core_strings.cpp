@@ -197,8 +197,7 @@ void* NewTextObject(Allocator& allocator, uint64_t magic, const char* file, int6
   if (object == nullptr) return nullptr;
   auto* text = static_cast<TextObject*>(object);
   text->magic = magic;
-  std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(object) - 8))
-      .store(textobject::ONE_REFERENCE);
+  wire::CountWordOf(object).store(textobject::ONE_REFERENCE);
   return object;
 }
 
@@ -237,15 +236,14 @@ StringCore* CoreOf(Session* session) {
 
 void MarkShared(void* object) {
   if (object != nullptr) {
-    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(object) - 8))
-        .fetch_or(textobject::SHARED_BIT);
+    wire::CountWordOf(object).fetch_or(textobject::SHARED_BIT);
   }
 }
 
 // Drops the core's own reference of a kept object.
 void ReleaseKept(Allocator& allocator, void* object) {
   if (object == nullptr) return;
-  auto count = std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(object) - 8));
+  auto count = wire::CountWordOf(object);
   if (count.fetch_sub(textobject::ONE_REFERENCE) < 2 * textobject::ONE_REFERENCE) {
     if (wire::Read<uint64_t>(object, 0) == LOGGER_MAGIC) {
       allocator.Free(object);
@@ -343,9 +341,7 @@ void FreeTextObject(Allocator& allocator, void* object) {
 }
 
 uint64_t CountWord(const void* object) {
-  return std::atomic_ref<uint64_t>(
-             *reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(object)) - 8))
-      .load();
+  return wire::CountWordOf(object).load();
 }
 
 void ReleaseStringCore(Session& session) {
@@ -381,8 +377,7 @@ void* DefaultLogger() {
     core->logger = session->Memory().Alloc(16, true, nullptr, 0);
     if (core->logger != nullptr) {
       wire::Write<uint64_t>(core->logger, 0, LOGGER_MAGIC);
-      std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(core->logger) - 8))
-          .store(textobject::ONE_REFERENCE + textobject::SHARED_BIT);
+      wire::CountWordOf(core->logger).store(textobject::ONE_REFERENCE + textobject::SHARED_BIT);
     }
   }
   return core->logger;

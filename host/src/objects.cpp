@@ -14,10 +14,6 @@ namespace {
 // File-name payload: [magic 8][length 8][bytes ... 0].
 constexpr size_t MAGIC_AT = 0, LENGTH_AT = 8, TEXT_AT = 16;
 
-std::atomic_ref<uint64_t> CountOf(void* object) {
-  return std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(static_cast<char*>(object) - 8));
-}
-
 }  // namespace
 
 void* MakeStringObject(Allocator& allocator, const std::string& utf8) {
@@ -38,7 +34,7 @@ void* MakeFilenameObject(Allocator& allocator, const std::string& path) {
   wire::Write<uint64_t>(object, MAGIC_AT, FILENAME_MAGIC);
   wire::Write<int64_t>(object, LENGTH_AT, static_cast<int64_t>(path.size()));
   std::memcpy(static_cast<char*>(object) + TEXT_AT, path.data(), path.size());
-  CountOf(object).store(16);
+  wire::CountWordOf(object).store(16);
   return object;
 }
 
@@ -52,12 +48,12 @@ bool FilenameObjectText(const void* object, std::string* path) {
 }
 
 void RetainObject(void* object) {
-  CountOf(object).fetch_add(16);
+  wire::CountWordOf(object).fetch_add(16);
 }
 
 void ReleaseObject(Allocator& allocator, void* object) {
   if (object == nullptr) return;
-  if (CountOf(object).fetch_sub(16) >= 32) return;
+  if (wire::CountWordOf(object).fetch_sub(16) >= 32) return;
   const auto magic = wire::Read<uint64_t>(object, MAGIC_AT);
   if (magic == STRING_MAGIC || magic == CSTRING_MAGIC) {
     FreeTextObject(allocator, object);

@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in host reads and writes the plug-in's records only through byte offsets of its own, never
 // through the frameworks' declarations: two independent readings make a layout mistake visible.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,13 @@ T Read(const void* base, size_t offset) {
 template <typename T>
 void Write(void* base, size_t offset, T value) {
   std::memcpy(static_cast<char*>(base) + offset, &value, sizeof(T));
+}
+
+// The count word in front of every payload the core hands out, shared with the plug-in: changed only
+// atomically.
+inline std::atomic_ref<uint64_t> CountWordOf(const void* payload) {
+  return std::atomic_ref<uint64_t>(
+      *reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(payload)) - 8));
 }
 
 inline void* ReadPointer(const void* base, size_t offset) {

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #include "zarnu/arraycallbacks.h"
 #include "zarnu/baseref.h"
 #include "zarnu/errorbase.h"
@@ -165,9 +167,11 @@ ScanParameterBasicFn IntegerScanner() {
       StringConversionInterface::SLOT::ScanParameterBasic);
 }
 
-// The narrowed value is stored in every case; the flag tells whether it lost anything.
+// The narrowed value is stored in every case; the flag tells whether it lost anything (the 64-bit
+// result against its own narrowing, sign- or zero-extended back).
 template <typename T>
-void ScanSigned(T& out, const String& source, const void* a, const void* b, bool& error) {
+void ScanInteger(T& out, const String& source, const void* a, const void* b, bool& error) {
+  using Wide = std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>;
   out = 0;
   error = false;
   const auto scan = IntegerScanner();
@@ -175,23 +179,9 @@ void ScanSigned(T& out, const String& source, const void* a, const void* b, bool
     error = true;
     return;
   }
-  const int64_t value = scan(&source, true, a, b, &error);
+  const auto value = static_cast<Wide>(scan(&source, std::is_signed_v<T>, a, b, &error));
   out = static_cast<T>(value);
-  if (static_cast<int64_t>(out) != value) error = true;
-}
-
-template <typename T>
-void ScanUnsigned(T& out, const String& source, const void* a, const void* b, bool& error) {
-  out = 0;
-  error = false;
-  const auto scan = IntegerScanner();
-  if (scan == nullptr) {
-    error = true;
-    return;
-  }
-  const auto value = static_cast<uint64_t>(scan(&source, false, a, b, &error));
-  out = static_cast<T>(value);
-  if (static_cast<uint64_t>(out) != value) error = true;
+  if (static_cast<Wide>(out) != value) error = true;
 }
 
 Result<double> ScanFloat(const String& source, const void* a, const void* b) {
@@ -497,28 +487,28 @@ void ScanValue(float& out, const String& source, const void* a, const void* b, b
 }
 
 void ScanValue(int64_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanSigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 void ScanValue(int32_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanSigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 void ScanValue(int16_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanSigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 void ScanValue(int8_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanSigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 void ScanValue(uint64_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanUnsigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 void ScanValue(uint32_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanUnsigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 void ScanValue(uint16_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanUnsigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 void ScanValue(uint8_t& out, const String& source, const void* a, const void* b, bool& error) {
-  ScanUnsigned(out, source, a, b, error);
+  ScanInteger(out, source, a, b, error);
 }
 
 void FormatObject(String* slot, const void* value, const FormatStatement* formatStatement) {
