@@ -14,6 +14,8 @@ namespace testsupport {
 class AttachedTest : public ::testing::Test {
  protected:
   mhost::Session& Attach(mhost::HostOptions options = {}) {
+    // The image linked into this program is the tool's, whose resources lie beside its module.
+    if (options.pluginFileName.empty()) options.pluginFileName = "tarrowtool.so";
     session_.emplace(std::move(options));
     // The image outlives each session, and so would its cache slots pointing into the last host.
     mrv::g_snapLibraryCache = {};

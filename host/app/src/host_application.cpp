@@ -76,7 +76,17 @@ HostApplication::HostApplication(Session& session, const HostOptions& options) :
   snapping_ = std::make_unique<SnapLibrary>();
   BuildTables(options);
   BuildLibraries(options);
-  pluginFile_ = MakeFilenameObject(session_.Memory(), PluginFilePath(options));
+  SetPluginFile(PluginFilePath(options));
+}
+
+void HostApplication::SetPluginFile(const std::string& path) {
+  ReleaseObject(session_.Memory(), pluginFile_);
+  pluginFile_ = path.empty() ? nullptr : MakeFilenameObject(session_.Memory(), path);
+}
+
+void HostApplication::Print(const std::string& line) {
+  console_.push_back(line);
+  if (listener_) listener_(line);
 }
 
 HostApplication::~HostApplication() {

@@ -476,7 +476,7 @@ menu M_EDITOR
   end
   submenu "Tools"
     section
-      command "PLUGIN_CMD_1030693"
+      command "IDM_PLUGIN_MANAGER"
     end
   end
 end

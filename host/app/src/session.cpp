@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 
 #include "mhost/registrations.h"
 
@@ -68,6 +69,15 @@ void Session::ClearFaults() {
 }
 
 bool Session::Load(const std::string& path) {
+  // Unless told otherwise the host names the module it loaded, so that its resources are found beside
+  // it. The name is the host's own block, not part of a fault sweep.
+  if (options_.pluginFileName.empty()) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    allocator_.SetFault({});
+    app_->SetPluginFile(error ? path : absolute.lexically_normal().string());
+    allocator_.SetFault(options_.allocationFault);
+  }
   // Immediate binding: a symbol the module needs and nobody has fails here, not at first call.
   module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module_ == nullptr) {

@@ -269,6 +269,11 @@ bool CoreBinding::Initialize(void* handle, void** error) {
   return false;
 }
 
+void CoreBinding::WriteConsole(const char* text) {
+  console_.emplace_back(text != nullptr ? text : "");
+  if (listener_) listener_(console_.back());
+}
+
 void CoreBinding::Clear() {
   bound_.clear();
   installations_.clear();

@@ -1,6 +1,7 @@
 #include "mhost/scene_script.h"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -41,11 +42,21 @@ std::array<double, N> Point(const json& value, const std::string& where) {
 }
 
 SceneScript Build(const json& document) {
-  RequireKeys(document, "the scene", {"name", "camera", "objects", "snap", "hover", "drags"});
+  RequireKeys(document, "the scene", {"name", "tool", "camera", "objects", "snap", "hover", "drags"});
   SceneScript script;
   if (document.contains("name")) {
     if (!document["name"].is_string()) throw Invalid{"\"name\" is not a text"};
     script.name = document["name"].get<std::string>();
+  }
+  if (document.contains("tool")) {
+    const json& tool = document["tool"];
+    if (tool.is_string() && !tool.get<std::string>().empty()) {
+      script.tool.name = tool.get<std::string>();
+    } else if (tool.is_number_unsigned() && tool.get<uint64_t>() <= UINT32_MAX) {
+      script.tool.id = static_cast<uint32_t>(tool.get<uint64_t>());
+    } else {
+      throw Invalid{"\"tool\" must be a plug-in id (a whole number from 0 to 4294967295) or a tool's name"};
+    }
   }
   if (document.contains("camera")) {
     const json& camera = document["camera"];

@@ -4,23 +4,26 @@
 #include <map>
 #include <vector>
 
+#include "mhost/console_capture.h"
 #include "mhost/picture.h"
 #include "mhost/registrations.h"
 #include "mhost/scene.h"
 #include "mhost/session.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
+#include "mhost/tool_choice.h"
 #include "mhost/wire.h"
 
 namespace mhost {
 
 namespace {
 
-constexpr int32_t TOOL_ID = 1030693;
 // Byte offsets of the tool record's callbacks.
 constexpr size_t TOOL_DATA = 64, ON_START = 144, ON_END = 152, ON_MOUSE = 160, ON_CURSOR = 176,
                  ON_INIT_SETTINGS = 272;
 constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
+// The id of the cursor event the host sends when the cursor leaves the view.
+constexpr int32_t CURSOR_REMOVED = 0x6369726D;
 // The camera stands this far in front of the scene's centre; its focal length gives the scale there.
 constexpr double CAMERA_DISTANCE = 1000;
 
@@ -110,6 +113,12 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   const Teller tell(options.quiet);
   bool ok = true;
   Session session(options.host);
+  std::vector<std::string> errors;
+  std::vector<uint32_t> tools;
+  const auto error = [&](const std::string& line) {
+    std::fprintf(stderr, "morvane-host: %s\n", line.c_str());
+    errors.push_back(line);
+  };
   // Every way out: the allocator's account, faults and leaks decide; a step that failed for want of
   // memory is what a plug-in must do then.
   const auto finish = [&](bool unloaded) {
@@ -123,14 +132,19 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     for (const auto& leak : leaks) std::fprintf(stderr, "%s\n", leak.c_str());
     for (const auto& fault : session.Faults()) std::fprintf(stderr, "host fault: %s\n", fault.c_str());
     if (options.report != nullptr)
-      *options.report = {memory.Attempts(), memory.Refusals(), memory.FirstRefusedSite(), session.Faults(),
-                         leaks};
+      *options.report = {memory.Attempts(),
+                         memory.Refusals(),
+                         memory.FirstRefusedSite(),
+                         session.Faults(),
+                         leaks,
+                         errors,
+                         tools};
     const bool stepsHeld = ok || options.stepsMayFail || memory.Refusals() > 0;
     return stepsHeld && leaks.empty() && session.Faults().empty() ? 0 : 1;
   };
   tell("load " + options.pluginPath);
   if (!session.Load(options.pluginPath)) {
-    std::fprintf(stderr, "morvane-host: %s\n", session.Error().c_str());
+    error(session.Error());
     ok = false;
     return finish(false);
   }
@@ -142,14 +156,18 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   }
   auto expect = [&](bool condition, const std::string& what) {
     if (!condition) {
-      std::fprintf(stderr, "morvane-host: %s\n", what.c_str());
+      error(what);
       ok = false;
     }
     return condition;
   };
+  // The plug-in's console lines are shown under the step that wrote them.
+  std::vector<std::string> written;
+  ConsoleCapture capture(session, [&](const std::string& line) { written.push_back(line); });
   auto console = [&]() {
-    for (const auto& line : session.App().Console()) tell("  | " + line);
-    session.App().ClearConsole();
+    capture.Flush();
+    for (const auto& line : written) tell("  | " + line);
+    written.clear();
   };
 
   const int32_t init = session.SystemInit();
@@ -162,16 +180,23 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   console();
   expect(init == 1 && message == 1 && start == 1, "the plug-in did not start");
 
-  const Registration* tool = session.App().Registered().Find(PLUGIN_KIND_TOOL, TOOL_ID);
-  if (tool != nullptr) {
+  for (const Registration& registered : session.App().Registered().Plugins()) {
+    if (registered.kind != PLUGIN_KIND_TOOL) continue;
+    tools.push_back(registered.id);
     std::string description = "none";
-    for (const auto& registered : session.App().Registered().Descriptions()) {
-      if (registered.pluginId == TOOL_ID) description = registered.name;
+    for (const auto& named : session.App().Registered().Descriptions()) {
+      if (named.pluginId == static_cast<int32_t>(registered.id)) description = "\"" + named.name + "\"";
     }
-    tell("registered: tool " + std::to_string(tool->id) + " \"" + tool->name + "\", icon " +
-         std::to_string(tool->iconWidth) + "x" + std::to_string(tool->iconHeight) + ", description \"" +
-         description + "\"");
+    tell("registered: tool " + std::to_string(registered.id) + " \"" + registered.name + "\", icon " +
+         std::to_string(registered.iconWidth) + "x" + std::to_string(registered.iconHeight) +
+         ", description " + description);
   }
+  std::string unchosen;
+  const bool sceneChooses = script.tool.id || script.tool.name;
+  const Registration* tool =
+      ChooseTool(session.App().Registered(), sceneChooses ? script.tool : options.tool, &unchosen);
+  if (tool != nullptr && tools.size() > 1)
+    tell("the scene drives tool " + std::to_string(tool->id) + " \"" + tool->name + "\"");
 
   Scene& world = session.App().GetScene();
   Document* document = world.AddDocument(script.name.empty() ? "scene" : script.name);
@@ -195,22 +220,27 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   document->Select(selection);
 
   void* data = tool != nullptr ? wire::ReadPointer(tool->record.data(), TOOL_DATA) : nullptr;
-  if (!expect(data != nullptr, "no tool was registered")) {
+  if (!expect(tool != nullptr, unchosen) ||
+      !expect(data != nullptr,
+              "tool " + std::to_string(tool->id) + " was registered without a data object")) {
     session.Main(3);
+    console();
     return finish(false);
   }
   // The host asks the tool for its defaults in a container of its own.
   void* settings = session.App().Settings().MakeHostContainer({});
   wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
   tell("the tool's default settings:");
+  console();
   DescribeSettings(*session.App().Settings().Peek(settings), "    ", tell);
 
   const bool started = wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
   tell(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
+  console();
   expect(started, "the tool refused to start");
 
+  const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
   if (script.hover) {
-    const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
     const bool handled = cursor(data, document, settings, view, (*script.hover)[0], (*script.hover)[1],
                                 world.MakeEventContainer({}));
     std::string target = "nothing";
@@ -222,6 +252,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     }
     tell("hover at (" + Format((*script.hover)[0]) + ", " + Format((*script.hover)[1]) +
          "): " + (handled ? "handled" : "not handled") + ", snap target shown: " + target);
+    console();
   }
 
   Drawing drawing;
@@ -251,6 +282,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
          Format(drag.steps[0][1]) + "), " + std::to_string(window->script.size()) + " steps" +
          (drag.escape ? ", then Escape" : ""));
     const bool handled = mouse(data, document, settings, view, window, world.MakeEventContainer(event));
+    console();
     expect(handled, "the tool did not handle drag " + std::to_string(d + 1));
     tell("  object      before                        after");
     for (const auto& object : document->objects) {
@@ -278,14 +310,27 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     drawing.paths.push_back(path);
   }
 
+  if (script.hover || !script.drags.empty()) {
+    // As the host does once the cursor has left the view: a cursor event of the removal id.
+    SettingsStore removal;
+    removal.id = CURSOR_REMOVED;
+    const ScreenPoint last = script.drags.empty() ? *script.hover : script.drags.back().steps.back();
+    const bool handled =
+        cursor(data, document, settings, view, last[0], last[1], world.MakeEventContainer(removal));
+    tell(std::string("the cursor leaves the view: removal event ") + (handled ? "handled" : "not handled"));
+    console();
+  }
   wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
   tell("the user leaves the tool: end");
+  console();
   if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
   const int32_t end = session.Main(3);
   tell("action 3, plug-in end: " + std::to_string(end));
+  console();
   expect(end == 1, "the plug-in did not end");
   session.Unload();
   const auto leaks = session.Leaks();
+  console();
   tell("unloaded; allocator: " + std::to_string(session.Memory().Attempts()) + " requests, " +
        std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
   return finish(true);

@@ -2,6 +2,7 @@
 // The host application's side: the root table with every position the plug-in uses, the libraries
 // published by id, and the host entries implemented so far.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ class HostApplication {
   void* Table() { return root_.data(); }
   // The host's file-name word naming the plug-in file.
   void* PluginFile() { return &pluginFile_; }
+  void SetPluginFile(const std::string& path);
   std::vector<std::string> Console() const { return console_; }
   // How often the plug-in called an implemented host entry.
   int64_t Calls(int32_t position, int32_t entry) const;
@@ -57,7 +59,9 @@ class HostApplication {
   void* EmptyString() { return &emptyString_; }
 
   // Host entry implementations reach the application through the session.
-  void Print(const std::string& line) { console_.push_back(line); }
+  void Print(const std::string& line);
+  // Called with each console line as it is printed, after it is kept; an empty function stops it.
+  void ListenToConsole(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
   struct Library;
   Library* FindLibrary(uint32_t id);
   // Whether a plug-in can reach the library's entry at the offset: the library is published with a
@@ -79,6 +83,7 @@ class HostApplication {
   std::vector<std::vector<void*>> subTables_;
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
+  std::function<void(const std::string&)> listener_;
   std::map<std::pair<int32_t, int32_t>, int64_t> calls_;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;

@@ -10,6 +10,7 @@
 // start, so that the library's reads at offset + 16 i + 1 and + 9 land on the entry's two words.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -99,7 +100,9 @@ class CoreBinding {
 
   // Lines the library wrote through _ConsoleOutput, exactly as handed over.
   const std::vector<std::string>& ConsoleOutput() const { return console_; }
-  void WriteConsole(const char* text) { console_.emplace_back(text != nullptr ? text : ""); }
+  void WriteConsole(const char* text);
+  // Called with each text as it is written, after it is kept; an empty function stops it.
+  void ListenToConsole(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
 
  private:
   struct Bound {
@@ -141,6 +144,7 @@ class CoreBinding {
   std::deque<HostClass> classes_;
   std::map<const void*, const HostClass*> classByTable_;
   std::vector<std::string> console_;
+  std::function<void(const std::string&)> listener_;
   int64_t initializeCalls_ = 0;
 };
 

@@ -30,8 +30,8 @@ struct HostOptions {
   std::vector<LibraryOptions> libraries = DefaultLibraries();
   AllocationFault allocationFault;
   // The plug-in file the host names at system initialisation; a relative name lies in the start-up
-  // directory.
-  std::string pluginFileName = "tarrowtool.so";
+  // directory. Empty: the module the session loads (an attached image then has no file name).
+  std::string pluginFileName;
   // The host's start-up directory; empty: the folder of the running program.
   std::string startupDirectory;
   // The host's own resource (menus) in the resource format; empty: the built-in editor menu.

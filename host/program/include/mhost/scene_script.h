@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mhost/tool_choice.h"
+
 namespace mhost {
 
 using Vector3 = std::array<double, 3>;
@@ -30,6 +32,7 @@ struct ScriptDrag {
 
 struct SceneScript {
   std::string name;
+  ToolChoice tool;  // "tool": a plug-in id or a tool's name; neither: the first tool registered
   ScriptCamera camera;
   std::vector<ScriptObject> objects;
   std::vector<Vector3> snapTargets;  // points to snap to besides the objects' own positions

@@ -8,6 +8,7 @@
 
 #include "mhost/options.h"
 #include "mhost/scene_script.h"
+#include "mhost/tool_choice.h"
 
 namespace mhost {
 
@@ -18,10 +19,14 @@ struct StoryReport {
   std::string firstRefusedSite;
   std::vector<std::string> faults;
   std::vector<std::string> leaks;
+  std::vector<std::string> errors;  // the story's own error lines: steps that did not go as a host expects
+  std::vector<uint32_t> tools;      // plug-in ids of the tools registered, in order
 };
 
 struct StoryOptions {
   std::string pluginPath;
+  // Which tool is driven; the scene's choice when it makes one.
+  ToolChoice tool;
   std::string picturePath;  // empty: no picture
   bool quiet = false;
   bool list = false;

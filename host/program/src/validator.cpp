@@ -1,0 +1,255 @@
+#include "mhost/validator.h"
+
+#include <fnmatch.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+namespace mhost {
+
+namespace {
+
+constexpr int CHILD_REPORT_FD = 3;
+constexpr size_t OUTPUT_LINES_SHOWN = 12;
+
+const char* Label(CheckStatus status) {
+  switch (status) {
+    case CheckStatus::PASSED:
+      return "Passed";
+    case CheckStatus::FAILED:
+      return "Failed";
+    case CheckStatus::CRASHED:
+      return "Crashed";
+    case CheckStatus::SKIPPED:
+      return "Skipped";
+    case CheckStatus::WARNING:
+      return "Warning";
+  }
+  return "?";
+}
+
+bool ParseStatus(const std::string& label, CheckStatus* status) {
+  for (const CheckStatus candidate : {CheckStatus::PASSED, CheckStatus::FAILED, CheckStatus::CRASHED,
+                                      CheckStatus::SKIPPED, CheckStatus::WARNING}) {
+    if (label == Label(candidate)) {
+      *status = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Matches(const std::vector<std::string>& patterns, const char* name) {
+  for (const auto& pattern : patterns) {
+    if (fnmatch(pattern.c_str(), name, 0) == 0) return true;
+  }
+  return false;
+}
+
+// Why a check does not run, or empty when it does.
+std::string NotSelected(const ValidateOptions& options, const char* name) {
+  if (!options.only.empty() && !Matches(options.only, name)) return "not selected by --only";
+  for (const auto& pattern : options.skip) {
+    if (fnmatch(pattern.c_str(), name, 0) == 0) return "skipped by --skip " + pattern;
+  }
+  return {};
+}
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<size_t>(written);
+  }
+}
+
+// Keeps the detail on its line of the report.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+struct ChildRun {
+  CheckOutcome outcome;
+  std::deque<std::string> output;  // the child's last lines of standard output and error
+};
+
+// Runs one check in a fresh process of this program and reads its result from a pipe of its own; the
+// plug-in's own printing goes to another pipe, kept for the report of a failure.
+ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
+  ChildRun run;
+  int report[2], output[2];
+  if (pipe(report) != 0) return {{CheckStatus::FAILED, "cannot make a pipe"}, {}};
+  if (pipe(output) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return {{CheckStatus::FAILED, "cannot make a pipe"}, {}};
+  }
+  const std::string seed = std::to_string(options.seed), fd = std::to_string(CHILD_REPORT_FD);
+  std::vector<std::string> arguments = {"morvane-host", "validate", options.pluginPath, "--in-process",
+                                        "--only",       check.name, "--seed",           seed,
+                                        "--report-fd",  fd};
+  if (options.quick) arguments.emplace_back("--quick");
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    dup2(output[1], STDERR_FILENO);
+    dup2(report[1], CHILD_REPORT_FD);
+    for (const int end : {report[0], report[1], output[0], output[1]}) {
+      if (end != CHILD_REPORT_FD && end != STDOUT_FILENO && end != STDERR_FILENO) close(end);
+    }
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  close(report[1]);
+  close(output[1]);
+  if (child < 0) {
+    close(report[0]);
+    close(output[0]);
+    return {{CheckStatus::FAILED, "cannot start a child process"}, {}};
+  }
+
+  std::string reportText, outputText, doing;
+  bool result = false, timedOut = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  pollfd fds[2] = {{report[0], POLLIN, 0}, {output[0], POLLIN, 0}};
+  std::string* texts[2] = {&reportText, &outputText};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof(buffer));
+      if (got > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+    // Whole lines of the report: progress notes and the result.
+    for (size_t feed = reportText.find('\n'); feed != std::string::npos; feed = reportText.find('\n')) {
+      const std::string line = reportText.substr(0, feed);
+      reportText.erase(0, feed + 1);
+      const size_t tab = line.find('\t');
+      const std::string kind = line.substr(0, tab),
+                        rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+      if (kind == "progress") doing = rest;
+      const size_t second = rest.find('\t');
+      if (kind == "result" && ParseStatus(rest.substr(0, second), &run.outcome.status)) {
+        run.outcome.detail = second == std::string::npos ? "" : rest.substr(second + 1);
+        result = true;
+      }
+    }
+  }
+  for (const int end : {fds[0].fd, fds[1].fd}) {
+    if (end >= 0) close(end);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  size_t start = 0;
+  for (size_t feed = outputText.find('\n'); start < outputText.size(); feed = outputText.find('\n', start)) {
+    run.output.push_back(
+        outputText.substr(start, feed == std::string::npos ? std::string::npos : feed - start));
+    if (run.output.size() > OUTPUT_LINES_SHOWN) run.output.pop_front();
+    if (feed == std::string::npos) break;
+    start = feed + 1;
+  }
+  const std::string where = doing.empty() ? "" : " while " + doing;
+  if (timedOut) {
+    run.outcome = {CheckStatus::FAILED,
+                   "did not finish within " + std::to_string(options.timeoutSeconds) + " s" + where};
+  } else if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    run.outcome = {CheckStatus::CRASHED,
+                   "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")" + where};
+  } else if (!result) {
+    run.outcome = {CheckStatus::CRASHED,
+                   "ended with status " + std::to_string(WEXITSTATUS(status)) + " before its result" + where};
+  }
+  return run;
+}
+
+CheckOutcome RunHere(const Check& check, const ValidateOptions& options) {
+  CheckContext context;
+  context.pluginPath = options.pluginPath;
+  context.seed = options.seed;
+  context.quick = options.quick;
+  const int fd = options.reportFd;
+  context.progress = [fd](const std::string& doing) {
+    if (fd >= 0) WriteAll(fd, "progress\t" + OneLine(doing) + "\n");
+  };
+  return check.run(context);
+}
+
+}  // namespace
+
+int RunValidator(const ValidateOptions& options) {
+  int counts[5] = {};
+  const bool child = options.reportFd >= 0;
+  if (!child) std::printf("validating %s\n", options.pluginPath.c_str());
+  for (const Check& check : ValidatorChecks()) {
+    ChildRun run;
+    if (const std::string reason = NotSelected(options, check.name); !reason.empty()) {
+      if (child) continue;
+      run.outcome = {CheckStatus::SKIPPED, reason};
+    } else if (options.inProcess) {
+      std::fflush(stdout);
+      run.outcome = RunHere(check, options);
+    } else {
+      std::fflush(stdout);
+      run = RunInChild(check, options);
+    }
+    CheckOutcome& outcome = run.outcome;
+    if (outcome.status == CheckStatus::PASSED && outcome.detail.empty()) outcome.detail = check.description;
+    ++counts[static_cast<int>(outcome.status)];
+    if (child) {
+      std::fflush(stdout);
+      WriteAll(options.reportFd,
+               std::string("result\t") + Label(outcome.status) + "\t" + OneLine(outcome.detail) + "\n");
+      continue;
+    }
+    std::printf("%-8s %-24s %s\n", Label(outcome.status), check.name, OneLine(outcome.detail).c_str());
+    if (outcome.status == CheckStatus::FAILED || outcome.status == CheckStatus::CRASHED) {
+      for (const auto& line : run.output) std::printf("         | %s\n", line.c_str());
+    }
+    std::fflush(stdout);
+  }
+  const int failed = counts[static_cast<int>(CheckStatus::FAILED)];
+  const int crashed = counts[static_cast<int>(CheckStatus::CRASHED)];
+  if (!child) {
+    std::printf("%d passed, %d failed, %d crashed, %d skipped, %d warnings\n",
+                counts[static_cast<int>(CheckStatus::PASSED)], failed, crashed,
+                counts[static_cast<int>(CheckStatus::SKIPPED)],
+                counts[static_cast<int>(CheckStatus::WARNING)]);
+    if (failed + crashed > 0) {
+      std::printf("seed %llu; to repeat one check: morvane-host validate %s --seed %llu --only NAME\n",
+                  static_cast<unsigned long long>(options.seed), options.pluginPath.c_str(),
+                  static_cast<unsigned long long>(options.seed));
+    }
+  }
+  return failed + crashed > 0 ? 1 : 0;
+}
+
+}  // namespace mhost

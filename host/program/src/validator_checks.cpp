@@ -1,0 +1,591 @@
+// The validator's checks, one table. Each check loads the plug-in afresh into its own sessions of the
+// stand-in host and judges only what a host can see: answers, records, faults, blocks left, crashes.
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+
+#include "mhost/registrations.h"
+#include "mhost/scene_script.h"
+#include "mhost/session.h"
+#include "mhost/story.h"
+#include "mhost/validator.h"
+#include "mhost/wire.h"
+
+namespace mhost {
+
+namespace {
+
+constexpr int64_t ZARNU_VERSION = 21014;
+constexpr int32_t MINIMUM_HOST_VERSION = 21000;
+// Record flags only the host sets; a constructor may carry them only for a class proxy.
+constexpr uint32_t HOST_ONLY_FLAGS = 0x98005E, CLASS_PROXY = 0x4000;
+constexpr size_t LIST_LIMIT = 100000;
+// How many cases a sweep runs in its quick form.
+constexpr size_t QUICK_SAMPLE = 10;
+
+CheckOutcome Pass(std::string detail = {}) {
+  return {CheckStatus::PASSED, std::move(detail)};
+}
+CheckOutcome Fail(std::string detail) {
+  return {CheckStatus::FAILED, std::move(detail)};
+}
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// What is wrong with a session once it has unloaded: the first fault, else the first block left.
+std::string Residue(Session& session) {
+  session.Unload();
+  const auto faults = session.Faults();
+  if (!faults.empty()) return "host fault: " + faults.front();
+  if (!session.Leaks().empty()) return "left at unload: " + session.Leaks().front();
+  return {};
+}
+
+std::string Residue(const StoryReport& report) {
+  if (!report.faults.empty()) return "host fault: " + report.faults.front();
+  if (!report.leaks.empty()) return "left at unload: " + report.leaks.front();
+  return {};
+}
+
+// --- the module file -------------------------------------------------------------------------------
+
+// The names of the dynamic symbols the module defines and exports itself.
+bool OwnExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto fits = [&](uint64_t offset, uint64_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
+  Elf64_Ehdr header{};
+  if (!fits(0, sizeof(header)) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
+      bytes[EI_CLASS] != ELFCLASS64) {
+    *error = "is not a 64-bit ELF module";
+    return false;
+  }
+  std::memcpy(&header, bytes.data(), sizeof(header));
+  if (header.e_shentsize != sizeof(Elf64_Shdr) ||
+      !fits(header.e_shoff, static_cast<uint64_t>(header.e_shnum) * sizeof(Elf64_Shdr))) {
+    *error = "has no readable section table";
+    return false;
+  }
+  const auto section = [&](size_t index) {
+    Elf64_Shdr s{};
+    std::memcpy(&s, bytes.data() + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof(s));
+    return s;
+  };
+  for (size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr symbols = section(i);
+    if (symbols.sh_type != SHT_DYNSYM) continue;
+    if (symbols.sh_link >= header.e_shnum || !fits(symbols.sh_offset, symbols.sh_size)) break;
+    const Elf64_Shdr strings = section(symbols.sh_link);
+    if (!fits(strings.sh_offset, strings.sh_size)) break;
+    for (uint64_t k = 1; k < symbols.sh_size / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym symbol{};
+      std::memcpy(&symbol, bytes.data() + symbols.sh_offset + k * sizeof(Elf64_Sym), sizeof(symbol));
+      const int binding = ELF64_ST_BIND(symbol.st_info);
+      if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= strings.sh_size ||
+          (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) ||
+          ELF64_ST_VISIBILITY(symbol.st_other) == STV_HIDDEN) {
+        continue;
+      }
+      const char* name = bytes.data() + strings.sh_offset + symbol.st_name;
+      names->emplace_back(name, strnlen(name, strings.sh_size - symbol.st_name));
+    }
+    return true;
+  }
+  *error = "has no readable dynamic symbol table";
+  return false;
+}
+
+CheckOutcome LoadAndExports(const CheckContext& context) {
+  context.progress("loading with immediate binding");
+  void* module = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* reason = dlerror();
+    return Fail(std::string("does not load with immediate binding: ") + (reason != nullptr ? reason : "?"));
+  }
+  const bool entry = dlsym(module, "mrv_main") != nullptr, record = dlsym(module, "g_zarnu") != nullptr;
+  dlclose(module);
+  if (!entry || !record) return Fail(std::string("does not export ") + (entry ? "g_zarnu" : "mrv_main"));
+  std::vector<std::string> names;
+  std::string error;
+  if (!OwnExports(context.pluginPath, &names, &error)) return Fail(context.pluginPath + " " + error);
+  std::string others;
+  for (const auto& name : names) {
+    if (name != "mrv_main" && name != "g_zarnu") others += (others.empty() ? "" : ", ") + name;
+  }
+  if (!others.empty()) return Fail("exports more than mrv_main and g_zarnu: " + others);
+  return Pass();
+}
+
+// --- the module record -----------------------------------------------------------------------------
+
+// Walks a list chained through the records' next words; false when it loops or runs away.
+bool WalkList(void* first, size_t next, std::vector<void*>* records) {
+  std::set<void*> seen;
+  for (void* record = first; record != nullptr; record = wire::ReadPointer(record, next)) {
+    if (!seen.insert(record).second || seen.size() > LIST_LIMIT) return false;
+    records->push_back(record);
+  }
+  return true;
+}
+
+std::string CheckRecord(void* record, const char* what) {
+  const std::string id = wire::ReadText(record, wire::entity::ID_TEXT);
+  const auto value = wire::Read<uint64_t>(record, wire::entity::ID_VALUE);
+  const bool hasText = wire::ReadPointer(record, wire::entity::ID_TEXT) != nullptr;
+  if (hasText && value != wire::IdValue(id))
+    return std::string(what) + " \"" + id + "\" has the id word " + Hex(value) + ", its hash is " +
+           Hex(wire::IdValue(id));
+  const auto flags = wire::Read<uint32_t>(record, wire::entity::FLAGS);
+  if ((flags & HOST_ONLY_FLAGS) != 0 && (flags & CLASS_PROXY) == 0)
+    return std::string(what) + " \"" + id + "\" carries flags only the host sets (" +
+           Hex(flags & HOST_ONLY_FLAGS) + ")";
+  return {};
+}
+
+CheckOutcome ModuleRecord(const CheckContext& context) {
+  void* module = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) return {CheckStatus::SKIPPED, "the module does not load"};
+  void* zarnu = dlsym(module, "g_zarnu");
+  std::string problem;
+  size_t modules = 0, records = 0;
+  const auto walk = [&]() -> std::string {
+    if (zarnu == nullptr) return "no g_zarnu";
+    const auto version = wire::Read<int64_t>(zarnu, wire::root::VERSION);
+    if (version != ZARNU_VERSION)
+      return "module record version " + std::to_string(version) + ", not " + std::to_string(ZARNU_VERSION);
+    std::vector<void*> list;
+    if (!WalkList(wire::ReadPointer(zarnu, wire::root::MODULES), wire::module::NEXT_MODULE, &list))
+      return "the module list loops";
+    for (void* record : list) {
+      ++modules;
+      if (wire::Read<int32_t>(record, wire::entity::KIND) != wire::kind::MODULE)
+        return "the module list holds a record of kind " + std::to_string(wire::Read<int32_t>(record, 0));
+      if (wire::ReadPointer(record, wire::module::ROOT) != zarnu)
+        return "module \"" + wire::ReadText(record, wire::entity::ID_TEXT) +
+               "\" does not point back to g_zarnu";
+      if (std::string fault = CheckRecord(record, "module"); !fault.empty()) return fault;
+      std::vector<void*> units, entities;
+      if (!WalkList(wire::ReadPointer(record, wire::module::UNITS), wire::entity::NEXT, &units) ||
+          !WalkList(wire::ReadPointer(record, wire::module::ENTITIES), wire::entity::NEXT, &entities))
+        return "a list of module \"" + wire::ReadText(record, wire::entity::ID_TEXT) + "\" loops";
+      for (void* unit : units) {
+        if (wire::Read<int32_t>(unit, wire::entity::KIND) != wire::kind::TRANSLATION_UNIT)
+          return "the unit list of a module holds a record that is no unit";
+        if (std::string fault = CheckRecord(unit, "unit"); !fault.empty()) return fault;
+        if (!WalkList(wire::ReadPointer(unit, wire::unit::FIRST_CHILD), wire::entity::NEXT, &entities))
+          return "the records of unit \"" + wire::ReadText(unit, wire::entity::ID_TEXT) + "\" loop";
+      }
+      for (void* entity : entities) {
+        ++records;
+        const auto kind = wire::Read<int32_t>(entity, wire::entity::KIND);
+        if (kind < wire::kind::INTERFACE || kind > wire::kind::REGISTRY)
+          return "a record of the unknown kind " + std::to_string(kind);
+        if (std::string fault = CheckRecord(entity, "record"); !fault.empty()) return fault;
+      }
+    }
+    return modules == 0 ? "the module record lists no module" : "";
+  };
+  problem = walk();
+  dlclose(module);
+  if (!problem.empty()) return Fail(problem);
+  return Pass(std::to_string(modules) + " modules and " + std::to_string(records) +
+              " records walk cleanly: version, lists, identifier words, flags");
+}
+
+CheckOutcome Binding(const CheckContext& context) {
+  Session session;
+  if (!session.Load(context.pluginPath)) return Fail(session.Error());
+  if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
+  return Pass("the core runtime binds it; every installer writes only its own slots");
+}
+
+// --- the entry -------------------------------------------------------------------------------------
+
+struct Answer {
+  const char* what;
+  int32_t action;
+  intptr_t first;
+  std::set<int32_t> allowed;
+};
+
+std::string Ask(Session& session, const Answer& answer) {
+  const int32_t got = session.Main(answer.action, answer.first);
+  if (answer.allowed.count(got) != 0) return {};
+  std::string expected;
+  for (const int32_t a : answer.allowed) expected += (expected.empty() ? "" : " or ") + std::to_string(a);
+  return std::string(answer.what) + " answered " + std::to_string(got) + ", not " + expected;
+}
+
+CheckOutcome ActionCodes(const CheckContext& context) {
+  Session session;
+  if (!session.Load(context.pluginPath)) return {CheckStatus::SKIPPED, session.Error()};
+  context.progress("action 1");
+  if (const int32_t init = session.SystemInit(); init != 1)
+    return Fail("action 1 with this host answered " + std::to_string(init) + ", not 1");
+  const Answer answers[] = {
+      {"action 4 (query)", 4, 0, {5}},
+      {"action 6, message 1", 6, 1, {1, -1}},
+      {"action 6, message 1 with high bits set", 6, static_cast<intptr_t>(0x100000001), {1, -1}},
+      {"action 6, message 2", 6, 2, {-1}},
+      {"action 2 (start)", 2, 0, {0, 1}},
+      {"action 0", 0, 0, {-1}},
+      {"action 5", 5, 0, {-1}},
+      {"action 7", 7, 0, {-1}},
+      {"action -1", -1, 0, {-1}},
+      {"action 3 (end)", 3, 0, {1}},
+  };
+  for (const Answer& answer : answers) {
+    context.progress(answer.what);
+    if (std::string wrong = Ask(session, answer); !wrong.empty()) return Fail(wrong);
+  }
+  if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
+  return Pass("actions 1, 2, 3, 4 and 6 answer as the entry promises, every other action -1");
+}
+
+CheckOutcome VersionGate(const CheckContext& context) {
+  struct Case {
+    const char* what;
+    int32_t version;
+    bool fileName;
+    int32_t answer;
+  };
+  const Case cases[] = {{"a host table of version 20999", MINIMUM_HOST_VERSION - 1, true, -3},
+                        {"no file name of the plug-in", MINIMUM_HOST_VERSION, false, -3},
+                        {"a host table of version 21000", MINIMUM_HOST_VERSION, true, 1}};
+  for (const Case& c : cases) {
+    context.progress(std::string("action 1 with ") + c.what);
+    HostOptions options;
+    options.version = c.version;
+    Session session(options);
+    if (!session.Load(context.pluginPath)) return {CheckStatus::SKIPPED, session.Error()};
+    const int32_t got = session.Main(1, reinterpret_cast<intptr_t>(session.App().Table()), 0,
+                                     c.fileName ? session.App().PluginFile() : nullptr);
+    if (got != c.answer)
+      return Fail(std::string("action 1 with ") + c.what + " answered " + std::to_string(got) + ", not " +
+                  std::to_string(c.answer));
+    if (const int32_t end = session.Main(3); end != 1)
+      return Fail(std::string("action 3 after action 1 with ") + c.what + " answered " + std::to_string(end));
+    if (std::string residue = Residue(session); !residue.empty())
+      return Fail(std::string("after action 1 with ") + c.what + ": " + residue);
+  }
+  return Pass("a host below version 21000 or without the plug-in's file name is answered -3");
+}
+
+CheckOutcome InitCounting(const CheckContext& context) {
+  Session session;
+  if (!session.Load(context.pluginPath)) return {CheckStatus::SKIPPED, session.Error()};
+  for (int i = 0; i < 2; ++i) {
+    if (const int32_t init = session.SystemInit(); init != 1)
+      return Fail("system initialisation " + std::to_string(i + 1) + " answered " + std::to_string(init));
+  }
+  session.Main(6, 1);
+  const int64_t initialised = session.Memory().LiveBlocks();
+  if (const int32_t end = session.Main(3); end != 1)
+    return Fail("the first of two ends answered " + std::to_string(end));
+  if (session.Memory().LiveBlocks() != initialised)
+    return Fail("the first of two ends released what the second initialisation still needs");
+  if (const int32_t end = session.Main(3); end != 1)
+    return Fail("the second end answered " + std::to_string(end));
+  if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
+  return Pass("two initialisations need two ends; only the last one releases");
+}
+
+CheckOutcome UnusualOrder(const CheckContext& context) {
+  // After action 1, any order of the host's calls: starts without a message, messages again, ends and
+  // new beginnings, queries in between.
+  const Answer choices[] = {{"action 2", 2, 0, {0, 1}},
+                            {"action 6, message 1", 6, 1, {1, -1}},
+                            {"action 6, message 9", 6, 9, {-1}},
+                            {"action 4", 4, 0, {5}},
+                            {"action 1", 1, 0, {1}},
+                            {"action 3", 3, 0, {1}}};
+  std::mt19937_64 random(context.seed);
+  const int sequences = context.quick ? 3 : 12;
+  for (int n = 0; n < sequences; ++n) {
+    Session session;
+    if (!session.Load(context.pluginPath)) return {CheckStatus::SKIPPED, session.Error()};
+    std::string done = "action 1";
+    session.SystemInit();
+    int outstanding = 1;
+    for (int step = 0; step < 10; ++step) {
+      const Answer& answer = choices[random() % std::size(choices)];
+      done += ", " + std::string(answer.what);
+      context.progress(done);
+      std::string wrong;
+      if (answer.action == 1) {
+        if (const int32_t got = session.SystemInit(); got != 1)
+          wrong = "action 1 answered " + std::to_string(got);
+      } else if (answer.action == 3 && outstanding == 0) {
+        continue;
+      } else {
+        wrong = Ask(session, answer);
+      }
+      if (!wrong.empty()) return Fail("after " + done + ": " + wrong);
+      outstanding += answer.action == 1 ? 1 : answer.action == 3 ? -1 : 0;
+      // A plug-in that has ended starts again with action 1, as a host does.
+      if (outstanding == 0) {
+        session.SystemInit();
+        outstanding = 1;
+        done += ", action 1";
+      }
+    }
+    for (; outstanding > 0; --outstanding) session.Main(3);
+    if (std::string residue = Residue(session); !residue.empty())
+      return Fail("after " + done + ": " + residue);
+  }
+  return Pass(std::to_string(sequences) +
+              " sequences of calls in unusual orders answer by contract and leave nothing");
+}
+
+// --- registration records --------------------------------------------------------------------------
+
+struct ZeroArea {
+  size_t from, to;
+};
+
+struct RecordKind {
+  uint32_t kind;
+  const char* name;
+  std::vector<ZeroArea> zero;
+};
+
+const RecordKind RECORD_KINDS[] = {
+    {PLUGIN_KIND_TOOL, "tool", {{4, 8}, {16, 64}, {72, 128}, {312, 384}}},
+    {PLUGIN_KIND_NODE, "node", {{4, 8}, {16, 64}, {68, 80}, {232, 320}}},
+};
+
+// Loads, initialises and starts the plug-in; the session is left running.
+bool Start(Session& session, const CheckContext& context) {
+  if (!session.Load(context.pluginPath)) return false;
+  session.SystemInit();
+  session.Main(6, 1);
+  session.Main(2);
+  return true;
+}
+
+CheckOutcome RegistrationRecords(const CheckContext& context) {
+  Session session;
+  if (!Start(session, context)) return {CheckStatus::SKIPPED, session.Error()};
+  std::string problem, unknown;
+  size_t checked = 0;
+  for (const Registration& registration : session.App().Registered().Plugins()) {
+    const RecordKind* kind = nullptr;
+    for (const RecordKind& known : RECORD_KINDS) {
+      if (known.kind == registration.kind) kind = &known;
+    }
+    if (kind == nullptr) {
+      unknown += (unknown.empty() ? "" : ", ") + std::to_string(registration.kind);
+      continue;
+    }
+    ++checked;
+    const std::string what = std::string(kind->name) + " record " + std::to_string(registration.id);
+    for (const ZeroArea& area : kind->zero) {
+      for (size_t at = area.from; at < area.to && problem.empty(); ++at) {
+        if (registration.record[at] != 0)
+          problem = what + ": bytes " + std::to_string(area.from) + "-" + std::to_string(area.to - 1) +
+                    " must be zero, byte " + std::to_string(at) + " is " +
+                    std::to_string(registration.record[at]);
+      }
+    }
+    if (problem.empty() && kind->kind == PLUGIN_KIND_TOOL &&
+        wire::ReadPointer(registration.record.data(), 64) == nullptr)
+      problem = what + " has no data object";
+  }
+  session.Main(3);
+  if (!problem.empty()) return Fail(problem);
+  if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
+  if (checked == 0 && unknown.empty()) return {CheckStatus::SKIPPED, "the plug-in registered nothing"};
+  if (!unknown.empty())
+    return {CheckStatus::WARNING, "records of kinds this host does not know were not checked: " + unknown};
+  return Pass(std::to_string(checked) + " registration records have their sizes and zero areas");
+}
+
+// --- the story: every tool, sweeps, cycles ---------------------------------------------------------
+
+const SceneScript& DefaultScene() {
+  static const SceneScript script = [] {
+    std::string error;
+    return ParseSceneScript(DefaultSceneJson(), "default scene", &error).value_or(SceneScript{});
+  }();
+  return script;
+}
+
+StoryReport Story(const CheckContext& context, HostOptions host, ToolChoice tool = {}) {
+  StoryOptions options;
+  options.pluginPath = context.pluginPath;
+  options.quiet = true;
+  options.host = std::move(host);
+  options.stepsMayFail = true;
+  options.tool = std::move(tool);
+  StoryReport report;
+  options.report = &report;
+  RunStory(DefaultScene(), options);
+  return report;
+}
+
+CheckOutcome ToolCallbacks(const CheckContext& context) {
+  context.progress("the story with the first tool");
+  const StoryReport first = Story(context, {});
+  if (first.tools.empty()) return {CheckStatus::SKIPPED, "the plug-in registered no tool"};
+  std::string warning;
+  for (const uint32_t id : first.tools) {
+    const std::string what = "tool " + std::to_string(id);
+    context.progress("the story with " + what);
+    const StoryReport report = id == first.tools.front() ? first : Story(context, {}, {id, std::nullopt});
+    if (std::string residue = Residue(report); !residue.empty()) return Fail(what + ": " + residue);
+    if (warning.empty() && !report.errors.empty()) warning = what + ": " + report.errors.front();
+  }
+  if (!warning.empty()) return {CheckStatus::WARNING, warning};
+  return Pass("tools registered: " + std::to_string(first.tools.size()) +
+              "; each survives start, settings, hover, drags, Escape, cursor removal, end and destroy");
+}
+
+// The cases a sweep runs: all, or in its quick form a sample chosen by the seed.
+template <typename T>
+std::vector<T> Sample(std::vector<T> cases, const CheckContext& context) {
+  if (!context.quick || cases.size() <= QUICK_SAMPLE) return cases;
+  std::mt19937_64 random(context.seed);
+  std::shuffle(cases.begin(), cases.end(), random);
+  cases.resize(QUICK_SAMPLE);
+  return cases;
+}
+
+CheckOutcome AllocationSweep(const CheckContext& context) {
+  context.progress("the story without refusals");
+  const StoryReport clean = Story(context, {});
+  if (std::string residue = Residue(clean); !residue.empty())
+    return Fail("even without refusals: " + residue);
+  std::vector<AllocationFault> faults;
+  for (int64_t nth = 1; nth <= clean.allocations; ++nth) {
+    for (const bool persistent : {false, true}) faults.push_back({nth, persistent});
+  }
+  faults = Sample(std::move(faults), context);
+  for (const AllocationFault& fault : faults) {
+    const std::string what = "request " + std::to_string(fault.nth) +
+                             (fault.persistent ? " and every later one" : "") + " refused";
+    context.progress(what);
+    HostOptions host;
+    host.allocationFault = fault;
+    if (std::string residue = Residue(Story(context, host)); !residue.empty())
+      return Fail(what + ": " + residue);
+  }
+  return Pass(std::to_string(faults.size()) + " runs with refused allocations (of " +
+              std::to_string(clean.allocations) + " requests) end without a fault or a block left");
+}
+
+CheckOutcome MissingEntrySweep(const CheckContext& context) {
+  struct Shape {
+    std::string what;
+    HostOptions host;
+  };
+  std::vector<Shape> shapes;
+  const HostOptions standard;
+  for (size_t index = 0; index < standard.libraries.size(); ++index) {
+    const LibraryOptions& library = standard.libraries[index];
+    const std::string name = "library " + std::to_string(library.id);
+    for (const auto& entry : library.entries) {
+      Shape shape{name + " without its entry at +" + std::to_string(entry.first), {}};
+      shape.host.libraries[index].entries[entry.first] = nullptr;
+      shapes.push_back(std::move(shape));
+    }
+    Shape missing{name + " missing", {}}, failing{name + " failing its info query", {}},
+        tableless{name + " without a table", {}};
+    missing.host.libraries[index].present = false;
+    failing.host.libraries[index].infoFails = true;
+    tableless.host.libraries[index].nullTable = true;
+    for (Shape* shape : {&missing, &failing, &tableless}) shapes.push_back(std::move(*shape));
+  }
+  shapes = Sample(std::move(shapes), context);
+  for (const Shape& shape : shapes) {
+    context.progress(shape.what);
+    if (std::string residue = Residue(Story(context, shape.host)); !residue.empty())
+      return Fail(shape.what + ": " + residue);
+  }
+  return Pass(std::to_string(shapes.size()) +
+              " runs on hosts with a library entry or a library missing end cleanly");
+}
+
+size_t CountLines(const char* path) {
+  std::ifstream file(path);
+  return static_cast<size_t>(
+      std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
+}
+
+size_t OpenFiles() {
+  std::error_code error;
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd", error),
+                                           std::filesystem::directory_iterator()));
+}
+
+CheckOutcome LoadCycles(const CheckContext& context) {
+  const int cycles = context.quick ? 3 : 8;
+  size_t mappings = 0, files = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    context.progress("load cycle " + std::to_string(cycle));
+    if (std::string residue = Residue(Story(context, {})); !residue.empty())
+      return Fail("cycle " + std::to_string(cycle) + ": " + residue);
+    if (void* still = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(still);
+      return Fail("the module stays in the process after the host closed it");
+    }
+    // The first cycle may leave what the process keeps once (the loader's and the C library's caches).
+    if (cycle == 1) {
+      mappings = CountLines("/proc/self/maps");
+      files = OpenFiles();
+    }
+  }
+  if (const size_t now = OpenFiles(); now > files)
+    return Fail(std::to_string(now - files) + " files left open over " + std::to_string(cycles - 1) +
+                " cycles");
+  if (const size_t now = CountLines("/proc/self/maps"); now > mappings)
+    return {CheckStatus::WARNING, "the process has " + std::to_string(now - mappings) +
+                                      " more mappings after " + std::to_string(cycles - 1) + " more cycles"};
+  return Pass(std::to_string(cycles) +
+              " cycles of load, story and unload leave no block, file or mapping behind");
+}
+
+}  // namespace
+
+const std::vector<Check>& ValidatorChecks() {
+  static const std::vector<Check> checks = {
+      {"load.exports",
+       "loads with immediate binding and exports mrv_main, g_zarnu and nothing else of its own",
+       &LoadAndExports},
+      {"record.walk",
+       "the module record walks cleanly: version, lists, identifier words, only constructor flags",
+       &ModuleRecord},
+      {"record.binding", "the core runtime binds it and every installer writes only its own slots", &Binding},
+      {"entry.actions", "every action code answers by the entry's contract", &ActionCodes},
+      {"entry.version-gate", "a host below version 21000 or without the plug-in's file name is refused",
+       &VersionGate},
+      {"entry.init-count", "initialisations are counted: only the last end releases", &InitCounting},
+      {"entry.unusual-order", "calls in unusual orders answer by contract and leave nothing behind",
+       &UnusualOrder},
+      {"register.records", "registration records of known kinds have their sizes and zero areas",
+       &RegistrationRecords},
+      {"tool.callbacks",
+       "every tool survives start, settings, hover, drags, Escape, cursor removal, end and destroy",
+       &ToolCallbacks},
+      {"sweep.allocation", "every allocation refused, once and from then on, ends without a fault or a leak",
+       &AllocationSweep},
+      {"sweep.missing-entry", "every host library entry or library missing ends without a fault or a leak",
+       &MissingEntrySweep},
+      {"load.cycles", "loading and unloading again and again grows nothing", &LoadCycles},
+  };
+  return checks;
+}
+
+}  // namespace mhost
