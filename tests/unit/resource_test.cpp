@@ -381,7 +381,7 @@ TEST_F(HostMenuTest, TheHostsEditorMenuIsSearchedThroughItsContainers) {
   ASSERT_NE(editor, nullptr);
   const String tools = zarnu::StringFromCText("Tools", -1), edit = zarnu::StringFromCText("Edit", -1);
   const String undo = zarnu::StringFromCText("IDM_UNDO", -1),
-               plugin = zarnu::StringFromCText("PLUGIN_CMD_1030693", -1);
+               plugin = zarnu::StringFromCText("IDM_PLUGIN_MANAGER", -1);
   const String none = zarnu::StringFromCText("IDM_NONE", -1);
   EXPECT_NE(mrv::FindSubMenu(&tools), nullptr);
   EXPECT_EQ(mrv::FindSubMenu(&undo), nullptr);

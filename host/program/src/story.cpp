@@ -115,6 +115,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   Session session(options.host);
   std::vector<std::string> errors;
   std::vector<uint32_t> tools;
+  bool loaded = false;
   const auto error = [&](const std::string& line) {
     std::fprintf(stderr, "morvane-host: %s\n", line.c_str());
     errors.push_back(line);
@@ -132,7 +133,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     for (const auto& leak : leaks) std::fprintf(stderr, "%s\n", leak.c_str());
     for (const auto& fault : session.Faults()) std::fprintf(stderr, "host fault: %s\n", fault.c_str());
     if (options.report != nullptr)
-      *options.report = {memory.Attempts(),
+      *options.report = {loaded,
+                         memory.Attempts(),
                          memory.Refusals(),
                          memory.FirstRefusedSite(),
                          session.Faults(),
@@ -148,6 +150,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     ok = false;
     return finish(false);
   }
+  loaded = true;
   tell("bound: " + std::to_string(session.Core().Modules().size()) +
        " modules, memory hooks and core interfaces");
   if (options.list) {

@@ -182,8 +182,12 @@ ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
                    "did not finish within " + std::to_string(options.timeoutSeconds) + " s" + where};
   } else if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
-    run.outcome = {CheckStatus::CRASHED,
-                   "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")" + where};
+    const std::string killed = "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    // A result came first: the plug-in's code still ran as the process ended (its exit functions).
+    run.outcome = result ? CheckOutcome{CheckStatus::CRASHED, std::string(Label(run.outcome.status)) + ": " +
+                                                                  run.outcome.detail + "; then " + killed +
+                                                                  " as the process ended"}
+                         : CheckOutcome{CheckStatus::CRASHED, killed + where};
   } else if (!result) {
     run.outcome = {CheckStatus::CRASHED,
                    "ended with status " + std::to_string(WEXITSTATUS(status)) + " before its result" + where};

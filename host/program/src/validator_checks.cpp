@@ -439,6 +439,8 @@ StoryReport Story(const CheckContext& context, HostOptions host, ToolChoice tool
 CheckOutcome ToolCallbacks(const CheckContext& context) {
   context.progress("the story with the first tool");
   const StoryReport first = Story(context, {});
+  if (!first.loaded)
+    return {CheckStatus::SKIPPED, first.errors.empty() ? "the plug-in does not load" : first.errors.front()};
   if (first.tools.empty()) return {CheckStatus::SKIPPED, "the plug-in registered no tool"};
   std::string warning;
   for (const uint32_t id : first.tools) {
@@ -466,6 +468,8 @@ std::vector<T> Sample(std::vector<T> cases, const CheckContext& context) {
 CheckOutcome AllocationSweep(const CheckContext& context) {
   context.progress("the story without refusals");
   const StoryReport clean = Story(context, {});
+  if (!clean.loaded)
+    return {CheckStatus::SKIPPED, clean.errors.empty() ? "the plug-in does not load" : clean.errors.front()};
   if (std::string residue = Residue(clean); !residue.empty())
     return Fail("even without refusals: " + residue);
   std::vector<AllocationFault> faults;
@@ -508,7 +512,10 @@ CheckOutcome MissingEntrySweep(const CheckContext& context) {
     tableless.host.libraries[index].nullTable = true;
     for (Shape* shape : {&missing, &failing, &tableless}) shapes.push_back(std::move(*shape));
   }
-  shapes = Sample(std::move(shapes), context);
+  context.progress("the story on the standard host");
+  if (const StoryReport standardRun = Story(context, {}); !standardRun.loaded)
+    return {CheckStatus::SKIPPED,
+            standardRun.errors.empty() ? "the plug-in does not load" : standardRun.errors.front()};
   for (const Shape& shape : shapes) {
     context.progress(shape.what);
     if (std::string residue = Residue(Story(context, shape.host)); !residue.empty())
@@ -535,12 +542,17 @@ CheckOutcome LoadCycles(const CheckContext& context) {
   size_t mappings = 0, files = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     context.progress("load cycle " + std::to_string(cycle));
-    if (std::string residue = Residue(Story(context, {})); !residue.empty())
-      return Fail("cycle " + std::to_string(cycle) + ": " + residue);
+    const StoryReport report = Story(context, {});
+    if (!report.loaded)
+      return {CheckStatus::SKIPPED,
+              report.errors.empty() ? "the plug-in does not load" : report.errors.front()};
+    // First, since a module that stays never runs its exit functions and so leaves blocks too.
     if (void* still = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
       dlclose(still);
       return Fail("the module stays in the process after the host closed it");
     }
+    if (std::string residue = Residue(report); !residue.empty())
+      return Fail("cycle " + std::to_string(cycle) + ": " + residue);
     // The first cycle may leave what the process keeps once (the loader's and the C library's caches).
     if (cycle == 1) {
       mappings = CountLines("/proc/self/maps");

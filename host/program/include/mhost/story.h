@@ -14,6 +14,7 @@ namespace mhost {
 
 // What became of a story, for a caller that tells more than the exit status.
 struct StoryReport {
+  bool loaded = false;      // the plug-in loaded and bound
   int64_t allocations = 0;  // requests made to the host's allocator, refused ones included
   int64_t refusals = 0;
   std::string firstRefusedSite;

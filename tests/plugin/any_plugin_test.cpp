@@ -1,0 +1,129 @@
+// The story plays any plug-in: the tool the scene chooses (the first registered by default), the
+// plug-in's console lines under the step that wrote them, and the loaded module's own file name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+ProgramRun Program(const std::string& arguments) {
+  const std::string command = std::string(MRV_BINARY_DIR) + "/bin/morvane-host " + arguments + " 2>&1";
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  size_t got = 0;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const std::filesystem::path TEMPORARY = std::filesystem::temp_directory_path();
+const std::string OTHER = std::string(MRV_FIXTURE_DIR) + "/other_author.so";
+
+// Whether the lines occur whole, one after the other, in this order.
+bool InOrder(const std::string& output, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const auto& line : lines) {
+    at = ("\n" + output).find("\n" + line + "\n", at);
+    if (at == std::string::npos) return false;
+    at += line.size();
+  }
+  return true;
+}
+
+// A scene of one selected object, one hover and one drag, with the tool choice given.
+std::string Scene(const std::string& tool) {
+  // Test programs run side by side: each scene file is its own.
+  static int count = 0;
+  const auto path =
+      TEMPORARY / ("mhost_any_plugin_" + std::to_string(getpid()) + "_" + std::to_string(++count) + ".json");
+  std::ofstream(path) << "{" << (tool.empty() ? "" : "\"tool\": " + tool + ", ")
+                      << R"("objects": [{"name": "A", "position": [0, 0, 0], "selected": true}],
+                             "hover": [10, 10], "drags": [{"steps": [[20, 20], [30, 30]]}]})";
+  return path.string();
+}
+
+TEST(AnyPlugin, AnotherAuthorsToolsRunThroughTheWholeStory) {
+  const ProgramRun run = Program("--plugin " + OTHER + " --scene " + Scene("") + " --png " +
+                                 (TEMPORARY / "mhost_any_plugin.png").string());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(
+      InOrder(run.output,
+              {"action 2, plug-in start: 1", "  | Nudge and Probe, two tools of another author",
+               "registered: tool 2000101 \"Nudge Tool\", icon 0x0, description none",
+               "registered: tool 2000102 \"Probe Tool\", icon 0x0, description none",
+               "the scene drives tool 2000101 \"Nudge Tool\"", "the user picks the tool: start accepted",
+               "  | Nudge Tool", "hover at (10.000, 10.000): handled, snap target shown: nothing",
+               "  | the cursor is over the view", "drag 1: press at (20.000, 20.000), 1 steps",
+               "  | a press in the view", "the cursor leaves the view: removal event handled",
+               "  | the cursor left the view", "the user leaves the tool: end", "  | the tool was put down",
+               "action 3, plug-in end: 1", "  | Nudge and Probe say goodbye"}))
+      << run.output;
+  std::filesystem::remove(TEMPORARY / "mhost_any_plugin.png");
+}
+
+TEST(AnyPlugin, TheSceneChoosesTheToolByIdOrName) {
+  struct Case {
+    std::string tool;
+    int status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"2000102", 0, "the scene drives tool 2000102 \"Probe Tool\""},
+      {"\"Probe Tool\"", 0, "the scene drives tool 2000102 \"Probe Tool\""},
+      {"5", 1,
+       "morvane-host: the plug-in registered no tool 5; its tools: 2000101 \"Nudge Tool\", 2000102 \"Probe "
+       "Tool\""},
+      {"\"Nudge\"", 1,
+       "morvane-host: the plug-in registered no tool \"Nudge\"; its tools: 2000101 \"Nudge Tool\", 2000102 "
+       "\"Probe "
+       "Tool\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const ProgramRun run = Program("--png '' --plugin " + OTHER + " --scene " + Scene(c.tool));
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_TRUE(InOrder(run.output, {c.line})) << run.output;
+  }
+  for (const char* wrong : {"-1", "1.5", "true", "\"\"", "4294967296"}) {
+    const ProgramRun run = Program("--plugin " + OTHER + " --scene " + Scene(wrong));
+    EXPECT_EQ(run.status, 2) << wrong;
+    EXPECT_NE(run.output.find(
+                  "\"tool\" must be a plug-in id (a whole number from 0 to 4294967295) or a tool's name"),
+              std::string::npos)
+        << run.output;
+  }
+}
+
+TEST(AnyPlugin, AModuleElsewhereFindsTheResourcesBesideItself) {
+  const auto folder = TEMPORARY / "mhost_any_plugin_module";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(MRV_PLUGIN_PATH, folder / "tarrowtool.so");
+  const std::string plugin = "--png '' --plugin " + (folder / "tarrowtool.so").string();
+  // No res folder beside the copy: the plug-in reports it, though the build's own lies beside the host.
+  const ProgramRun bare = Program(plugin);
+  EXPECT_TRUE(InOrder(bare.output, {"action 6, message 1 (load the resource): -1",
+                                    "  | Tarrow Move Tool v1.0 R20: Failed to load resource!"}))
+      << bare.output;
+  std::filesystem::copy(std::filesystem::path(MRV_PLUGIN_PATH).parent_path() / "res", folder / "res");
+  const ProgramRun beside = Program("--quiet " + plugin);
+  EXPECT_EQ(beside.status, 0) << beside.output;
+  EXPECT_EQ(beside.output, "");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// morvane-host validate as a plug-in author meets it: the real module passes every check, a plug-in of
+// another author passes too, and each fixture that breaks one rule fails the check for that rule with
+// the reason.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+ProgramRun Validate(const std::string& arguments) {
+  const std::string command =
+      std::string(MRV_BINARY_DIR) + "/bin/morvane-host validate " + arguments + " 2>&1";
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  size_t got = 0;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Fixture(const std::string& name) {
+  return std::string(MRV_FIXTURE_DIR) + "/" + name + ".so";
+}
+
+// The result line of one check.
+std::string Line(const std::string& output, const std::string& check) {
+  for (size_t start = 0; start < output.size();) {
+    const size_t end = output.find('\n', start);
+    const std::string line = output.substr(start, end - start);
+    if (line.size() > 9 && line.compare(9, check.size() + 1, check + " ") == 0) return line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return {};
+}
+
+TEST(Validator, PassesPluginsThatKeepTheRules) {
+  for (const std::string& plugin : {std::string(MRV_PLUGIN_PATH), Fixture("other_author")}) {
+    const ProgramRun run = Validate(plugin);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\n12 passed, 0 failed, 0 crashed, 0 skipped, 0 warnings\n"), std::string::npos)
+        << run.output;
+  }
+}
+
+TEST(Validator, FailsEachBrokenPluginForItsRule) {
+  struct Case {
+    const char* fixture;
+    const char* check;
+    const char* status;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"extra_export", "load.exports", "Failed",
+       "exports more than mrv_main and g_zarnu: fixture_extra_export"},
+      {"unresolved_symbol", "load.exports", "Failed",
+       "does not load with immediate binding: " MRV_FIXTURE_DIR
+       "/unresolved_symbol.so: undefined symbol: mhost_fixture_defined_nowhere"},
+      {"no_version_gate", "entry.version-gate", "Failed",
+       "action 1 with a host table of version 20999 answered 1, not -3"},
+      {"dirty_record", "register.records", "Failed",
+       "tool record 2000601: bytes 4-7 must be zero, byte 4 is 1"},
+      {"crashes_on_removal", "tool.callbacks", "Crashed",
+       "killed by signal 4 (Illegal instruction) while the story with the first tool"},
+      {"leaks_on_refusal", "sweep.allocation", "Failed",
+       "request 2 refused: left at unload: leaked block of 32 bytes from leaks_on_refusal:1"},
+      {"calls_null_entry", "sweep.missing-entry", "Crashed",
+       "killed by signal 11 (Segmentation fault) while library 440000112 without its entry at +64"},
+      {"stays_loaded", "load.cycles", "Crashed",
+       "Failed: the module stays in the process after the host closed it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ProgramRun run = Validate(Fixture(c.fixture));
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string line = Line(run.output, c.check);
+    EXPECT_EQ(line.substr(0, line.find(' ')), c.status) << run.output;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_NE(run.output.find("seed 20261222; to repeat one check: morvane-host validate"),
+              std::string::npos);
+  }
+}
+
+TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
+  const ProgramRun run = Validate(Fixture("no_version_gate") + " --only 'entry.*' --skip '*-order' --seed 7");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(Line(run.output, "load.exports"), "Skipped  load.exports             not selected by --only");
+  EXPECT_EQ(Line(run.output, "entry.unusual-order"),
+            "Skipped  entry.unusual-order      skipped by --skip *-order");
+  EXPECT_NE(run.output.find("\n2 passed, 1 failed, 0 crashed, 9 skipped, 0 warnings\nseed 7;"),
+            std::string::npos)
+      << run.output;
+  // In this process: the same answer without a child; a clean selection answers 0.
+  const ProgramRun here = Validate(Fixture("no_version_gate") + " --in-process --only entry.version-gate");
+  EXPECT_EQ(here.status, 1);
+  EXPECT_NE(Line(here.output, "entry.version-gate").find("answered 1, not -3"), std::string::npos)
+      << here.output;
+  EXPECT_EQ(Validate(Fixture("no_version_gate") + " --in-process --only entry.actions").status, 0);
+}
+
+}  // namespace
