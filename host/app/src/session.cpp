@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,19 +9,12 @@
 
 namespace mhost {
 
-namespace {
-std::atomic<Session*> g_current{nullptr};
-}
+Session::Session() : Session(HostOptions()) {}
 
 Session::Session(HostOptions options)
     : options_(std::move(options)),
       allocator_([](const std::string& fault) { RecordFault(fault); }),
       core_(*this) {
-  Session* expected = nullptr;
-  if (!g_current.compare_exchange_strong(expected, this)) {
-    std::fprintf(stderr, "mhost: a second session was started while one is active\n");
-    std::abort();
-  }
   app_ = std::make_unique<HostApplication>(*this, options_);
   // Counting starts with the plug-in: the host's own start-up objects are not part of a fault sweep.
   allocator_.SetFault(options_.allocationFault);
@@ -31,31 +23,15 @@ Session::Session(HostOptions options)
 Session::~Session() {
   Unload();
   app_.reset();
-  g_current.store(nullptr);
 }
 
-Session* Session::Current() {
-  return g_current.load();
+void Session::AddFault(const std::string& fault) {
+  std::lock_guard lock(faultMutex_);
+  faults_.push_back(fault);
 }
 
-void Session::RecordFault(const std::string& fault) {
-  Session* session = Current();
-  if (session == nullptr) {
-    std::fprintf(stderr, "mhost: %s (no session)\n", fault.c_str());
-    return;
-  }
-  std::lock_guard lock(session->faultMutex_);
-  session->faults_.push_back(fault);
-}
-
-std::string Session::LibraryTrapName(int32_t table) {
-  Session* session = Current();
-  return session != nullptr ? session->App().LibraryTrapName(table) : "?";
-}
-
-std::string Session::CoreTrapName(int32_t table) {
-  Session* session = Current();
-  return session != nullptr ? session->Core().TrapName(table) : "?";
+std::string Session::LibraryName(int32_t table) const {
+  return app_ != nullptr ? app_->LibraryTrapName(table) : "?";
 }
 
 std::vector<std::string> Session::Faults() const {

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "mhost/allocator.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
 #include "mhost/core_runtime.h"
-#include "mhost/session.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
 
@@ -43,30 +44,30 @@ SourceSite SiteOf(const void* location) {
 
 void* HookAlloc(int64_t size, const void* location) {
   const SourceSite site = SiteOf(location);
-  return Session::Current()->Memory().Alloc(size, false, site.file, site.line);
+  return CoreContext::Current()->Memory().Alloc(size, false, site.file, site.line);
 }
 
 void* HookAllocClear(int64_t size, const void* location) {
   const SourceSite site = SiteOf(location);
-  return Session::Current()->Memory().Alloc(size, true, site.file, site.line);
+  return CoreContext::Current()->Memory().Alloc(size, true, site.file, site.line);
 }
 
 void* HookRealloc(void* block, int64_t size, const void* location) {
   const SourceSite site = SiteOf(location);
-  return Session::Current()->Memory().Realloc(block, size, site.file, site.line);
+  return CoreContext::Current()->Memory().Realloc(block, size, site.file, site.line);
 }
 
 void HookFree(void* block) {
-  Session::Current()->Memory().Free(block);
+  CoreContext::Current()->Memory().Free(block);
 }
 
 void HookFreeWithDestructor(void* object, void (*destructor)(void*)) {
   if (object == nullptr) {
-    Session::RecordFault("FreeWithDestructorI called with a null object");
+    CoreContext::RecordFault("FreeWithDestructorI called with a null object");
     return;
   }
   if (destructor != nullptr) destructor(object);
-  Session::Current()->Memory().Free(object);
+  CoreContext::Current()->Memory().Free(object);
 }
 
 uint32_t HookGetConsoleOutputType() {
@@ -74,7 +75,7 @@ uint32_t HookGetConsoleOutputType() {
 }
 
 void HookConsoleOutput(const char* text, const void* /*location*/) {
-  Session::Current()->Core().Binding().WriteConsole(text);
+  CoreContext::Current()->Core().Binding().WriteConsole(text);
 }
 
 // The installation the install function is filling; installers run one at a time, while binding.
@@ -82,11 +83,12 @@ CoreBinding::Installation* g_installing = nullptr;
 
 void* HostInstall(void* record, void** table, const uint8_t* kinds, int64_t count) {
   if (g_installing == nullptr) {
-    Session::RecordFault("the host's install function was called outside binding");
+    CoreContext::RecordFault("the host's install function was called outside binding");
     return nullptr;
   }
   if (record != g_installing->record || table != g_installing->table || count != g_installing->count) {
-    Session::RecordFault("installer of " + g_installing->id + " handed over another record, table or count");
+    CoreContext::RecordFault("installer of " + g_installing->id +
+                             " handed over another record, table or count");
   }
   g_installing->record = record;
   g_installing->table = table;
@@ -122,7 +124,7 @@ std::vector<CoreMethod> SystemInterfaceMethods() {
   };
 }
 
-CoreBinding::CoreBinding(Session& session, CoreRuntime& core) : session_(session), core_(core) {
+CoreBinding::CoreBinding(CoreContext& context, CoreRuntime& core) : context_(context), core_(core) {
   Implement(SYSTEM_INTERFACE, SystemInterfaceMethods());
 }
 
@@ -192,9 +194,9 @@ bool CoreBinding::BindInterface(Bound& bound, std::string* error) {
   bound.names =
       PackedNames(static_cast<const char*>(wire::ReadPointer(bound.record, wire::nvinterface::METHOD_NAMES)),
                   bound.count);
-  const auto& options = session_.Options().unresolvedInterfaces;
+  const auto& options = context_.Options().unresolvedInterfaces;
   bound.leftOut = std::find(options.begin(), options.end(), bound.id) != options.end();
-  const auto& lazy = session_.Options().lazyInterfaces;
+  const auto& lazy = context_.Options().lazyInterfaces;
   bound.lazy = std::find(lazy.begin(), lazy.end(), bound.id) != lazy.end();
 
   const int32_t traps = TrapTable(bound.id);
@@ -214,13 +216,14 @@ bool CoreBinding::BindInterface(Bound& bound, std::string* error) {
     void* answer = installer(reinterpret_cast<void*>(&HostInstall), bound.table);
     g_installing = nullptr;
     if (answer != bound.record)
-      Session::RecordFault("installer of " + bound.id + " did not answer the host's answer");
+      CoreContext::RecordFault("installer of " + bound.id + " did not answer the host's answer");
     for (int64_t slot = 0; slot < bound.count; ++slot) {
       if (bound.table[slot] == before[static_cast<size_t>(slot)]) continue;
       installation.stubSlots.push_back(slot);
       const bool other = static_cast<size_t>(slot) < installation.kinds.size() &&
                          installation.kinds[static_cast<size_t>(slot)] == KIND_OTHER;
-      if (!other) Session::RecordFault("installer of " + bound.id + " wrote slot " + std::to_string(slot));
+      if (!other)
+        CoreContext::RecordFault("installer of " + bound.id + " wrote slot " + std::to_string(slot));
     }
   }
   installations_.push_back(std::move(installation));
@@ -335,8 +338,8 @@ const HostClass* CoreBinding::DefineClass(const ClassSpec& definition) {
   for (const auto& [id, methods] : definition.interfaces) {
     const Virtual& place = virtuals_.at(id);
     if (static_cast<int64_t>(methods.size()) > place.methods) {
-      Session::RecordFault("class " + definition.name + " has more methods of " + id +
-                           " than its block holds");
+      CoreContext::RecordFault("class " + definition.name + " has more methods of " + id +
+                               " than its block holds");
     }
     hostClass.interfaces_.insert(id);
     const int32_t traps = TrapTable(id);
@@ -358,7 +361,7 @@ void* CoreBinding::NewObject(const HostClass* hostClass, int64_t payloadSize, co
                              int64_t line) {
   if (hostClass == nullptr) return nullptr;
   const int64_t size = std::max<int64_t>(payloadSize, sizeof(void*));
-  void* object = session_.Memory().Alloc(size, true, file, line);
+  void* object = context_.Memory().Alloc(size, true, file, line);
   if (object == nullptr) return nullptr;
   wire::Write<uint64_t>(static_cast<char*>(object) - sizeof(uint64_t), 0, 16);
   void* word = hostClass->TableWord();

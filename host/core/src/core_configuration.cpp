@@ -9,8 +9,11 @@
 #include <string_view>
 #include <type_traits>
 
+#include "mhost/allocator.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
+#include "mhost/core_runtime.h"
 #include "mhost/objects.h"
-#include "mhost/session.h"
 #include "mhost/wire.h"
 
 namespace mhost {
@@ -107,23 +110,23 @@ std::string Rejection(const ConfigurationValue& value) {
 
 void CoreConfiguration::Register(const void* record) {
   if (record == nullptr) {
-    Session::RecordFault("ConfigurationRegister called without an entry");
+    CoreContext::RecordFault("ConfigurationRegister called without an entry");
     return;
   }
   const auto* name = wire::Read<const char*>(record, wire::configentry::NAME);
   if (name == nullptr || *name == '\0') {
-    Session::RecordFault("ConfigurationRegister called with an entry without a name");
+    CoreContext::RecordFault("ConfigurationRegister called with an entry without a name");
     return;
   }
   const auto type = wire::Read<int32_t>(record, wire::configentry::TYPE);
   if (type < wire::configentry::BOOL || type > wire::configentry::STRING_OTHER) {
-    Session::RecordFault("ConfigurationRegister: entry " + std::string(name) + " has the unknown type " +
-                         std::to_string(type));
+    CoreContext::RecordFault("ConfigurationRegister: entry " + std::string(name) + " has the unknown type " +
+                             std::to_string(type));
     return;
   }
   void* variable = wire::ReadPointer(record, wire::configentry::VARIABLE);
   if (variable == nullptr) {
-    Session::RecordFault("ConfigurationRegister: entry " + std::string(name) + " has no variable");
+    CoreContext::RecordFault("ConfigurationRegister: entry " + std::string(name) + " has no variable");
     return;
   }
 
@@ -139,8 +142,8 @@ void CoreConfiguration::Register(const void* record) {
     // The same entry again (a repeated initialisation): the first registration stands and its value is
     // not applied twice. Another variable under a taken name would never see the host's value.
     if (known.variable != variable)
-      Session::RecordFault("ConfigurationRegister: a second entry named " + known.name +
-                           " with another variable");
+      CoreContext::RecordFault("ConfigurationRegister: a second entry named " + known.name +
+                               " with another variable");
     return;
   }
 
@@ -161,7 +164,7 @@ void CoreConfiguration::Register(const void* record) {
   }
 
   const std::string key = CONFIGURATION_ENVIRONMENT_PREFIX + value.name;
-  const auto& environment = session_.Options().environment;
+  const auto& environment = context_.Options().environment;
   Apply(value, environment ? environment(key.c_str()) : std::getenv(key.c_str()));
   values_.push_back(std::move(value));
 }
@@ -219,10 +222,10 @@ void CoreConfiguration::Apply(ConfigurationValue& value, const char* text) {
 }
 
 bool CoreConfiguration::SetText(ConfigurationValue& value, const std::string& utf8) {
-  void* object = MakeStringObject(session_.Memory(), utf8);
+  void* object = MakeStringObject(context_.Memory(), utf8);
   if (object == nullptr) return false;
   // The variable holds exactly one reference, which the library drops at its exit.
-  ReleaseObject(session_.Memory(), wire::ReadPointer(value.variable, 0));
+  ReleaseObject(context_.Memory(), wire::ReadPointer(value.variable, 0));
   wire::Write(value.variable, 0, object);
   return true;
 }
@@ -301,12 +304,12 @@ void CoreConfiguration::Forget() {
 }
 
 void* ConfigurationRegister(const void* entry) {
-  Session* session = Session::Current();
-  if (session == nullptr) {
-    Session::RecordFault("ConfigurationRegister called outside a session");
+  CoreContext* context = CoreContext::Current();
+  if (context == nullptr) {
+    CoreContext::RecordFault("ConfigurationRegister called outside a session");
     return nullptr;
   }
-  session->Core().Configuration().Register(entry);
+  context->Core().Configuration().Register(entry);
   return nullptr;
 }
 

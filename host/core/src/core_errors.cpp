@@ -8,10 +8,12 @@
 #include "core_strings_private.h"
 #include "mhost/allocator.h"
 #include "mhost/core_binding.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
 #include "mhost/core_registry.h"
+#include "mhost/core_runtime.h"
 #include "mhost/core_streams.h"
 #include "mhost/core_strings.h"
-#include "mhost/session.h"
 #include "mhost/utf8.h"
 #include "mhost/wire.h"
 
@@ -67,8 +69,8 @@ ErrorPayload* PayloadOf(void* object) {
 }
 
 CoreErrors* Errors() {
-  Session* session = Session::Current();
-  return session != nullptr ? &session->Core().Errors() : nullptr;
+  CoreContext* context = CoreContext::Current();
+  return context != nullptr ? &context->Core().Errors() : nullptr;
 }
 
 // ---- the library's entries -------------------------------------------------------------------------
@@ -117,7 +119,7 @@ void* HostRaise(int32_t errorType, const char* file, int64_t line) {
 void SetLocation(void* self, const void* location) {
   ErrorPayload* error = PayloadOf(self);
   if (error == nullptr || location == nullptr) {
-    Session::RecordFault("SetLocation called on something that is not an error, or without a location");
+    CoreContext::RecordFault("SetLocation called on something that is not an error, or without a location");
     return;
   }
   const char* file = wire::Read<const char*>(location, 0);
@@ -131,7 +133,7 @@ void SetMessage(void* self, const void* message) {
   ErrorPayload* error = PayloadOf(self);
   std::u32string text;
   if (error == nullptr) {
-    Session::RecordFault("SetMessage called on something that is not an error");
+    CoreContext::RecordFault("SetMessage called on something that is not an error");
     return;
   }
   if (!textobject::ReadReference(message, &text, "SetMessage")) return;
@@ -143,7 +145,7 @@ void** GetMessage(const void* self, void** slot) {
   *slot = nullptr;
   const ErrorPayload* error = PayloadOf(const_cast<void*>(self));
   if (error == nullptr) {
-    Session::RecordFault("GetMessage called on something that is not an error");
+    CoreContext::RecordFault("GetMessage called on something that is not an error");
     return slot;
   }
   *slot = textobject::NewString(DecodeUtf8(error->message));
@@ -155,7 +157,7 @@ void** ErrorToString(const void* self, void** slot, const void* /*formatStatemen
   *slot = nullptr;
   const ErrorPayload* error = PayloadOf(const_cast<void*>(self));
   if (error == nullptr) {
-    Session::RecordFault("ToString called on something that is not an error");
+    CoreContext::RecordFault("ToString called on something that is not an error");
     return slot;
   }
   *slot = textobject::NewString(
@@ -259,7 +261,7 @@ const HostClass* CoreErrors::ClassFor(const std::string& id) {
   errorMethods[ERROR_SET_LOCATION].function = reinterpret_cast<void*>(&SetLocation);
   errorMethods[ERROR_GET_MESSAGE].function = reinterpret_cast<void*>(&GetMessage);
   errorMethods[ERROR_SET_MESSAGE].function = reinterpret_cast<void*>(&SetMessage);
-  const HostClass* errorClass = session_.Core().Binding().DefineClass(definition);
+  const HostClass* errorClass = context_.Core().Binding().DefineClass(definition);
   classes_[id] = errorClass;
   return errorClass;
 }
@@ -273,7 +275,7 @@ const HostClass* CoreErrors::ClassOfTable(const void* tableWord) const {
 
 void* CoreErrors::NewError(const HostClass* errorClass, const char* file, int64_t line) {
   if (errorClass == nullptr) return nullptr;
-  void* block = session_.Core().Binding().NewObject(errorClass, static_cast<int64_t>(sizeof(ErrorPayload)));
+  void* block = context_.Core().Binding().NewObject(errorClass, static_cast<int64_t>(sizeof(ErrorPayload)));
   if (block == nullptr) return nullptr;
   return new (block)
       ErrorPayload{errorClass->TableWord(),     ERROR_MAGIC,        errorClass,   line, file != nullptr,
@@ -325,7 +327,7 @@ void* CoreErrors::SetCurrent(void** reference, bool takeOver) {
   void* error = *reference;
   if (error == nullptr) return Fallback();
   if (PayloadOf(error) == nullptr) {
-    Session::RecordFault("SetCurrentError called with something that is not an error");
+    CoreContext::RecordFault("SetCurrentError called with something that is not an error");
     return Fallback();
   }
   if (takeOver) {
@@ -343,7 +345,7 @@ void* CoreErrors::NewInstance(const void* classTable) {
   std::lock_guard lock(mutex_);
   const HostClass* errorClass = ClassOfTable(classTable);
   if (errorClass == nullptr) {
-    Session::RecordFault("CreatePointer called for a class the core does not know");
+    CoreContext::RecordFault("CreatePointer called for a class the core does not know");
     return nullptr;
   }
   void* error = NewError(errorClass, nullptr, 0);
@@ -354,15 +356,15 @@ void* CoreErrors::NewInstance(const void* classTable) {
 
 void CoreErrors::DeleteInstance(void* object) {
   if (CoreStreams::IsConversion(object)) {
-    session_.Memory().Free(object);
+    context_.Memory().Free(object);
     return;
   }
   if (PayloadOf(object) == nullptr) {
-    Session::RecordFault("DeleteInstance called with something that is not an error");
+    CoreContext::RecordFault("DeleteInstance called with something that is not an error");
     return;
   }
   DestructInstance(object);
-  session_.Memory().Free(object);
+  context_.Memory().Free(object);
 }
 
 void CoreErrors::DestructInstance(void* object) {
@@ -370,7 +372,7 @@ void CoreErrors::DestructInstance(void* object) {
   if (CoreStreams::IsConversion(object)) return;
   ErrorPayload* error = PayloadOf(object);
   if (error == nullptr) {
-    Session::RecordFault("DestructInstance called with something that is not an error");
+    CoreContext::RecordFault("DestructInstance called with something that is not an error");
     return;
   }
   error->~ErrorPayload();
@@ -380,7 +382,7 @@ bool CoreErrors::CopyInstance(void* target, const void* source) {
   ErrorPayload* to = PayloadOf(target);
   const ErrorPayload* from = PayloadOf(const_cast<void*>(source));
   if (to == nullptr || from == nullptr || to->errorClass != from->errorClass) {
-    Session::RecordFault("CopyInstance called with errors of different classes");
+    CoreContext::RecordFault("CopyInstance called with errors of different classes");
     return false;
   }
   to->located = from->located;

@@ -7,8 +7,9 @@
 #include <set>
 
 #include "mhost/allocator.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
 #include "mhost/core_runtime.h"
-#include "mhost/session.h"
 #include "mhost/wire.h"
 
 namespace mhost {
@@ -53,26 +54,26 @@ struct StepResult {
 using InitFunction = StepResult (*)();
 using FreeFunction = void (*)();
 
-// Answered as the error when no session is left to ask: any non-null word says nothing was initialised.
+// Answered as the error when no context is left to ask: any non-null word says nothing was initialised.
 char g_noHost;
 
 void* HostInitializer(void* result, void* handle, const void* id) {
-  Session* session = Session::Current();
-  if (session == nullptr) {
+  CoreContext* context = CoreContext::Current();
+  if (context == nullptr) {
     wire::Write<void*>(result, 0, &g_noHost);
     return result;
   }
-  return session->Core().Registry().Initialize(result, handle, id);
+  return context->Core().Registry().Initialize(result, handle, id);
 }
 
 CoreRegistry::Interned HostGetInternedId(const void* id) {
-  Session* session = Session::Current();
-  return session != nullptr ? session->Core().Registry().Intern(id)
+  CoreContext* context = CoreContext::Current();
+  return context != nullptr ? context->Core().Registry().Intern(id)
                             : CoreRegistry::Interned{nullptr, nullptr};
 }
 
 void HostFreeInternedId(void* block) {
-  if (Session* session = Session::Current()) session->Core().Registry().FreeInterned(block);
+  if (CoreContext* context = CoreContext::Current()) context->Core().Registry().FreeInterned(block);
 }
 
 std::vector<void*> Children(void* unit) {
@@ -139,13 +140,13 @@ void CoreRegistry::AddInitializerHandler(InitializerHandler handler) {
 }
 
 void* CoreRegistry::NewBlock(int64_t size, int64_t line) {
-  void* block = session_.Memory().Alloc(size, true, "core_registry", line);
+  void* block = context_.Memory().Alloc(size, true, "core_registry", line);
   if (block != nullptr) wire::CountWordOf(block).store(16);
   return block;
 }
 
 void CoreRegistry::ReleaseBlock(void* block) {
-  if (block != nullptr && wire::CountWordOf(block).fetch_sub(16) < 32) session_.Memory().Free(block);
+  if (block != nullptr && wire::CountWordOf(block).fetch_sub(16) < 32) context_.Memory().Free(block);
 }
 
 void CoreRegistry::WriteWord(void* base, size_t offset, void* value) {
@@ -191,7 +192,7 @@ bool CoreRegistry::CheckRecords(std::string* error) {
       }
     }
   }
-  for (auto& fault : faults) Session::RecordFault(fault);
+  for (auto& fault : faults) CoreContext::RecordFault(fault);
   return true;
 }
 
@@ -314,7 +315,7 @@ void CoreRegistry::ReleaseForImage() {
   if (root == nullptr) return;
   void* hostText = wire::ReadPointer(root, wire::root::HOST_ID + wire::id::TEXT);
   const auto hostValue = wire::Read<uint64_t>(root, wire::root::HOST_ID + wire::id::VALUE);
-  if (hostText != nullptr && (hostValue & wire::id::OWNED) != 0 && session_.Memory().Owns(hostText)) {
+  if (hostText != nullptr && (hostValue & wire::id::OWNED) != 0 && context_.Memory().Owns(hostText)) {
     ReleaseBlock(hostText);
   }
   wire::Write<void*>(root, wire::root::HOST_ID + wire::id::TEXT, nullptr);
@@ -410,15 +411,15 @@ CoreRegistry::Interned CoreRegistry::Intern(const void* id) {
 
 void CoreRegistry::FreeInterned(void* block) {
   std::lock_guard lock(mutex_);
-  if (block == nullptr || !session_.Memory().Owns(block)) {
-    Session::RecordFault("PrivateFreeInternedId of a block the host never made");
+  if (block == nullptr || !context_.Memory().Owns(block)) {
+    CoreContext::RecordFault("PrivateFreeInternedId of a block the host never made");
     return;
   }
   auto* text = wire::Read<char*>(block, wire::id::TEXT);
   auto found = interned_.find(text != nullptr ? text : "");
   if (found != interned_.end() && found->second == block) interned_.erase(found);
   ReleaseBlock(text);
-  session_.Memory().Free(block);
+  context_.Memory().Free(block);
 }
 
 int64_t CoreRegistry::InitializerCalls() const {

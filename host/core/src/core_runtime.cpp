@@ -4,9 +4,11 @@
 #include <set>
 
 #include "mhost/allocator.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
+#include "mhost/core_runtime.h"
 #include "mhost/core_strings.h"
 #include "mhost/machine_info.h"
-#include "mhost/session.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
 

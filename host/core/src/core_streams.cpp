@@ -7,10 +7,11 @@
 #include "core_strings_private.h"
 #include "mhost/allocator.h"
 #include "mhost/core_binding.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
 #include "mhost/core_registry.h"
 #include "mhost/core_runtime.h"
 #include "mhost/core_strings.h"
-#include "mhost/session.h"
 #include "mhost/utf8.h"
 #include "mhost/wire.h"
 
@@ -49,7 +50,7 @@ int64_t BlockSizeOf(StreamConversionKind kind) {
 int64_t GetBlockSize(const void* self) {
   const StreamPayload* stream = PayloadOf(self);
   if (stream == nullptr) {
-    Session::RecordFault("GetBlockSize called on something that is not a stream conversion");
+    CoreContext::RecordFault("GetBlockSize called on something that is not a stream conversion");
     return 1;
   }
   return BlockSizeOf(stream->kind);
@@ -120,7 +121,8 @@ ConvertResult Convert(const void* self, const char32_t* source, int64_t count, i
                       const void* output, bool flush) {
   const StreamPayload* stream = PayloadOf(self);
   if (stream == nullptr || consumed == nullptr || count < 0 || (source == nullptr && count > 0)) {
-    Session::RecordFault("Convert called on something that is not a stream conversion, or with a bad source");
+    CoreContext::RecordFault(
+        "Convert called on something that is not a stream conversion, or with a bad source");
     return {textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__), false};
   }
   *consumed = 0;
@@ -170,13 +172,13 @@ const HostClass* CoreStreams::ClassFor(StreamConversionKind kind) {
     definition.interfaces["net.zarnu.interface.stringencoding"];
   if (kind == StreamConversionKind::UTF8_DECODING)
     definition.interfaces["net.zarnu.interface.stringdecoding"];
-  const HostClass* streamClass = session_.Core().Binding().DefineClass(definition);
+  const HostClass* streamClass = context_.Core().Binding().DefineClass(definition);
   classes_[kind] = streamClass;
   return streamClass;
 }
 
 void* CoreStreams::NewConversion(StreamConversionKind kind) {
-  void* object = session_.Core().Binding().NewObject(ClassFor(kind), sizeof(StreamPayload));
+  void* object = context_.Core().Binding().NewObject(ClassFor(kind), sizeof(StreamPayload));
   if (object == nullptr) return nullptr;
   auto* stream = static_cast<StreamPayload*>(object);
   stream->magic = STREAM_MAGIC;
@@ -186,13 +188,13 @@ void* CoreStreams::NewConversion(StreamConversionKind kind) {
 
 void CoreStreams::Release(void* conversion) {
   if (PayloadOf(conversion) == nullptr) {
-    if (conversion != nullptr) Session::RecordFault("a stream conversion released twice or never made");
+    if (conversion != nullptr) CoreContext::RecordFault("a stream conversion released twice or never made");
     return;
   }
   if (wire::CountWordOf(conversion).fetch_sub(textobject::ONE_REFERENCE) >= 2 * textobject::ONE_REFERENCE)
     return;
   static_cast<StreamPayload*>(conversion)->magic = 0;
-  session_.Memory().Free(conversion);
+  context_.Memory().Free(conversion);
 }
 
 bool CoreStreams::IsConversion(const void* object) {

@@ -10,7 +10,9 @@
 
 #include "core_strings_private.h"
 #include "mhost/allocator.h"
-#include "mhost/session.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
+#include "mhost/core_runtime.h"
 #include "mhost/utf8.h"
 #include "mhost/wire.h"
 
@@ -72,12 +74,12 @@ TextObject* As(const void* object, uint64_t magic) {
 }
 
 Allocator* Memory() {
-  Session* session = Session::Current();
-  if (session == nullptr) {
-    Session::RecordFault("a core string method was called outside a session");
+  CoreContext* context = CoreContext::Current();
+  if (context == nullptr) {
+    CoreContext::RecordFault("a core string method was called outside a session");
     return nullptr;
   }
-  return &session->Memory();
+  return &context->Memory();
 }
 
 void* Fail(int32_t errorType, int64_t line) {
@@ -88,17 +90,17 @@ void* Fail(int32_t errorType, int64_t line) {
 
 bool Exclusive(const void* object, const char* method) {
   if (CountWord(object) < ONE_REFERENCE + SHARED_BIT) return true;
-  Session::RecordFault(std::string(method) + " changes a shared object (count word " +
-                       std::to_string(CountWord(object)) + ")");
+  CoreContext::RecordFault(std::string(method) + " changes a shared object (count word " +
+                           std::to_string(CountWord(object)) + ")");
   return false;
 }
 
 TextObject* Target(const void* object, uint64_t magic, const char* method) {
   TextObject* text = As(object, magic);
   if (text == nullptr) {
-    Session::RecordFault(std::string(method) + (object == nullptr
-                                                    ? " called with a null object"
-                                                    : " called with an object of another kind"));
+    CoreContext::RecordFault(std::string(method) + (object == nullptr
+                                                        ? " called with a null object"
+                                                        : " called with an object of another kind"));
   }
   return text;
 }
@@ -153,7 +155,7 @@ void* AppendOrFail(const void* appendArray, const void* elements, size_t element
     case Appended::ALL:
       return nullptr;
     case Appended::NO_APPEND_ENTRY:
-      Session::RecordFault(std::string(method) + " was given an array without an append entry");
+      CoreContext::RecordFault(std::string(method) + " was given an array without an append entry");
       return Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
     case Appended::OUT_OF_MEMORY:
       break;
@@ -173,7 +175,8 @@ bool ReadReference(const void* reference, std::u32string* text, const char* meth
     *text = DecodeUtf8(BytesOf(bytes));
     return true;
   }
-  Session::RecordFault(std::string(method) + " was given a reference to an object that is not a host string");
+  CoreContext::RecordFault(std::string(method) +
+                           " was given a reference to an object that is not a host string");
   return false;
 }
 
@@ -209,7 +212,7 @@ void* AllocAt(const void* location, uint64_t magic) {
   return NewTextObject(*memory, magic, file != nullptr ? file : "?", line);
 }
 
-// The core's per-session state. Literal words live in map nodes, whose addresses never move.
+// The core's per-context state. Literal words live in map nodes, whose addresses never move.
 struct StringCore {
   std::mutex mutex;
   std::unordered_map<std::string, void*> literals, byteLiterals;
@@ -221,15 +224,15 @@ struct StringCore {
 };
 
 std::mutex g_coresMutex;
-std::map<const Session*, std::unique_ptr<StringCore>> g_cores;
+std::map<const CoreContext*, std::unique_ptr<StringCore>> g_cores;
 
-StringCore* CoreOf(Session* session) {
-  if (session == nullptr) {
-    Session::RecordFault("the core's string state was asked for outside a session");
+StringCore* CoreOf(CoreContext* context) {
+  if (context == nullptr) {
+    CoreContext::RecordFault("the core's string state was asked for outside a session");
     return nullptr;
   }
   std::lock_guard lock(g_coresMutex);
-  auto& core = g_cores[session];
+  auto& core = g_cores[context];
   if (!core) core = std::make_unique<StringCore>();
   return core.get();
 }
@@ -257,32 +260,32 @@ void* const* CachedLiteral(const char* text, int64_t length, bool bytes) {
   static void* const g_nullWord = nullptr;
   const char* method = bytes ? "CString GetAndCacheConstString" : "String GetAndCacheConstString";
   if (text == nullptr && length != 0) {
-    Session::RecordFault(std::string(method) + " called with a null text");
+    CoreContext::RecordFault(std::string(method) + " called with a null text");
     return &g_nullWord;
   }
   if (length < 0) length = text == nullptr ? 0 : static_cast<int64_t>(std::strlen(text));
-  Session* session = Session::Current();
-  StringCore* core = CoreOf(session);
+  CoreContext* context = CoreContext::Current();
+  StringCore* core = CoreOf(context);
   if (core == nullptr) return &g_nullWord;
   const std::string key(text == nullptr ? "" : text, static_cast<size_t>(length));
   std::lock_guard lock(core->mutex);
   auto& cache = bytes ? core->byteLiterals : core->literals;
   if (auto it = cache.find(key); it != cache.end()) return &it->second;
   void* object =
-      bytes ? NewCStringObject(session->Memory(), key) : NewStringObject(session->Memory(), DecodeUtf8(key));
+      bytes ? NewCStringObject(context->Memory(), key) : NewStringObject(context->Memory(), DecodeUtf8(key));
   if (object == nullptr) return &g_nullWord;
   MarkShared(object);
   return &cache.emplace(key, object).first->second;
 }
 
 void* DefaultInstance(bool bytes) {
-  Session* session = Session::Current();
-  StringCore* core = CoreOf(session);
+  CoreContext* context = CoreContext::Current();
+  StringCore* core = CoreOf(context);
   if (core == nullptr) return nullptr;
   std::lock_guard lock(core->mutex);
   void*& instance = bytes ? core->defaultCString : core->defaultString;
   if (instance == nullptr) {
-    instance = bytes ? NewCStringObject(session->Memory(), {}) : NewStringObject(session->Memory(), {});
+    instance = bytes ? NewCStringObject(context->Memory(), {}) : NewStringObject(context->Memory(), {});
     MarkShared(instance);
   }
   return instance;
@@ -332,7 +335,7 @@ void FreeTextObject(Allocator& allocator, void* object) {
   if (object == nullptr) return;
   auto* text = static_cast<TextObject*>(object);
   if (text->magic != STRING_MAGIC && text->magic != CSTRING_MAGIC) {
-    Session::RecordFault("a string Free was given an object that is not a host string");
+    CoreContext::RecordFault("a string Free was given an object that is not a host string");
     return;
   }
   allocator.Free(text->data);
@@ -344,16 +347,16 @@ uint64_t CountWord(const void* object) {
   return wire::CountWordOf(object).load();
 }
 
-void ReleaseStringCore(Session& session) {
+void ReleaseStringCore(CoreContext& context) {
   std::unique_ptr<StringCore> core;
   {
     std::lock_guard lock(g_coresMutex);
-    auto it = g_cores.find(&session);
+    auto it = g_cores.find(&context);
     if (it == g_cores.end()) return;
     core = std::move(it->second);
     g_cores.erase(it);
   }
-  Allocator& allocator = session.Memory();
+  Allocator& allocator = context.Memory();
   for (auto& [text, object] : core->literals) ReleaseKept(allocator, object);
   for (auto& [text, object] : core->byteLiterals) ReleaseKept(allocator, object);
   ReleaseKept(allocator, core->defaultString);
@@ -369,12 +372,12 @@ void* DefaultCStringInstance() {
 }
 
 void* DefaultLogger() {
-  Session* session = Session::Current();
-  StringCore* core = CoreOf(session);
+  CoreContext* context = CoreContext::Current();
+  StringCore* core = CoreOf(context);
   if (core == nullptr) return nullptr;
   std::lock_guard lock(core->mutex);
   if (core->logger == nullptr) {
-    core->logger = session->Memory().Alloc(16, true, nullptr, 0);
+    core->logger = context->Memory().Alloc(16, true, nullptr, 0);
     if (core->logger != nullptr) {
       wire::Write<uint64_t>(core->logger, 0, LOGGER_MAGIC);
       wire::CountWordOf(core->logger).store(textobject::ONE_REFERENCE + textobject::SHARED_BIT);
@@ -384,7 +387,7 @@ void* DefaultLogger() {
 }
 
 std::vector<LoggedLine> LoggedLines() {
-  StringCore* core = CoreOf(Session::Current());
+  StringCore* core = CoreOf(CoreContext::Current());
   if (core == nullptr) return {};
   std::lock_guard lock(core->mutex);
   return core->lines;
@@ -399,7 +402,7 @@ ErrorWord* LoggerWrite(ErrorWord* slot, void* logger, int32_t audience, const vo
   constexpr int32_t NONEWLINE = 8;
   *slot = nullptr;
   if (logger == nullptr || wire::Read<uint64_t>(logger, 0) != LOGGER_MAGIC) {
-    Session::RecordFault("logger Write called without the host's logger");
+    CoreContext::RecordFault("logger Write called without the host's logger");
     *slot = textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
     return slot;
   }
@@ -408,7 +411,7 @@ ErrorWord* LoggerWrite(ErrorWord* slot, void* logger, int32_t audience, const vo
     *slot = textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
     return slot;
   }
-  StringCore* state = CoreOf(Session::Current());
+  StringCore* state = CoreOf(CoreContext::Current());
   if (state == nullptr) return slot;
   std::lock_guard lock(state->mutex);
   if (!state->lineOpen) {
@@ -496,12 +499,12 @@ bool CText(const char* text, int64_t length, std::string_view* out, const char* 
   if (text == nullptr) {
     *out = {};
     if (length <= 0) return true;
-    Session::RecordFault(std::string(method) + " called with a null text of length " +
-                         std::to_string(length));
+    CoreContext::RecordFault(std::string(method) + " called with a null text of length " +
+                             std::to_string(length));
     return false;
   }
   if (length < -1) {
-    Session::RecordFault(std::string(method) + " called with length " + std::to_string(length));
+    CoreContext::RecordFault(std::string(method) + " called with length " + std::to_string(length));
     return false;
   }
   *out = length == -1 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(length));
@@ -512,7 +515,7 @@ bool Utf32Text(const char32_t* text, int64_t length, std::u32string_view* out, c
   if (text == nullptr || length < -1) {
     *out = {};
     if (text == nullptr && length <= 0) return true;
-    Session::RecordFault(std::string(method) + " called with a null text or a bad length");
+    CoreContext::RecordFault(std::string(method) + " called with a null text or a bad length");
     return false;
   }
   *out = length == -1 ? std::u32string_view(text) : std::u32string_view(text, static_cast<size_t>(length));
@@ -633,7 +636,7 @@ int64_t CStringGetLength(const void* object) {
 ErrorWord CStringInit(void* object, int64_t length, int64_t) {
   ErrorWord error = nullptr;
   if (length < 0) {
-    Session::RecordFault("CString Init called with length " + std::to_string(length));
+    CoreContext::RecordFault("CString Init called with length " + std::to_string(length));
     return textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
   }
   WriteBytes(&error, object, "CString Init", [&](Allocator& memory, TextObject* text) {
@@ -646,7 +649,8 @@ ErrorWord* CStringAppend(ErrorWord* slot, void* object, const void* cstring) {
   const void* source = cstring == nullptr ? nullptr : wire::ReadPointer(cstring, 0);
   std::string tail;
   if (!CStringText(source, &tail)) {
-    Session::RecordFault("CString Append was given a reference to an object that is not a host byte string");
+    CoreContext::RecordFault(
+        "CString Append was given a reference to an object that is not a host byte string");
     *slot = textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
     return slot;
   }

@@ -8,9 +8,11 @@
 
 #include "core_strings_private.h"
 #include "mhost/allocator.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
+#include "mhost/core_runtime.h"
 #include "mhost/core_strings.h"
 #include "mhost/objects.h"
-#include "mhost/session.h"
 #include "mhost/utf8.h"
 #include "mhost/wire.h"
 
@@ -41,14 +43,14 @@ bool FindOption(const void* map, std::string_view key, std::string* value) {
   for (const void* node = wire::ReadPointer(buckets, bucket + wire::hashmap::BUCKET_FIRST); node != nullptr;
        node = wire::ReadPointer(node, wire::hashmap::NODE_NEXT)) {
     if (steps-- <= 0) {
-      Session::RecordFault("a format statement's option map has a chain longer than its node count");
+      CoreContext::RecordFault("a format statement's option map has a chain longer than its node count");
       return false;
     }
     if (wire::Read<uint64_t>(node, wire::hashmap::NODE_HASH) != hash) continue;
     std::string name;
     if (!CStringText(wire::ReadPointer(node, wire::hashmap::NODE_KEY), &name) ||
         !CStringText(wire::ReadPointer(node, wire::hashmap::NODE_VALUE), value)) {
-      Session::RecordFault("a format statement holds an option that is not a host byte string");
+      CoreContext::RecordFault("a format statement holds an option that is not a host byte string");
       return false;
     }
     if (name == key) return true;
@@ -67,7 +69,7 @@ std::string FormatOption(const void* statement, std::string_view name) {
 
 bool ValidSize(int64_t size, const char* method) {
   if (size == 1 || size == 2 || size == 4 || size == 8) return true;
-  Session::RecordFault(std::string(method) + " called with size " + std::to_string(size));
+  CoreContext::RecordFault(std::string(method) + " called with size " + std::to_string(size));
   return false;
 }
 
@@ -95,9 +97,9 @@ void* AppendAscii(void* object, const std::string& text, const char* method) {
   TextObject* unicode = textobject::As(object, STRING_MAGIC);
   TextObject* bytes = textobject::As(object, CSTRING_MAGIC);
   if (memory == nullptr || (unicode == nullptr && bytes == nullptr)) {
-    Session::RecordFault(std::string(method) + (object == nullptr
-                                                    ? " called with a null object"
-                                                    : " called with an object that is not a host string"));
+    CoreContext::RecordFault(std::string(method) +
+                             (object == nullptr ? " called with a null object"
+                                                : " called with an object that is not a host string"));
     return textobject::Fail(ERROR_ILLEGAL_ARGUMENT, __LINE__);
   }
   if (!textobject::Exclusive(object, method)) return textobject::Fail(ERROR_ILLEGAL_STATE, __LINE__);
@@ -264,8 +266,8 @@ void* FormatXArgs(const void* format, int64_t count, const void* const* values,
   std::u32string pattern;
   if (!textobject::ReadReference(format, &pattern, "FormatXArgs")) return nullptr;
   if (count < 0 || (count > 0 && (values == nullptr || functions == nullptr))) {
-    Session::RecordFault("FormatXArgs called with " + std::to_string(count) +
-                         " arguments and no argument arrays");
+    CoreContext::RecordFault("FormatXArgs called with " + std::to_string(count) +
+                             " arguments and no argument arrays");
     count = 0;
   }
   std::u32string text;
@@ -278,14 +280,15 @@ void* FormatXArgs(const void* format, int64_t count, const void* const* values,
     const int64_t argument = next++;
     const FormatArgFunction function = functions[argument];
     if (function == nullptr) {
-      Session::RecordFault("FormatXArgs argument " + std::to_string(argument) + " has no format function");
+      CoreContext::RecordFault("FormatXArgs argument " + std::to_string(argument) +
+                               " has no format function");
       continue;
     }
     void* piece = nullptr;
     function(&piece, values[argument], nullptr);
     std::u32string pieceText;
     const bool isString = StringText(piece, &pieceText);
-    if (!isString) Session::RecordFault("a format function wrote an object that is not a host string");
+    if (!isString) CoreContext::RecordFault("a format function wrote an object that is not a host string");
     if (isString) ReleaseObject(*memory, piece);
     text += pieceText;
   }
@@ -304,7 +307,7 @@ void** StringPrivateEnumToString(void** slot, int64_t value, const char* typeNam
                                  const int64_t* values, const char* names, const void*) {
   std::vector<std::string_view> members = MemberNames(names);
   if (!members.empty() && values == nullptr) {
-    Session::RecordFault("PrivateEnumToString was given member names without values");
+    CoreContext::RecordFault("PrivateEnumToString was given member names without values");
     members.clear();
   }
   if (!ValidSize(size, "PrivateEnumToString")) size = 8;

@@ -24,7 +24,7 @@ inline constexpr uint64_t SHARED_BIT = 8;
 inline constexpr uint64_t ONE_REFERENCE = 16;
 
 TextObject* As(const void* object, uint64_t magic);
-// The current session's allocator; null (with a recorded fault) outside a session.
+// The current context's allocator; null (with a recorded fault) outside a context.
 Allocator* Memory();
 // The error answered for a failure detected at `line` of this core.
 void* Fail(int32_t errorType, int64_t line);

@@ -4,7 +4,10 @@
 #include <map>
 #include <string>
 
-#include "mhost/session.h"
+#include "mhost/allocator.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
+#include "mhost/core_runtime.h"
 #include "mhost/wire.h"
 
 namespace mhost {
@@ -52,7 +55,7 @@ void* GetData(void* slot, const void* dictionary, const void* key) {
   static constexpr char PREFIX[] = "net.zarnu.machineinfo.support";
   bool value = false;
   if (dictionary == nullptr || wire::Read<uint64_t>(dictionary, 0) != DICTIONARY_MAGIC) {
-    Session::RecordFault("data dictionary GetData given an object that is no machine information");
+    CoreContext::RecordFault("data dictionary GetData given an object that is no machine information");
   } else {
     const std::string text = key != nullptr ? wire::ReadText(key, 0) : std::string();
     if (text.rfind(PREFIX, 0) == 0) value = Supports(text.substr(sizeof(PREFIX) - 1));
@@ -66,7 +69,7 @@ void* GetData(void* slot, const void* dictionary, const void* key) {
 }
 
 void FreeDictionary(void* dictionary) {
-  Session::Current()->Memory().Free(dictionary);
+  CoreContext::Current()->Memory().Free(dictionary);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "mhost/session.h"
+#include "mhost/allocator.h"
+#include "mhost/core_context.h"
+#include "mhost/core_options.h"
+#include "mhost/core_runtime.h"
 
 namespace mhost {
 
@@ -19,13 +22,13 @@ inline void ClearFloatResult() {
 
 // Out of line: there are thousands of traps, and each instance only passes its place.
 [[gnu::noinline]] void ReportHostTrap(int32_t position, int32_t entry) {
-  Session::RecordFault("missing host entry " + std::to_string(position) + "." + std::to_string(entry) +
-                       " called");
+  CoreContext::RecordFault("missing host entry " + std::to_string(position) + "." + std::to_string(entry) +
+                           " called");
 }
 
 [[gnu::noinline]] void ReportLibraryTrap(int32_t table, int32_t entry) {
-  Session::RecordFault("missing library entry " + Session::LibraryTrapName(table) + "+" +
-                       std::to_string(8 * entry) + " called");
+  CoreContext::RecordFault("missing library entry " + CoreContext::LibraryTrapName(table) + "+" +
+                           std::to_string(8 * entry) + " called");
 }
 
 template <int32_t P, int32_t E>
@@ -43,8 +46,8 @@ uint64_t LibraryTrapFunction() {
 }
 
 [[gnu::noinline]] void ReportCoreTrap(int32_t table, int32_t slot) {
-  Session::RecordFault("missing core method " + Session::CoreTrapName(table) + " slot " +
-                       std::to_string(slot) + " called");
+  CoreContext::RecordFault("missing core method " + CoreContext::CoreTrapName(table) + " slot " +
+                           std::to_string(slot) + " called");
 }
 
 template <int32_t I, int32_t S>

@@ -1,6 +1,7 @@
 #pragma once
 // One plug-in inside the stand-in host: loading or attaching, binding, driving the entry function,
-// unloading, and every fault found on the way. One session is active at a time per process.
+// unloading, and every fault found on the way. It is the context its core runtime works in; one session
+// is active at a time per process.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "mhost/allocator.h"
+#include "mhost/core_context.h"
 #include "mhost/core_runtime.h"
 #include "mhost/host_application.h"
 #include "mhost/options.h"
@@ -16,10 +18,12 @@ namespace mhost {
 
 using MainFunction = int32_t (*)(int32_t action, intptr_t first, intptr_t second, void* third);
 
-class Session {
+class Session : public CoreContext {
  public:
-  explicit Session(HostOptions options = {});
-  ~Session();
+  // Out of line: built in the caller, the default options trip a false uninitialised-use warning.
+  Session();
+  explicit Session(HostOptions options);
+  ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -41,16 +45,17 @@ class Session {
   const std::vector<std::string>& Leaks() const { return leaks_; }
   bool Loaded() const { return main_ != nullptr; }
 
-  Allocator& Memory() { return allocator_; }
+  Allocator& Memory() override { return allocator_; }
   HostApplication& App() { return *app_; }
-  CoreRuntime& Core() { return core_; }
-  HostOptions& Options() { return options_; }
+  CoreRuntime& Core() override { return core_; }
+  HostOptions& Options() override { return options_; }
 
-  static Session* Current();
-  // Records a fault against the active session; with none, it goes to standard error.
-  static void RecordFault(const std::string& fault);
-  static std::string LibraryTrapName(int32_t table);
-  static std::string CoreTrapName(int32_t table);
+  // The active session; null outside one.
+  static Session* Current() { return static_cast<Session*>(CoreContext::Current()); }
+
+ protected:
+  void AddFault(const std::string& fault) override;
+  std::string LibraryName(int32_t table) const override;
 
  private:
   bool Bind(void* zarnu);

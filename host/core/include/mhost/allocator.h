@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mhost/options.h"
+#include "mhost/core_options.h"
 
 namespace mhost {
 

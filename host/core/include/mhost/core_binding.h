@@ -21,7 +21,7 @@
 namespace mhost {
 
 class CoreRuntime;
-class Session;
+class CoreContext;
 
 struct VirtualMethod {
   void* function = nullptr;
@@ -51,7 +51,7 @@ class HostClass {
 
 class CoreBinding {
  public:
-  CoreBinding(Session& session, CoreRuntime& core);
+  CoreBinding(CoreContext& context, CoreRuntime& core);
   CoreBinding(const CoreBinding&) = delete;
   CoreBinding& operator=(const CoreBinding&) = delete;
 
@@ -131,7 +131,7 @@ class CoreBinding {
   int64_t Place(const std::string& interfaceId, int64_t methods);
   int32_t TrapTable(const std::string& name);
 
-  Session& session_;
+  CoreContext& context_;
   CoreRuntime& core_;
   std::map<std::string, std::map<std::string, void*>> implementations_;
   std::deque<Bound> bound_;  // stable addresses: an entry's address is the record's handle

@@ -15,7 +15,7 @@
 
 namespace mhost {
 
-class Session;
+class CoreContext;
 
 inline constexpr char CONFIGURATION_ENVIRONMENT_PREFIX[] = "MORVANE_HOST_CONFIG_";
 
@@ -51,7 +51,7 @@ struct ConfigurationValue {
 
 class CoreConfiguration {
  public:
-  explicit CoreConfiguration(Session& session) : session_(session) {}
+  explicit CoreConfiguration(CoreContext& context) : context_(context) {}
   CoreConfiguration(const CoreConfiguration&) = delete;
   CoreConfiguration& operator=(const CoreConfiguration&) = delete;
 
@@ -70,7 +70,7 @@ class CoreConfiguration {
   std::vector<std::string> Listing() const;
 
   // Puts back the bool, integer and float variables this host wrote, for a library image that outlives
-  // the session; text variables are the library's to release at its exit.
+  // the context; text variables are the library's to release at its exit.
   void Restore();
   // The library is gone: its variables are no longer touched or read.
   void Forget();
@@ -88,14 +88,14 @@ class CoreConfiguration {
   // Remembers the variable's bytes before its first write.
   void Save(void* variable, size_t size);
 
-  Session& session_;
+  CoreContext& context_;
   mutable std::mutex mutex_;
   std::vector<ConfigurationValue> values_;
   std::vector<Saved> saved_;
   bool bound_ = true;
 };
 
-// "ConfigurationRegister@0c43770b3722cf85" of the system interface: registers with the active session.
+// "ConfigurationRegister@0c43770b3722cf85" of the system interface: registers with the active context.
 // Its answer is not read by the library.
 void* ConfigurationRegister(const void* entry);
 

@@ -5,7 +5,8 @@
 //
 // An error object is an object of a core class (CoreBinding::NewObject): the count word in front, its
 // class's table word first, implementing the object interface and the error interface, of which
-// ToString, SetLocation, GetMessage and SetMessage are the stand-in's; every other method is a trap. The rest of the payload is its own.
+// ToString, SetLocation, GetMessage and SetMessage are the stand-in's; every other method is a trap. The rest
+// of the payload is its own.
 //
 // Calling convention of the methods below (the library's side of each is its result layout):
 // - SetCurrentError (system slot 20, borrowed) and (slot 21, taken over) get a pointer to the caller's
@@ -34,7 +35,7 @@
 
 namespace mhost {
 
-class Session;
+class CoreContext;
 class CoreBinding;
 class CoreRegistry;
 class HostClass;
@@ -64,7 +65,7 @@ std::string DescribeError(const std::string& id, const std::string& message, boo
 
 class CoreErrors {
  public:
-  explicit CoreErrors(Session& session) : session_(session) {}
+  explicit CoreErrors(CoreContext& context) : context_(context) {}
   ~CoreErrors();
   CoreErrors(const CoreErrors&) = delete;
   CoreErrors& operator=(const CoreErrors&) = delete;
@@ -97,7 +98,7 @@ class CoreErrors {
   void ReleaseError(void* error);
   void* Fallback();
 
-  Session& session_;
+  CoreContext& context_;
   mutable std::recursive_mutex mutex_;
   std::map<std::string, const HostClass*> classes_;
   std::map<std::string, void*> prototypes_;

@@ -12,7 +12,7 @@
 
 namespace mhost {
 
-class Session;
+class CoreContext;
 class CoreRuntime;
 
 // What the host publishes for one declaration id. make answers the object holding one reference that
@@ -29,7 +29,7 @@ class CoreRegistry {
   // The identifier the host writes into the root record.
   static constexpr char HOST_ID[] = "net.zarnu.application.modeler";
 
-  CoreRegistry(Session& session, CoreRuntime& core) : session_(session), core_(core) {}
+  CoreRegistry(CoreContext& context, CoreRuntime& core) : context_(context), core_(core) {}
   ~CoreRegistry();
   CoreRegistry(const CoreRegistry&) = delete;
   CoreRegistry& operator=(const CoreRegistry&) = delete;
@@ -52,7 +52,7 @@ class CoreRegistry {
   bool RunInitializations(std::string* error);
   // Runs the free functions of the steps that ran, in reverse order.
   void RunFrees();
-  // For an image that outlives the session: drops what the library's exit functions would have
+  // For an image that outlives the context: drops what the library's exit functions would have
   // released (the host id, the interned identifiers in request variables).
   void ReleaseForImage();
   // After the image is gone or unbound: releases the published objects and forgets every record.
@@ -94,7 +94,7 @@ class CoreRegistry {
   void ReleaseBlock(void* block);
   void WriteWord(void* base, size_t offset, void* value);
 
-  Session& session_;
+  CoreContext& context_;
   CoreRuntime& core_;
   mutable std::recursive_mutex mutex_;
   std::map<std::string, Publisher> publishers_;

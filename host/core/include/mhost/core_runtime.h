@@ -13,7 +13,7 @@
 
 namespace mhost {
 
-class Session;
+class CoreContext;
 
 struct InterfaceView {
   void* record = nullptr;
@@ -33,19 +33,19 @@ struct ModuleView {
 
 class CoreRuntime {
  public:
-  explicit CoreRuntime(Session& session)
-      : errors_(session),
-        streams_(session),
-        registry_(session, *this),
-        binding_(session, *this),
-        configuration_(session) {}
+  explicit CoreRuntime(CoreContext& context)
+      : errors_(context),
+        streams_(context),
+        registry_(context, *this),
+        binding_(context, *this),
+        configuration_(context) {}
 
   // Walks the root record; false (with the reason) when it cannot be read as a module record.
   bool Read(void* zarnu, std::string* error);
   // Installs and binds the library's interfaces by name (CoreBinding); false when it has no usable
   // system interface.
   bool Bind(std::string* error);
-  // Puts back every slot the binding wrote (for a library image that outlives the session).
+  // Puts back every slot the binding wrote (for a library image that outlives the context).
   void Unbind();
   // Forgets the slots of a library image that has been unloaded.
   void Discard();

@@ -21,7 +21,7 @@ namespace mhost {
 
 class CoreRegistry;
 class HostClass;
-class Session;
+class CoreContext;
 
 inline constexpr uint64_t STREAM_MAGIC = 0x4D41455254535348ull;  // "HSSTREAM"
 
@@ -29,7 +29,7 @@ enum class StreamConversionKind : int32_t { UTF8_ENCODING, UTF8_DECODING, HEX_DE
 
 class CoreStreams {
  public:
-  explicit CoreStreams(Session& session) : session_(session) {}
+  explicit CoreStreams(CoreContext& context) : context_(context) {}
   CoreStreams(const CoreStreams&) = delete;
   CoreStreams& operator=(const CoreStreams&) = delete;
 
@@ -49,7 +49,7 @@ class CoreStreams {
  private:
   const HostClass* ClassFor(StreamConversionKind kind);
 
-  Session& session_;
+  CoreContext& context_;
   std::map<StreamConversionKind, const HostClass*> classes_;
 };
 

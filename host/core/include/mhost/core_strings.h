@@ -36,7 +36,7 @@
 namespace mhost {
 
 class Allocator;
-class Session;
+class CoreContext;
 
 inline constexpr uint64_t STRING_MAGIC = 0x474E495254535348ull;   // "HSSTRING"
 inline constexpr uint64_t CSTRING_MAGIC = 0x474E525453435348ull;  // "HSCSTRNG"
@@ -66,9 +66,9 @@ bool CStringText(const void* object, std::string* bytes);
 void FreeTextObject(Allocator& allocator, void* object);
 uint64_t CountWord(const void* object);
 
-// The core's state of a session: literal caches, default instances, the default logger. Created on
-// first use, released (with every object it keeps) when the session unloads.
-void ReleaseStringCore(Session& session);
+// The core's state of a context: literal caches, default instances, the default logger. Created on
+// first use, released (with every object it keeps) when the context unloads.
+void ReleaseStringCore(CoreContext& context);
 // The empty texts handed out for null references, shared (host bit set); null when out of memory.
 void* DefaultStringInstance();
 void* DefaultCStringInstance();

@@ -1,0 +1,50 @@
+#include "mhost/core_context.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "mhost/core_runtime.h"
+
+namespace mhost {
+
+namespace {
+std::atomic<CoreContext*> g_current{nullptr};
+}
+
+CoreContext::CoreContext() {
+  CoreContext* expected = nullptr;
+  if (!g_current.compare_exchange_strong(expected, this)) {
+    std::fprintf(stderr, "mhost: a second session was started while one is active\n");
+    std::abort();
+  }
+}
+
+CoreContext::~CoreContext() {
+  g_current.store(nullptr);
+}
+
+CoreContext* CoreContext::Current() {
+  return g_current.load();
+}
+
+void CoreContext::RecordFault(const std::string& fault) {
+  CoreContext* context = Current();
+  if (context == nullptr) {
+    std::fprintf(stderr, "mhost: %s (no context)\n", fault.c_str());
+    return;
+  }
+  context->AddFault(fault);
+}
+
+std::string CoreContext::LibraryTrapName(int32_t table) {
+  CoreContext* context = Current();
+  return context != nullptr ? context->LibraryName(table) : "?";
+}
+
+std::string CoreContext::CoreTrapName(int32_t table) {
+  CoreContext* context = Current();
+  return context != nullptr ? context->Core().TrapName(table) : "?";
+}
+
+}  // namespace mhost
