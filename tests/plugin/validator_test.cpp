@@ -66,6 +66,8 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
       {"unresolved_symbol", "load.exports", "Failed",
        "does not load with immediate binding: " MRV_FIXTURE_DIR
        "/unresolved_symbol.so: undefined symbol: mhost_fixture_defined_nowhere"},
+      {"claims_initialized", "record.walk", "Failed",
+       "module \"net.fixture.claimsinitialized\" carries flags only the host sets (0x4)"},
       {"no_version_gate", "entry.version-gate", "Failed",
        "action 1 with a host table of version 20999 answered 1, not -3"},
       {"dirty_record", "register.records", "Failed",

@@ -25,7 +25,7 @@ namespace {
 constexpr int64_t ZARNU_VERSION = 21014;
 constexpr int32_t MINIMUM_HOST_VERSION = 21000;
 // Record flags only the host sets; a constructor may carry them only for a class proxy.
-constexpr uint32_t HOST_ONLY_FLAGS = 0x98005E, CLASS_PROXY = 0x4000;
+constexpr uint32_t HOST_ONLY_FLAGS = 0x98005E, CLASS_PROXY = 0x8000;
 constexpr size_t LIST_LIMIT = 100000;
 // How many cases a sweep runs in its quick form.
 constexpr size_t QUICK_SAMPLE = 10;
