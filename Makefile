@@ -10,7 +10,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps build demo test test-normal test-clang test-sanitize bench format clean
+.PHONY: all deps build demo validate test test-normal test-clang test-sanitize bench format clean
 
 all: build
 
@@ -33,6 +33,9 @@ build: deps
 
 demo: build
 	./build/bin/morvane-host
+
+validate: build
+	./build/bin/morvane-host validate build/bin/tarrowtool.so
 
 test: test-normal test-clang test-sanitize
 

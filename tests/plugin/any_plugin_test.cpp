@@ -75,6 +75,17 @@ TEST(AnyPlugin, AnotherAuthorsToolsRunThroughTheWholeStory) {
   std::filesystem::remove(TEMPORARY / "mhost_any_plugin.png");
 }
 
+TEST(AnyPlugin, ARecordWithoutCallbacksGetsNoCall) {
+  const ProgramRun run = Program("--png '' --plugin " + std::string(MRV_FIXTURE_DIR) +
+                                 "/callbackless_tool.so --scene " + Scene(""));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(InOrder(run.output, {"hover at (10.000, 10.000): not handled, snap target shown: nothing",
+                                   "morvane-host: the tool did not handle drag 1",
+                                   "the cursor leaves the view: removal event not handled",
+                                   "the user leaves the tool: end", "action 3, plug-in end: 1"}))
+      << run.output;
+}
+
 TEST(AnyPlugin, TheSceneChoosesTheToolByIdOrName) {
   struct Case {
     std::string tool;

@@ -72,6 +72,7 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
        "action 1 with a host table of version 20999 answered 1, not -3"},
       {"dirty_record", "register.records", "Failed",
        "tool record 2000601: bytes 4-7 must be zero, byte 4 is 1"},
+      {"dirty_record", "tool.callbacks", "Warning", "tool 2000601 was registered without a data object"},
       {"crashes_on_removal", "tool.callbacks", "Crashed",
        "killed by signal 4 (Illegal instruction) while the story with the first tool"},
       {"leaks_on_refusal", "sweep.allocation", "Failed",
@@ -102,6 +103,11 @@ TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
   EXPECT_NE(run.output.find("\n2 passed, 1 failed, 0 crashed, 9 skipped, 0 warnings\nseed 7;"),
             std::string::npos)
       << run.output;
+  // A check that does not end in time is stopped and failed, saying where it was.
+  const ProgramRun hung = Validate(Fixture("hangs_at_start") + " --only entry.actions --timeout 1");
+  EXPECT_EQ(hung.status, 1) << hung.output;
+  EXPECT_EQ(Line(hung.output, "entry.actions"),
+            "Failed   entry.actions            did not finish within 1 s while action 2 (start)");
   // In this process: the same answer without a child; a clean selection answers 0.
   const ProgramRun here = Validate(Fixture("no_version_gate") + " --in-process --only entry.version-gate");
   EXPECT_EQ(here.status, 1);

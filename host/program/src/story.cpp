@@ -116,7 +116,9 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   std::vector<std::string> errors;
   std::vector<uint32_t> tools;
   bool loaded = false;
+  // Errors come in their place among the steps, also when both streams go to one pipe.
   const auto error = [&](const std::string& line) {
+    std::fflush(stdout);
     std::fprintf(stderr, "morvane-host: %s\n", line.c_str());
     errors.push_back(line);
   };
@@ -232,20 +234,23 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   }
   // The host asks the tool for its defaults in a container of its own.
   void* settings = session.App().Settings().MakeHostContainer({});
-  wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
+  // A record may leave a callback null: the host then calls nothing and takes the neutral answer.
+  if (auto initSettings = wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS))
+    initSettings(data, nullptr, settings);
   tell("the tool's default settings:");
   console();
   DescribeSettings(*session.App().Settings().Peek(settings), "    ", tell);
 
-  const bool started = wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
+  const auto startTool = wire::Read<StartCallback>(tool->record.data(), ON_START);
+  const bool started = startTool == nullptr || startTool(data);
   tell(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
   console();
   expect(started, "the tool refused to start");
 
   const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
   if (script.hover) {
-    const bool handled = cursor(data, document, settings, view, (*script.hover)[0], (*script.hover)[1],
-                                world.MakeEventContainer({}));
+    const bool handled = cursor != nullptr && cursor(data, document, settings, view, (*script.hover)[0],
+                                                     (*script.hover)[1], world.MakeEventContainer({}));
     std::string target = "nothing";
     for (const SnapEngine* engine : session.App().Snapping().Engines()) {
       if (engine->shown) {
@@ -284,7 +289,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     tell("drag " + std::to_string(d + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
          Format(drag.steps[0][1]) + "), " + std::to_string(window->script.size()) + " steps" +
          (drag.escape ? ", then Escape" : ""));
-    const bool handled = mouse(data, document, settings, view, window, world.MakeEventContainer(event));
+    const bool handled =
+        mouse != nullptr && mouse(data, document, settings, view, window, world.MakeEventContainer(event));
     console();
     expect(handled, "the tool did not handle drag " + std::to_string(d + 1));
     tell("  object      before                        after");
@@ -318,12 +324,12 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     SettingsStore removal;
     removal.id = CURSOR_REMOVED;
     const ScreenPoint last = script.drags.empty() ? *script.hover : script.drags.back().steps.back();
-    const bool handled =
-        cursor(data, document, settings, view, last[0], last[1], world.MakeEventContainer(removal));
+    const bool handled = cursor != nullptr && cursor(data, document, settings, view, last[0], last[1],
+                                                     world.MakeEventContainer(removal));
     tell(std::string("the cursor leaves the view: removal event ") + (handled ? "handled" : "not handled"));
     console();
   }
-  wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
+  if (auto endTool = wire::Read<EndCallback>(tool->record.data(), ON_END)) endTool(data);
   tell("the user leaves the tool: end");
   console();
   if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
