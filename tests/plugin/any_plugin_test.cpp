@@ -3,31 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
+
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
+using testsupport::ProgramRun;
 
 ProgramRun Program(const std::string& arguments) {
-  const std::string command = std::string(MRV_BINARY_DIR) + "/bin/morvane-host " + arguments + " 2>&1";
-  ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testsupport::RunHost(arguments);
 }
 
 const std::filesystem::path TEMPORARY = std::filesystem::temp_directory_path();

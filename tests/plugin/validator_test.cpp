@@ -3,29 +3,17 @@
 // the reason.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
+#include "program_run.h"
+
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
+using testsupport::ProgramRun;
 
 ProgramRun Validate(const std::string& arguments) {
-  const std::string command =
-      std::string(MRV_BINARY_DIR) + "/bin/morvane-host validate " + arguments + " 2>&1";
-  ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testsupport::RunHost("validate " + arguments);
 }
 
 std::string Fixture(const std::string& name) {
@@ -103,6 +91,9 @@ TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
   EXPECT_NE(run.output.find("\n2 passed, 1 failed, 0 crashed, 9 skipped, 0 warnings\nseed 7;"),
             std::string::npos)
       << run.output;
+  const ProgramRun missing = Validate("/nonexistent/plugin.so");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.output, "morvane-host: /nonexistent/plugin.so: no such file\n");
   // A check that does not end in time is stopped and failed, saying where it was.
   const ProgramRun hung = Validate(Fixture("hangs_at_start") + " --only entry.actions --timeout 1");
   EXPECT_EQ(hung.status, 1) << hung.output;

@@ -1,5 +1,6 @@
 // morvane-host: runs a plug-in inside the stand-in host through a scene and tells what happened.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -62,8 +63,11 @@ int main(int argc, char** argv) {
   // Where a child run writes its results for the validator that started it.
   validator->add_option("--report-fd", validate.reportFd)->group("");
   std::string checks;
-  for (const auto& check : mhost::ValidatorChecks())
-    checks += std::string("\n  ") + check.name + "  " + check.description;
+  for (const auto& check : mhost::ValidatorChecks()) {
+    std::string name = check.name;
+    name.resize(std::max<size_t>(name.size(), 22), ' ');
+    checks += "\n  " + name + check.description;
+  }
   validator->footer("Checks:" + checks);
   CLI11_PARSE(app, argc, argv);
   if (validator->parsed()) return mhost::RunValidator(validate);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 
 namespace mhost {
 
@@ -212,6 +213,13 @@ CheckOutcome RunHere(const Check& check, const ValidateOptions& options) {
 int RunValidator(const ValidateOptions& options) {
   int counts[5] = {};
   const bool child = options.reportFd >= 0;
+  // A path that names no file is the user's mistake, not the plug-in's.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(options.pluginPath, error)) {
+    std::fprintf(stderr, "morvane-host: %s: %s\n", options.pluginPath.c_str(),
+                 std::filesystem::exists(options.pluginPath, error) ? "is not a file" : "no such file");
+    return 2;
+  }
   if (!child) std::printf("validating %s\n", options.pluginPath.c_str());
   for (const Check& check : ValidatorChecks()) {
     ChildRun run;

@@ -46,7 +46,7 @@ struct ValidateOptions {
 };
 
 // Runs the selected checks and prints one line each and a summary; answers 0 when nothing failed or
-// crashed, 1 otherwise.
+// crashed, 1 otherwise, and 2 (with one line) when the path names no file.
 int RunValidator(const ValidateOptions& options);
 
 }  // namespace mhost
