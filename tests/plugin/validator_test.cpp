@@ -61,12 +61,12 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
       {"dirty_record", "register.records", "Failed",
        "tool record 2000601: bytes 4-7 must be zero, byte 4 is 1"},
       {"dirty_record", "tool.callbacks", "Warning", "tool 2000601 was registered without a data object"},
-      {"crashes_on_removal", "tool.callbacks", "Crashed",
-       "killed by signal 4 (Illegal instruction) while the story with the first tool"},
+      // Which signal depends on the build: a sanitizer turns a fault into an abort.
+      {"crashes_on_removal", "tool.callbacks", "Crashed", ") while the story with the first tool"},
       {"leaks_on_refusal", "sweep.allocation", "Failed",
        "request 2 refused: left at unload: leaked block of 32 bytes from leaks_on_refusal:1"},
       {"calls_null_entry", "sweep.missing-entry", "Crashed",
-       "killed by signal 11 (Segmentation fault) while library 440000112 without its entry at +64"},
+       ") while library 440000112 without its entry at +64"},
       {"stays_loaded", "load.cycles", "Crashed",
        "Failed: the module stays in the process after the host closed it"},
   };

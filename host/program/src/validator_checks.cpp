@@ -2,6 +2,7 @@
 // stand-in host and judges only what a host can see: answers, records, faults, blocks left, crashes.
 #include <dlfcn.h>
 #include <elf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +30,8 @@ constexpr uint32_t HOST_ONLY_FLAGS = 0x98005E, CLASS_PROXY = 0x8000;
 constexpr size_t LIST_LIMIT = 100000;
 // How many cases a sweep runs in its quick form.
 constexpr size_t QUICK_SAMPLE = 10;
+// C heap a load cycle may take and keep without a warning: the host's own bookkeeping varies a little.
+constexpr size_t HEAP_SLACK = 1024;
 
 CheckOutcome Pass(std::string detail = {}) {
   return {CheckStatus::PASSED, std::move(detail)};
@@ -525,10 +528,17 @@ CheckOutcome MissingEntrySweep(const CheckContext& context) {
               " runs on hosts with a library entry or a library missing end cleanly");
 }
 
-size_t CountLines(const char* path) {
-  std::ifstream file(path);
-  return static_cast<size_t>(
-      std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
+// Mappings of the process that come from this file.
+size_t MappingsOf(const std::string& path) {
+  std::error_code error;
+  const auto file = std::filesystem::weakly_canonical(path, error).string();
+  std::ifstream maps("/proc/self/maps");
+  size_t count = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
+      ++count;
+  }
+  return count;
 }
 
 size_t OpenFiles() {
@@ -537,9 +547,14 @@ size_t OpenFiles() {
                                            std::filesystem::directory_iterator()));
 }
 
+// Bytes of the C heap in use; zero where the allocator does not say (under a sanitizer's allocator).
+size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
+
 CheckOutcome LoadCycles(const CheckContext& context) {
-  const int cycles = context.quick ? 3 : 8;
-  size_t mappings = 0, files = 0;
+  const int cycles = context.quick ? 4 : 8;
+  size_t files = 0, heap = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     context.progress("load cycle " + std::to_string(cycle));
     const StoryReport report = Story(context, {});
@@ -551,20 +566,24 @@ CheckOutcome LoadCycles(const CheckContext& context) {
       dlclose(still);
       return Fail("the module stays in the process after the host closed it");
     }
+    if (const size_t mapped = MappingsOf(context.pluginPath); mapped > 0)
+      return Fail("the module file is still mapped " + std::to_string(mapped) + " times after it was closed");
     if (std::string residue = Residue(report); !residue.empty())
       return Fail("cycle " + std::to_string(cycle) + ": " + residue);
-    // The first cycle may leave what the process keeps once (the loader's and the C library's caches).
-    if (cycle == 1) {
-      mappings = CountLines("/proc/self/maps");
+    // The first cycles may leave what the process keeps once (the loader's and the C library's caches).
+    if (cycle == 2) {
       files = OpenFiles();
+      heap = HeapInUse();
     }
   }
+  const int measured = cycles - 2;
   if (const size_t now = OpenFiles(); now > files)
-    return Fail(std::to_string(now - files) + " files left open over " + std::to_string(cycles - 1) +
+    return Fail(std::to_string(now - files) + " files left open over " + std::to_string(measured) +
                 " cycles");
-  if (const size_t now = CountLines("/proc/self/maps"); now > mappings)
-    return {CheckStatus::WARNING, "the process has " + std::to_string(now - mappings) +
-                                      " more mappings after " + std::to_string(cycles - 1) + " more cycles"};
+  // The plug-in may use the C heap for its own buffers; what it keeps across unloads grows each cycle.
+  if (const size_t now = HeapInUse(); now > heap + HEAP_SLACK * static_cast<size_t>(measured))
+    return {CheckStatus::WARNING, "the C heap grew by " + std::to_string(now - heap) + " bytes over " +
+                                      std::to_string(measured) + " cycles"};
   return Pass(std::to_string(cycles) +
               " cycles of load, story and unload leave no block, file or mapping behind");
 }
