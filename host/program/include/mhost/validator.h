@@ -45,6 +45,8 @@ struct ValidateOptions {
   int reportFd = -1;  // set in a child: results go there instead of standard output
 };
 
+// Each child is this program run again as "validate PLUGIN --in-process --only NAME --report-fd 3", so
+// a program that calls this without inProcess must parse that command line as morvane-host does.
 // Runs the selected checks and prints one line each and a summary; answers 0 when nothing failed or
 // crashed, 1 otherwise, and 2 (with one line) when the path names no file.
 int RunValidator(const ValidateOptions& options);
