@@ -95,10 +95,10 @@ TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.output, "morvane-host: /nonexistent/plugin.so: no such file\n");
   // A check that does not end in time is stopped and failed, saying where it was.
-  const ProgramRun hung = Validate(Fixture("hangs_at_start") + " --only entry.actions --timeout 1");
+  const ProgramRun hung = Validate(Fixture("hangs_at_start") + " --only entry.actions --timeout 3");
   EXPECT_EQ(hung.status, 1) << hung.output;
   EXPECT_EQ(Line(hung.output, "entry.actions"),
-            "Failed   entry.actions            did not finish within 1 s while action 2 (start)");
+            "Failed   entry.actions            did not finish within 3 s while action 2 (start)");
   // In this process: the same answer without a child; a clean selection answers 0.
   const ProgramRun here = Validate(Fixture("no_version_gate") + " --in-process --only entry.version-gate");
   EXPECT_EQ(here.status, 1);

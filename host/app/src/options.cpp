@@ -7,7 +7,7 @@
 namespace mhost {
 
 std::vector<LibraryOptions> HostOptions::DefaultLibraries() {
-  // The snapping, description and icon libraries, each exactly as long as the plug-in needs.
+  // The snapping, description and icon libraries, each table as long as the entries the host serves.
   std::vector<LibraryOptions> libraries(3);
   libraries[0].id = 440000112;
   libraries[0].size = 776;
