@@ -16,6 +16,7 @@
 #include "mhost/scene_script.h"
 #include "mhost/session.h"
 #include "mhost/story.h"
+#include "mhost/sweeps.h"
 #include "mhost/validator.h"
 #include "mhost/wire.h"
 
@@ -52,12 +53,6 @@ std::string Residue(Session& session) {
   const auto faults = session.Faults();
   if (!faults.empty()) return "host fault: " + faults.front();
   if (!session.Leaks().empty()) return "left at unload: " + session.Leaks().front();
-  return {};
-}
-
-std::string Residue(const StoryReport& report) {
-  if (!report.faults.empty()) return "host fault: " + report.faults.front();
-  if (!report.leaks.empty()) return "left at unload: " + report.leaks.front();
   return {};
 }
 
@@ -426,31 +421,25 @@ const SceneScript& DefaultScene() {
   return script;
 }
 
+CheckOutcome NotLoaded(const StoryReport& report) {
+  return {CheckStatus::SKIPPED, report.errors.empty() ? "the plug-in does not load" : report.errors.front()};
+}
+
 StoryReport Story(const CheckContext& context, HostOptions host, ToolChoice tool = {}) {
-  StoryOptions options;
-  options.pluginPath = context.pluginPath;
-  options.quiet = true;
-  options.host = std::move(host);
-  options.stepsMayFail = true;
-  options.tool = std::move(tool);
-  StoryReport report;
-  options.report = &report;
-  RunStory(DefaultScene(), options);
-  return report;
+  return PlayQuietly(context.pluginPath, DefaultScene(), std::move(host), std::move(tool));
 }
 
 CheckOutcome ToolCallbacks(const CheckContext& context) {
   context.progress("the story with the first tool");
   const StoryReport first = Story(context, {});
-  if (!first.loaded)
-    return {CheckStatus::SKIPPED, first.errors.empty() ? "the plug-in does not load" : first.errors.front()};
+  if (!first.loaded) return NotLoaded(first);
   if (first.tools.empty()) return {CheckStatus::SKIPPED, "the plug-in registered no tool"};
   std::string warning;
   for (const uint32_t id : first.tools) {
     const std::string what = "tool " + std::to_string(id);
     context.progress("the story with " + what);
     const StoryReport report = id == first.tools.front() ? first : Story(context, {}, {id, std::nullopt});
-    if (std::string residue = Residue(report); !residue.empty()) return Fail(what + ": " + residue);
+    if (std::string residue = FirstProblem(report); !residue.empty()) return Fail(what + ": " + residue);
     if (warning.empty() && !report.errors.empty()) warning = what + ": " + report.errors.front();
   }
   if (!warning.empty()) return {CheckStatus::WARNING, warning};
@@ -471,57 +460,26 @@ std::vector<T> Sample(std::vector<T> cases, const CheckContext& context) {
 CheckOutcome AllocationSweep(const CheckContext& context) {
   context.progress("the story without refusals");
   const StoryReport clean = Story(context, {});
-  if (!clean.loaded)
-    return {CheckStatus::SKIPPED, clean.errors.empty() ? "the plug-in does not load" : clean.errors.front()};
-  if (std::string residue = Residue(clean); !residue.empty())
+  if (!clean.loaded) return NotLoaded(clean);
+  if (std::string residue = FirstProblem(clean); !residue.empty())
     return Fail("even without refusals: " + residue);
-  std::vector<AllocationFault> faults;
-  for (int64_t nth = 1; nth <= clean.allocations; ++nth) {
-    for (const bool persistent : {false, true}) faults.push_back({nth, persistent});
+  const std::vector<SweepCase> cases = Sample(AllocationCases(clean.allocations), context);
+  for (const SweepCase& refused : cases) {
+    context.progress(refused.what);
+    if (std::string residue = FirstProblem(Story(context, refused.host)); !residue.empty())
+      return Fail(refused.what + ": " + residue);
   }
-  faults = Sample(std::move(faults), context);
-  for (const AllocationFault& fault : faults) {
-    const std::string what = "request " + std::to_string(fault.nth) +
-                             (fault.persistent ? " and every later one" : "") + " refused";
-    context.progress(what);
-    HostOptions host;
-    host.allocationFault = fault;
-    if (std::string residue = Residue(Story(context, host)); !residue.empty())
-      return Fail(what + ": " + residue);
-  }
-  return Pass(std::to_string(faults.size()) + " runs with refused allocations (of " +
+  return Pass(std::to_string(cases.size()) + " runs with refused allocations (of " +
               std::to_string(clean.allocations) + " requests) end without a fault or a block left");
 }
 
 CheckOutcome MissingEntrySweep(const CheckContext& context) {
-  struct Shape {
-    std::string what;
-    HostOptions host;
-  };
-  std::vector<Shape> shapes;
-  const HostOptions standard;
-  for (size_t index = 0; index < standard.libraries.size(); ++index) {
-    const LibraryOptions& library = standard.libraries[index];
-    const std::string name = "library " + std::to_string(library.id);
-    for (const auto& entry : library.entries) {
-      Shape shape{name + " without its entry at +" + std::to_string(entry.first), {}};
-      shape.host.libraries[index].entries[entry.first] = nullptr;
-      shapes.push_back(std::move(shape));
-    }
-    Shape missing{name + " missing", {}}, failing{name + " failing its info query", {}},
-        tableless{name + " without a table", {}};
-    missing.host.libraries[index].present = false;
-    failing.host.libraries[index].infoFails = true;
-    tableless.host.libraries[index].nullTable = true;
-    for (Shape* shape : {&missing, &failing, &tableless}) shapes.push_back(std::move(*shape));
-  }
   context.progress("the story on the standard host");
-  if (const StoryReport standardRun = Story(context, {}); !standardRun.loaded)
-    return {CheckStatus::SKIPPED,
-            standardRun.errors.empty() ? "the plug-in does not load" : standardRun.errors.front()};
-  for (const Shape& shape : shapes) {
+  if (const StoryReport standardRun = Story(context, {}); !standardRun.loaded) return NotLoaded(standardRun);
+  const std::vector<SweepCase> shapes = MissingEntryCases();
+  for (const SweepCase& shape : shapes) {
     context.progress(shape.what);
-    if (std::string residue = Residue(Story(context, shape.host)); !residue.empty())
+    if (std::string residue = FirstProblem(Story(context, shape.host)); !residue.empty())
       return Fail(shape.what + ": " + residue);
   }
   return Pass(std::to_string(shapes.size()) +
@@ -558,9 +516,7 @@ CheckOutcome LoadCycles(const CheckContext& context) {
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     context.progress("load cycle " + std::to_string(cycle));
     const StoryReport report = Story(context, {});
-    if (!report.loaded)
-      return {CheckStatus::SKIPPED,
-              report.errors.empty() ? "the plug-in does not load" : report.errors.front()};
+    if (!report.loaded) return NotLoaded(report);
     // First, since a module that stays never runs its exit functions and so leaves blocks too.
     if (void* still = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
       dlclose(still);
@@ -568,7 +524,7 @@ CheckOutcome LoadCycles(const CheckContext& context) {
     }
     if (const size_t mapped = MappingsOf(context.pluginPath); mapped > 0)
       return Fail("the module file is still mapped " + std::to_string(mapped) + " times after it was closed");
-    if (std::string residue = Residue(report); !residue.empty())
+    if (std::string residue = FirstProblem(report); !residue.empty())
       return Fail("cycle " + std::to_string(cycle) + ": " + residue);
     // The first cycles may leave what the process keeps once (the loader's and the C library's caches).
     if (cycle == 2) {
