@@ -29,6 +29,7 @@ constexpr int32_t MINIMUM_HOST_VERSION = 21000;
 // Record flags only the host sets; a constructor may carry them only for a class proxy.
 constexpr uint32_t HOST_ONLY_FLAGS = 0x98005E, CLASS_PROXY = 0x8000;
 constexpr size_t LIST_LIMIT = 100000;
+constexpr uintmax_t MODULE_SIZE_LIMIT = uintmax_t{1} << 30;
 // How many cases a sweep runs in its quick form.
 constexpr size_t QUICK_SAMPLE = 10;
 // C heap a load cycle may take and keep without a warning: the host's own bookkeeping varies a little.
@@ -60,6 +61,11 @@ std::string Residue(Session& session) {
 
 // The names of the dynamic symbols the module defines and exports itself.
 bool OwnExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
+  std::error_code sizeError;
+  if (std::filesystem::file_size(path, sizeError) > MODULE_SIZE_LIMIT || sizeError) {
+    *error = sizeError ? "cannot be read" : "is larger than a module this host reads";
+    return false;
+  }
   std::ifstream file(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const auto fits = [&](uint64_t offset, uint64_t size) {
