@@ -94,6 +94,13 @@ TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
   const ProgramRun missing = Validate("/nonexistent/plugin.so");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.output, "morvane-host: /nonexistent/plugin.so: no such file\n");
+  // The quick form samples the sweep by the seed.
+  const ProgramRun quick = Validate(std::string(MRV_PLUGIN_PATH) + " --quick --only sweep.allocation");
+  EXPECT_EQ(quick.status, 0) << quick.output;
+  EXPECT_NE(
+      Line(quick.output, "sweep.allocation").find("Passed   sweep.allocation         10 runs with refused"),
+      std::string::npos)
+      << quick.output;
   // A check that does not end in time is stopped and failed, saying where it was.
   const ProgramRun hung = Validate(Fixture("hangs_at_start") + " --only entry.actions --timeout 3");
   EXPECT_EQ(hung.status, 1) << hung.output;
