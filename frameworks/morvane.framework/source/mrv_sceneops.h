@@ -140,11 +140,36 @@ inline void DataValueFree(DataValue* value) {
   if (g_hostTable == nullptr || g_hostTable->subTables[DATA_VALUE_OPS - 1] == nullptr) return;
   HostOp<DATA_VALUE_OPS, 0, void(DataValue*)>::Call(value);
 }
+// Constructs destination as a copy of source.
+inline DataValue* DataValueCopy(DataValue* destination, const DataValue* source) {
+  return HostInPlaceOp<DATA_VALUE_OPS, 3, DataValue*(DataValue*, const DataValue*)>::Call(destination, source);
+}
 inline int32_t DataValueGetInt32(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 14, int32_t(const DataValue*)>::Call(value);
 }
 inline double DataValueGetFloat(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 15, double(const DataValue*)>::Call(value);
+}
+
+// The value as a new String.
+inline zarnu::String DataValueGetString(const DataValue* value) {
+  zarnu::String text;
+  HostOp<DATA_VALUE_OPS, 18, zarnu::String*(zarnu::String*, const DataValue*)>::Call(&text, value);
+  return text;
+}
+struct RealPair {
+  double first;
+  double second;
+};
+static_assert(offsetof(RealPair, first) == 0);
+static_assert(offsetof(RealPair, second) == 8);
+static_assert(sizeof(RealPair) == 16);
+inline RealPair DataValueGetRealPair(const DataValue* value) {
+  return HostOp<DATA_VALUE_OPS, 20, RealPair(const DataValue*)>::Call(value);
+}
+// The container the value holds, owned by the value, or null.
+inline const SettingsContainer* DataValueGetContainer(const DataValue* value) {
+  return HostOp<DATA_VALUE_OPS, 21, const SettingsContainer*(const DataValue*)>::Call(value);
 }
 
 // Object arrays and node parameters (position 34).

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "mhost/bitmap_plugins.h"
 #include "mhost/descriptions.h"
 #include "mhost/filenames.h"
+#include "mhost/icons.h"
 #include "mhost/images.h"
+#include "mhost/media_folder.h"
 #include "mhost/menus.h"
 #include "mhost/objects.h"
 #include "mhost/registrations.h"
@@ -74,6 +77,9 @@ HostApplication::HostApplication(Session& session, const HostOptions& options) :
   scene_ = std::make_unique<Scene>(*this);
   descriptions_ = std::make_unique<DescriptionRegistry>();
   snapping_ = std::make_unique<SnapLibrary>();
+  media_ = std::make_unique<MediaFolder>();
+  icons_ = std::make_unique<IconLibrary>(*this);
+  bitmapPlugins_ = std::make_unique<BitmapPlugins>(*this, options.saverSizeLimit);
   BuildTables(options);
   BuildLibraries(options);
   pluginFile_ = MakeFilenameObject(session_.Memory(), PluginFilePath(options));
@@ -91,6 +97,8 @@ void HostApplication::ReleaseOwnObjects() {
   // The core keeps its literals and default instances until the library is gone.
   ReleaseStringCore(session_);
   if (resources_) resources_->ReleaseAll();
+  if (icons_) icons_->Release();
+  if (bitmapPlugins_) bitmapPlugins_->ReportAndRelease();
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
   if (snapping_) snapping_->ReportAndRelease(LibraryOffers(SNAP_LIBRARY_ID, SNAP_FREE_ENGINE_OFFSET));
@@ -120,6 +128,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallResourceEntries(*this);
   InstallMenuEntries(*this);
   InstallImageEntries(*this);
+  InstallBitmapPluginEntries(*this);
   InstallRegistrationEntries(*this);
   InstallSettingsEntries(*this);
   InstallSceneEntries(*this);
