@@ -261,11 +261,7 @@ IMAGERESULT MovieReader::Open(const Filename* name) {
   result_ = OpenBitmapFile(&bitmap_, name, currentFrame_, &isMovie_, this, &cleanup);
   if (cleanup.cleanup != nullptr) cleanup.cleanup(cleanup.data);
   if (result_ == IMAGERESULT_OK && loader_ == nullptr) result_ = IMAGERESULT_WRONGTYPE;
-  if (result_ != IMAGERESULT_OK) {
-    loader_ = nullptr;
-    if (bitmap_ != nullptr) FreeBitmap(bitmap_);
-    return result_;
-  }
+  if (result_ != IMAGERESULT_OK) return Fail(result_);
   if (!isMovie_) return IMAGERESULT_OK;
   if (!GetMovieInfo(name, &fps_, &frameCount_)) {
     fps_ = 0;
@@ -274,12 +270,7 @@ IMAGERESULT MovieReader::Open(const Filename* name) {
   }
   FilenameCopy(name, &fileName_);
   result_ = BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION_INIT, nullptr, 0);
-  if (result_ != IMAGERESULT_OK) {
-    const IMAGERESULT failure = result_;
-    Close();
-    result_ = failure;
-    return failure;
-  }
+  if (result_ != IMAGERESULT_OK) return Fail(result_);
   currentFrame_ = NO_FRAME;
   return IMAGERESULT_OK;
 }
@@ -308,6 +299,13 @@ void MovieReader::Close() {
     loader_ = nullptr;
   }
   if (bitmap_ != nullptr) FreeBitmap(bitmap_);
+}
+
+IMAGERESULT MovieReader::Fail(IMAGERESULT failure) {
+  // Back to a new reader's state, so that nothing of the movie that failed to open is answered.
+  Reset();
+  result_ = failure;
+  return failure;
 }
 
 void MovieReader::Reset() {

@@ -296,6 +296,8 @@ class MovieReader {
   bool IsMovie() const { return isMovie_; }
 
  private:
+  IMAGERESULT Fail(IMAGERESULT failure);
+
   BitmapPlugin* loader_;
   Filename fileName_;
   uint8_t loaderData_[128];

@@ -84,7 +84,12 @@ bool IconLibrary::Register(int32_t id, void* sheet, int32_t x, int32_t y, int32_
   return true;
 }
 
+bool IconLibrary::Unregister(int32_t id) {
+  return Find(id) != nullptr && icons_.erase(id) != 0;
+}
+
 const IconEntry* IconLibrary::Find(int32_t id) {
+  // The host's own icons exist from the start; their sheet is read when one is first asked about.
   if (!hostSheetLoaded_ && id >= HOST_ICON_FIRST && id < HOST_ICON_FIRST + HOST_ICON_COUNT) LoadHostSheet();
   auto it = icons_.find(id);
   return it == icons_.end() ? nullptr : &it->second;

@@ -36,7 +36,7 @@ class IconLibrary {
 
   bool Register(int32_t id, void* sheet, int32_t x, int32_t y, int32_t w, int32_t h, int32_t flags);
   const IconEntry* Find(int32_t id);
-  bool Unregister(int32_t id) { return icons_.erase(id) != 0; }
+  bool Unregister(int32_t id);
   // Takes a bitmap of the store over as a sheet.
   void AdoptSheet(void* sheet) { sheets_.insert(sheet); }
   // Frees every sheet; the host's own sheet is drawn again on the next use.
