@@ -294,6 +294,8 @@ class MovieReader {
 
   IMAGERESULT GetResult() const { return result_; }
   bool IsMovie() const { return isMovie_; }
+  // The loader's own 128 bytes, zero until it writes them.
+  const uint8_t* LoaderData() const { return loaderData_; }
 
  private:
   IMAGERESULT Fail(IMAGERESULT failure);

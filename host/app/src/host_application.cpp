@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mhost/bitmap_plugins.h"
+#include "mhost/data_values.h"
 #include "mhost/descriptions.h"
 #include "mhost/filenames.h"
 #include "mhost/icons.h"
@@ -16,6 +17,7 @@
 #include "mhost/session.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
+#include "mhost/stored_texts.h"
 #include "mhost/string_ops.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
@@ -78,6 +80,7 @@ HostApplication::HostApplication(Session& session, const HostOptions& options) :
   descriptions_ = std::make_unique<DescriptionRegistry>();
   snapping_ = std::make_unique<SnapLibrary>();
   media_ = std::make_unique<MediaFolder>();
+  texts_ = std::make_unique<StoredTexts>(session_.Memory());
   icons_ = std::make_unique<IconLibrary>(*this);
   bitmapPlugins_ = std::make_unique<BitmapPlugins>(*this, options.saverSizeLimit);
   BuildTables(options);
@@ -98,6 +101,7 @@ void HostApplication::ReleaseOwnObjects() {
   ReleaseStringCore(session_);
   if (resources_) resources_->ReleaseAll();
   if (icons_) icons_->Release();
+  if (texts_) texts_->ReportAndRelease();
   if (bitmapPlugins_) bitmapPlugins_->ReportAndRelease();
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
@@ -132,6 +136,8 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallRegistrationEntries(*this);
   InstallSettingsEntries(*this);
   InstallSceneEntries(*this);
+  InstallDataValueEntries(*this);
+  InstallStoredTextEntries(*this);
   InstallStringOps(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");

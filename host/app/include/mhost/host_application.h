@@ -18,6 +18,7 @@ class MediaFolder;
 class DescriptionRegistry;
 class Scene;
 class SettingsRegistry;
+class StoredTexts;
 class SnapLibrary;
 class Registrations;
 class ResourceLoader;
@@ -51,6 +52,7 @@ class HostApplication {
   BitmapPlugins& BitmapLoadersAndSavers() { return *bitmapPlugins_; }
   // The temporary directory tree of the host's own media and of the files plug-ins write.
   MediaFolder& Media() { return *media_; }
+  StoredTexts& Texts() { return *texts_; }
   Registrations& Registered() { return *registrations_; }
   SettingsRegistry& Settings() { return *settings_; }
   Scene& GetScene() { return *scene_; }
@@ -92,6 +94,7 @@ class HostApplication {
   std::unique_ptr<ResourceLoader> resources_;
   std::unique_ptr<BitmapStore> bitmaps_;
   std::unique_ptr<MediaFolder> media_;
+  std::unique_ptr<StoredTexts> texts_;
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<BitmapPlugins> bitmapPlugins_;
   std::unique_ptr<Registrations> registrations_;
