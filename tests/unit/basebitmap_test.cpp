@@ -132,8 +132,11 @@ TEST_F(BitmapTest, AMissingIconLibraryOrEntryAnswersNeutrally) {
     bool present;
     int64_t hole;
   };
-  const Case cases[] = {{"library absent", false, 0}, {"register", true, 8}, {"register from file", true, 16},
-                        {"get", true, 24},           {"unregister", true, 32}};
+  const Case cases[] = {{"library absent", false, 0},
+                        {"register", true, 8},
+                        {"register from file", true, 16},
+                        {"get", true, 24},
+                        {"unregister", true, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mhost::HostOptions options;
@@ -299,7 +302,8 @@ TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
   const Case cases[] = {
       {"missing file", Media("media/none.tif"), 0, mrv::IMAGERESULT_NOTEXISTING},
       {"not an image", Media("projects/scenes/notes.txt"), 0, mrv::IMAGERESULT_WRONGTYPE},
-      {"loader without slot 20", Media("media/movie.tif"), mhost::LOADER_ACTION, mrv::IMAGERESULT_NOTEXISTING},
+      {"loader without slot 20", Media("media/movie.tif"), mhost::LOADER_ACTION,
+       mrv::IMAGERESULT_NOTEXISTING},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,7 +66,8 @@ TEST_F(HostFamiliesTest, FilesAndDirectoriesAreToldApartAndWholePathsAreMade) {
 
 TEST_F(HostFamiliesTest, TheStoredTextIsEveryByteButTheTerminatingOne) {
   auto& host = Start();
-  for (const std::string text : {"", "a", "fifteen bytes!!", "sixteen bytes..!", "a text of some more bytes"}) {
+  for (const std::string text :
+       {"", "a", "fifteen bytes!!", "sixteen bytes..!", "a text of some more bytes"}) {
     SCOPED_TRACE("\"" + text + "\"");
     mrv::Position10Object* object = mrv::AllocPosition10Object();
     ASSERT_NE(object, nullptr);

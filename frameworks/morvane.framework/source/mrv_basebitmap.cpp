@@ -165,8 +165,8 @@ Bitmap* IconScaledCopy(const IconRecord& icon) {
     return nullptr;
   }
   if (GetAlphaChannel(icon.bitmap) != nullptr) AddBitmapChannel(copy, true, false);
-  ScaleBitmapRect(icon.bitmap, copy, icon.x, icon.y, icon.x + icon.w - 1, icon.y + icon.h - 1, 0, 0, width - 1,
-                  height - 1);
+  ScaleBitmapRect(icon.bitmap, copy, icon.x, icon.y, icon.x + icon.w - 1, icon.y + icon.h - 1, 0, 0,
+                  width - 1, height - 1);
   SetBitmapScale(copy, 1.0);
   return copy;
 }

@@ -74,17 +74,17 @@ inline BitmapChannel* GetAlphaChannel(const Bitmap* bitmap) {
 }
 // A new bitmap holding the rectangle, or null.
 inline Bitmap* CopyBitmapRect(const Bitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return HostOp<BITMAP_OPS, 22, Bitmap*(const Bitmap*, int32_t, int32_t, int32_t, int32_t)>::Call(bitmap, x, y,
-                                                                                                 w, h);
+  return HostOp<BITMAP_OPS, 22, Bitmap*(const Bitmap*, int32_t, int32_t, int32_t, int32_t)>::Call(bitmap, x,
+                                                                                                  y, w, h);
 }
 // Resamples the source rectangle into the destination rectangle; corners are inclusive pixels.
 inline void ScaleBitmapRect(const Bitmap* source, Bitmap* destination, int32_t sourceLeft, int32_t sourceTop,
-                            int32_t sourceRight, int32_t sourceBottom, int32_t left, int32_t top, int32_t right,
-                            int32_t bottom) {
+                            int32_t sourceRight, int32_t sourceBottom, int32_t left, int32_t top,
+                            int32_t right, int32_t bottom) {
   HostOp<BITMAP_OPS, 24,
          void(const Bitmap*, Bitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-              int32_t)>::Call(source, destination, sourceLeft, sourceTop, sourceRight, sourceBottom, left, top,
-                              right, bottom);
+              int32_t)>::Call(source, destination, sourceLeft, sourceTop, sourceRight, sourceBottom, left,
+                              top, right, bottom);
 }
 // True for a layered bitmap, whose layers (and folders of layers) are bitmaps of their own.
 inline bool IsMultipassBitmap(const Bitmap* bitmap) {
@@ -92,7 +92,8 @@ inline bool IsMultipassBitmap(const Bitmap* bitmap) {
 }
 // A new data value: the one stored under the id, or a copy of preset. The caller frees it.
 inline DataValue GetBitmapData(const Bitmap* bitmap, int32_t id, const DataValue* preset) {
-  return HostOp<BITMAP_OPS, 47, DataValue(const Bitmap*, int32_t, const DataValue*)>::Call(bitmap, id, preset);
+  return HostOp<BITMAP_OPS, 47, DataValue(const Bitmap*, int32_t, const DataValue*)>::Call(bitmap, id,
+                                                                                           preset);
 }
 // Stores a copy of the value under the id.
 inline bool SetBitmapData(Bitmap* bitmap, int32_t id, const DataValue* value) {
@@ -100,8 +101,8 @@ inline bool SetBitmapData(Bitmap* bitmap, int32_t id, const DataValue* value) {
 }
 // The layers of a layered bitmap in a list the caller frees with zarnu::Free; entries may be null.
 inline bool ListBitmapLayers(const Bitmap* bitmap, int32_t flags, Bitmap*** layers, int32_t* count) {
-  return HostOp<BITMAP_OPS, 57, bool(const Bitmap*, int32_t, Bitmap***, int32_t*)>::Call(bitmap, flags, layers,
-                                                                                         count);
+  return HostOp<BITMAP_OPS, 57, bool(const Bitmap*, int32_t, Bitmap***, int32_t*)>::Call(bitmap, flags,
+                                                                                         layers, count);
 }
 // Gives the bitmap a size and a pixel depth (24, or 32 with alpha).
 inline IMAGERESULT InitBitmap(Bitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -144,8 +145,8 @@ using IconOp = LibraryOp<ICON_LIBRARY, g_iconLibraryCache, OFFSET, Signature>;
 // False without the icon library.
 inline bool RegisterIcon(int32_t iconId, Bitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
                          int32_t flags) {
-  return IconOp<8, bool(int32_t, Bitmap*, int32_t, int32_t, int32_t, int32_t, int32_t)>::Call(iconId, bitmap, x,
-                                                                                             y, w, h, flags);
+  return IconOp<8, bool(int32_t, Bitmap*, int32_t, int32_t, int32_t, int32_t, int32_t)>::Call(
+      iconId, bitmap, x, y, w, h, flags);
 }
 // The library takes the file name over.
 inline bool RegisterIconFromFile(int32_t iconId, Filename* file, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -189,8 +190,9 @@ struct BitmapLoaderRecord {
   void* data;
   uint8_t reserved72[56];
   void* slots16to19[4];
-  IMAGERESULT (*action)(void* data, const Filename* name, BITMAPLOADERACTION action, Bitmap* bitmap,
-                        int32_t frame);  // slot 20
+  IMAGERESULT (*action)
+  (void* data, const Filename* name, BITMAPLOADERACTION action, Bitmap* bitmap,
+   int32_t frame);  // slot 20
   void* slots21to25[5];
 };
 static_assert(offsetof(BitmapLoaderRecord, data) == 64);
@@ -203,8 +205,9 @@ struct BitmapSaverRecord {
   void* data;
   uint8_t reserved72[56];
   zarnu::String name;  // byte 128 is text, not a function
-  IMAGERESULT (*save)(void* data, const Filename* name, Bitmap* bitmap, SettingsContainer* settings,
-                      int32_t flags);  // slot 17
+  IMAGERESULT (*save)
+  (void* data, const Filename* name, Bitmap* bitmap, SettingsContainer* settings,
+   int32_t flags);  // slot 17
   void* slots18to22[5];
   int32_t (*sizeLimit)(void* data, bool flag);  // slot 23
   void* slots24to25[2];
@@ -265,8 +268,8 @@ class MovieReader;
 inline IMAGERESULT OpenBitmapFile(Bitmap** bitmap, const Filename* name, int32_t frame, bool* isMovie,
                                   MovieReader* reader, BitmapOpenCleanup* cleanup) {
   return HostOp<BITMAP_OPS, 107,
-                IMAGERESULT(Bitmap**, const Filename*, int32_t, bool*, MovieReader*, BitmapOpenCleanup*)>::
-      Call(bitmap, name, frame, isMovie, reader, cleanup);
+                IMAGERESULT(Bitmap**, const Filename*, int32_t, bool*, MovieReader*,
+                            BitmapOpenCleanup*)>::Call(bitmap, name, frame, isMovie, reader, cleanup);
 }
 
 // Reads an image or a movie frame by frame. Its address is handed to the host, which sets loader,

@@ -3,6 +3,8 @@
 // The forwarders of slots 1 to 22. Each receives the object in the first argument register, loads its
 // dispatch table and jumps through the slot's entry at SlotEntryOffset(slot); nothing else is touched, so
 // the operation sees the host's arguments and the host gets the operation's result.
+// One assembly line per string reads best.
+// clang-format off
 #define MRV_FORWARD_SLOTS(X)                                                                                \
   X(1, 16) X(2, 24) X(3, 32) X(4, 40) X(5, 48) X(6, 56) X(7, 64) X(8, 72) X(9, 80) X(10, 88) X(11, 96)    \
       X(12, 104) X(13, 112) X(14, 120) X(15, 128) X(16, 136) X(17, 144) X(18, 152) X(19, 160) X(20, 168) \
@@ -48,6 +50,7 @@
 #else
 #error "no slot forwarders for this processor and object format"
 #endif
+// clang-format on
 
 __asm__(".text\n" MRV_FORWARD_SLOTS(MRV_FORWARDER));
 

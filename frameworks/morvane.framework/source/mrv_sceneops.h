@@ -142,7 +142,8 @@ inline void DataValueFree(DataValue* value) {
 }
 // Constructs destination as a copy of source.
 inline DataValue* DataValueCopy(DataValue* destination, const DataValue* source) {
-  return HostInPlaceOp<DATA_VALUE_OPS, 3, DataValue*(DataValue*, const DataValue*)>::Call(destination, source);
+  return HostInPlaceOp<DATA_VALUE_OPS, 3, DataValue*(DataValue*, const DataValue*)>::Call(destination,
+                                                                                          source);
 }
 inline int32_t DataValueGetInt32(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 14, int32_t(const DataValue*)>::Call(value);

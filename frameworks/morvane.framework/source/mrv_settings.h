@@ -32,7 +32,7 @@ inline void SettingsContainerFree(SettingsContainer* container) {
 // Whether two containers hold the same id and entries.
 inline bool SettingsContainersEqual(const SettingsContainer* a, const SettingsContainer* b) {
   return HostOp<SETTINGS_CONTAINER_OPS, 3, bool(const SettingsContainer*, const SettingsContainer*)>::Call(a,
-                                                                                                          b);
+                                                                                                           b);
 }
 // Whether two containers differ in any entry or in their ids; the host answers equality.
 inline bool SettingsContainersDiffer(const SettingsContainer* a, const SettingsContainer* b) {
@@ -86,8 +86,8 @@ inline int32_t GetInt32(const SettingsContainer* container, int32_t id, int32_t 
 inline zarnu::String GetString(const SettingsContainer* container, int32_t id, const zarnu::String* preset) {
   zarnu::String text;
   HostOp<SETTINGS_CONTAINER_OPS, 41,
-         zarnu::String*(zarnu::String*, const SettingsContainer*, int32_t, const zarnu::String*)>::Call(
-      &text, container, id, preset);
+         zarnu::String*(zarnu::String*, const SettingsContainer*, int32_t,
+                        const zarnu::String*)>::Call(&text, container, id, preset);
   return text;
 }
 

@@ -61,7 +61,7 @@ static_assert(sizeof(NodePluginRecord) == 320);
 
 // The slots the records' callbacks forward to, in the records' order: the tool's (ToolData) from byte
 // 144, the companion's (NodeData) from byte 104.
-inline constexpr int32_t TOOL_RECORD_SLOTS[21] = {3, 4, 5, 15, 13, 7, 1, 2, 9, 10, 6,
+inline constexpr int32_t TOOL_RECORD_SLOTS[21] = {3,  4,  5,  15, 13, 7,  1,  2,  9, 10, 6,
                                                   17, 18, 20, 19, 22, 16, 12, 14, 8, 21};
 inline constexpr int32_t NODE_RECORD_SLOTS[16] = {1, 2, 3, 4, 5, 6, 8, 7, 11, 12, 13, 14, 10, 9, 15, 16};
 

@@ -30,8 +30,8 @@ bool NameText(const void* name, const char* entry, std::string* path) {
 
 BitmapPluginEntry* EntryOf(void* data, int32_t kind, const char* entry) {
   auto* plugin = static_cast<BitmapPluginEntry*>(data);
-  BitmapPluginEntry* known = Host().App().BitmapLoadersAndSavers().Find(plugin != nullptr ? plugin->object
-                                                                                          : nullptr);
+  BitmapPluginEntry* known =
+      Host().App().BitmapLoadersAndSavers().Find(plugin != nullptr ? plugin->object : nullptr);
   if (known != plugin || plugin == nullptr || plugin->kind != kind) {
     Session::RecordFault(std::string(entry) + " given a data object that is not its plug-in's");
     return nullptr;
@@ -142,11 +142,13 @@ void ReleaseCleanupBlock(void* block) {
   Host().Memory().Free(block);
 }
 
-int32_t OpenImage(void** bitmap, const void* name, int32_t frame, bool* isMovie, void* reader, void* cleanup) {
+int32_t OpenImage(void** bitmap, const void* name, int32_t frame, bool* isMovie, void* reader,
+                  void* cleanup) {
   Host().App().CountCall(BITMAPS, 107);
   std::string path;
   if (bitmap == nullptr || reader == nullptr || !NameText(name, "bitmap 6.107", &path)) {
-    if (bitmap == nullptr || reader == nullptr) Session::RecordFault("bitmap 6.107 without a bitmap or reader");
+    if (bitmap == nullptr || reader == nullptr)
+      Session::RecordFault("bitmap 6.107 without a bitmap or reader");
     return IMAGE_PARAM_ERROR;
   }
   if (cleanup != nullptr) {

@@ -55,7 +55,8 @@ void CopyDataValue(void* destination, const void* source) {
 int32_t DataValueGetInt32(const void* value) {
   Count(VALUES, 14);
   const ParameterValue parameter = ReadDataValue(value);
-  if (parameter.type == DATA_TYPE_INT32) return static_cast<int32_t>(static_cast<uint32_t>(parameter.payload));
+  if (parameter.type == DATA_TYPE_INT32)
+    return static_cast<int32_t>(static_cast<uint32_t>(parameter.payload));
   return static_cast<int32_t>(AsFloat(parameter));
 }
 

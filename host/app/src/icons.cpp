@@ -74,7 +74,8 @@ bool UnregisterIcon(int32_t id) {
 
 }  // namespace
 
-bool IconLibrary::Register(int32_t id, void* sheet, int32_t x, int32_t y, int32_t w, int32_t h, int32_t flags) {
+bool IconLibrary::Register(int32_t id, void* sheet, int32_t x, int32_t y, int32_t w, int32_t h,
+                           int32_t flags) {
   const Bitmap* bitmap = app_.Bitmaps().Find(sheet, "icon registration");
   if (bitmap == nullptr || icons_.count(id) != 0 || w <= 0 || h <= 0 || x < 0 || y < 0 ||
       x > bitmap->width - w || y > bitmap->height - h)

@@ -1,7 +1,7 @@
 #include "mhost/images.h"
 
-#include <sys/stat.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -100,7 +100,8 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
   if (description != nullptr) {
     const char* text = nullptr;
     description->clear();
-    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEDESCRIPTION, &text) == 1 && text != nullptr) *description = text;
+    if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEDESCRIPTION, &text) == 1 && text != nullptr)
+      *description = text;
   }
   const auto wanted = static_cast<tdir_t>(frame < 0 ? 0 : frame);
   if (wanted >= frames || (wanted > 0 && TIFFSetDirectory(tiff.get(), wanted) != 1)) {
@@ -183,7 +184,8 @@ bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error)
   std::vector<uint8_t> bytes;
   bytes.reserve(bitmap.pixels.size() * (alpha ? 4 : 3));
   for (uint32_t pixel : bitmap.pixels) {
-    for (int channel = 0; channel < (alpha ? 4 : 3); ++channel) bytes.push_back(static_cast<uint8_t>(Byte(pixel, channel)));
+    for (int channel = 0; channel < (alpha ? 4 : 3); ++channel)
+      bytes.push_back(static_cast<uint8_t>(Byte(pixel, channel)));
   }
   if (png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) == 0) {
     *error = path + ": " + image.message;
@@ -419,8 +421,8 @@ bool BitmapListLayers(const void* bitmap, int32_t, void*** list, int32_t* count)
   *count = 0;
   if (target == nullptr || !target->layered) return false;
   const size_t layers = target->layers.size();
-  auto* block = static_cast<void**>(memory.Alloc(static_cast<int64_t>(std::max<size_t>(layers, 1) * 8), true,
-                                                 nullptr, 0));
+  auto* block = static_cast<void**>(
+      memory.Alloc(static_cast<int64_t>(std::max<size_t>(layers, 1) * 8), true, nullptr, 0));
   if (block == nullptr) return false;
   for (size_t i = 0; i < layers; ++i) block[i] = target->layers[i];
   *list = block;
@@ -462,13 +464,13 @@ void InstallImageEntries(HostApplication& app) {
     int32_t entry;
     void* function;
   } entries[] = {
-      {0, reinterpret_cast<void*>(&BitmapAlloc)},          {1, reinterpret_cast<void*>(&BitmapFree)},
-      {3, reinterpret_cast<void*>(&BitmapSize<3>)},        {4, reinterpret_cast<void*>(&BitmapSize<4>)},
-      {7, reinterpret_cast<void*>(&BitmapInitFromFile)},   {16, reinterpret_cast<void*>(&BitmapAddChannel)},
-      {19, reinterpret_cast<void*>(&BitmapAlphaChannel)},  {22, reinterpret_cast<void*>(&BitmapCopyRect)},
-      {24, reinterpret_cast<void*>(&BitmapScaleRect)},     {26, reinterpret_cast<void*>(&BitmapIsLayered)},
-      {47, reinterpret_cast<void*>(&BitmapGetData)},       {48, reinterpret_cast<void*>(&BitmapSetData)},
-      {57, reinterpret_cast<void*>(&BitmapListLayers)},    {60, reinterpret_cast<void*>(&BitmapInit)},
+      {0, reinterpret_cast<void*>(&BitmapAlloc)},         {1, reinterpret_cast<void*>(&BitmapFree)},
+      {3, reinterpret_cast<void*>(&BitmapSize<3>)},       {4, reinterpret_cast<void*>(&BitmapSize<4>)},
+      {7, reinterpret_cast<void*>(&BitmapInitFromFile)},  {16, reinterpret_cast<void*>(&BitmapAddChannel)},
+      {19, reinterpret_cast<void*>(&BitmapAlphaChannel)}, {22, reinterpret_cast<void*>(&BitmapCopyRect)},
+      {24, reinterpret_cast<void*>(&BitmapScaleRect)},    {26, reinterpret_cast<void*>(&BitmapIsLayered)},
+      {47, reinterpret_cast<void*>(&BitmapGetData)},      {48, reinterpret_cast<void*>(&BitmapSetData)},
+      {57, reinterpret_cast<void*>(&BitmapListLayers)},   {60, reinterpret_cast<void*>(&BitmapInit)},
   };
   for (const auto& e : entries) app.SetEntry(BITMAPS, e.entry, e.function);
 }

@@ -94,9 +94,11 @@ const std::string& MediaFolder::Root() {
   std::error_code error;
   const fs::path base = fs::temp_directory_path(error);
   if (error) return root_;
-  const fs::path root = base / ("mhost-media-" + std::to_string(getpid()) + "-" + std::to_string(++g_folders));
+  const fs::path root =
+      base / ("mhost-media-" + std::to_string(getpid()) + "-" + std::to_string(++g_folders));
   fs::remove_all(root, error);
-  bool made = fs::create_directories(root / "media", error) && fs::create_directories(root / "saved", error) &&
+  bool made = fs::create_directories(root / "media", error) &&
+              fs::create_directories(root / "saved", error) &&
               fs::create_directories(root / "projects" / "scenes", error);
   std::vector<Bitmap> frames;
   for (int32_t k = 0; k < MOVIE_FRAMES; ++k) frames.push_back(MovieFrame(k));

@@ -72,9 +72,9 @@ struct Bitmap {
   int32_t bitsPerPixel = 0;      // 24, or 32 with an alpha channel
   std::vector<uint32_t> pixels;  // RGBA bytes in memory order, rows top down
   std::map<int32_t, DataValueCopy> values;
-  Channel alpha;                 // the alpha channel's address, valid at 32 bits per pixel
+  Channel alpha;  // the alpha channel's address, valid at 32 bits per pixel
   bool layered = false;
-  std::vector<void*> layers;     // bitmaps of the store, freed with this one
+  std::vector<void*> layers;  // bitmaps of the store, freed with this one
 
   uint32_t Pixel(int32_t x, int32_t y) const {
     return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
