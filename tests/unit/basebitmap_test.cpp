@@ -53,6 +53,17 @@ class BitmapTest : public testsupport::SceneTest {
   }
 };
 
+TEST(LogicalSize, ImagePixelsOverTheScaleTruncatedTowardZero) {
+  const struct {
+    int32_t pixels;
+    double scale;
+    int32_t size;
+  } cases[] = {{32, 2.0, 16}, {32, 3.0, 10}, {31, 2.0, 15},           {32, 0.0, 32},           {-5, 2.0, -2},
+               {32, 0.5, 64}, {32, NAN, 0},  {32, 1e-300, INT32_MAX}, {-32, 1e-300, INT32_MIN}};
+  for (const auto& c : cases)
+    EXPECT_EQ(mrv::LogicalSize(c.pixels, c.scale), c.size) << c.pixels << " / " << c.scale;
+}
+
 TEST_F(BitmapTest, IconSizesFollowTheSheetsDisplayScale) {
   struct Case {
     const char* name;

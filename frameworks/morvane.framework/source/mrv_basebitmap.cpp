@@ -129,7 +129,13 @@ bool SetBitmapScale(Bitmap* bitmap, double scale) {
 }
 
 int32_t LogicalSize(int32_t pixels, double scale) {
-  return scale == 0.0 ? pixels : static_cast<int32_t>(pixels / scale);
+  if (scale == 0.0) return pixels;
+  const double size = pixels / scale;
+  // A scale from the host that no size can answer (not a number, or too close to 0) gives the nearest one.
+  if (!(size == size)) return 0;
+  if (size >= 2147483647.0) return INT32_MAX;
+  if (size <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(size);
 }
 
 void GetIconData(int32_t iconId, IconRecord* icon) {

@@ -208,6 +208,13 @@ BitmapPluginEntry* BitmapPlugins::Find(const void* plugin) {
   return nullptr;
 }
 
+BitmapPluginEntry* BitmapPlugins::FindData(const void* data) {
+  for (auto& entry : entries_) {
+    if (&entry == data) return &entry;
+  }
+  return nullptr;
+}
+
 void BitmapPlugins::ReportAndRelease() {
   for (const auto& [path, count] : loader_->open)
     Session::RecordFault("movie " + path + " was opened by its loader and never closed");

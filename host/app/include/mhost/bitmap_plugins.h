@@ -61,7 +61,9 @@ class BitmapPlugins {
 
   BitmapPluginEntry& Loader() { return *loader_; }
   BitmapPluginEntry& Saver() { return *saver_; }
+  // The entry of a plug-in object, or of the data object its record holds; null for anything else.
   BitmapPluginEntry* Find(const void* plugin);
+  BitmapPluginEntry* FindData(const void* data);
   // Faults for movies left open; frees the saver's name.
   void ReportAndRelease();
 
