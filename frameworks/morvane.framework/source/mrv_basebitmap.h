@@ -190,7 +190,7 @@ struct BitmapLoaderRecord {
   void* data;
   uint8_t reserved72[56];
   void* slots16to19[4];
-  IMAGERESULT (*action)
+  IMAGERESULT(*action)
   (void* data, const Filename* name, BITMAPLOADERACTION action, Bitmap* bitmap,
    int32_t frame);  // slot 20
   void* slots21to25[5];
@@ -205,7 +205,7 @@ struct BitmapSaverRecord {
   void* data;
   uint8_t reserved72[56];
   zarnu::String name;  // byte 128 is text, not a function
-  IMAGERESULT (*save)
+  IMAGERESULT(*save)
   (void* data, const Filename* name, Bitmap* bitmap, SettingsContainer* settings,
    int32_t flags);  // slot 17
   void* slots18to22[5];
