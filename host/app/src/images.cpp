@@ -181,11 +181,11 @@ bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error)
   image.height = static_cast<uint32_t>(bitmap.height);
   const bool alpha = bitmap.bitsPerPixel == 32;
   image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(bitmap.pixels.size() * (alpha ? 4 : 3));
+  const size_t channels = alpha ? 4 : 3;
+  std::vector<uint8_t> bytes(bitmap.pixels.size() * channels);
+  uint8_t* out = bytes.data();
   for (uint32_t pixel : bitmap.pixels) {
-    for (int channel = 0; channel < (alpha ? 4 : 3); ++channel)
-      bytes.push_back(static_cast<uint8_t>(Byte(pixel, channel)));
+    for (size_t c = 0; c < channels; ++c) *out++ = static_cast<uint8_t>(Byte(pixel, static_cast<int>(c)));
   }
   if (png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) == 0) {
     *error = path + ": " + image.message;
