@@ -281,6 +281,10 @@ TEST_F(MovieTest, AMovieIsReadFrameByFrameThenResetAndReadAgain) {
   EXPECT_EQ(count, 0);
   ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT_OK);
   ReadFrames(*reader, {3, 0, 2});
+  // Opened again without a reset: the first opening is given back to the loader.
+  ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT_OK);
+  EXPECT_EQ(OpenMovies().at(Media("media/movie.tif")), 1);
+  ReadFrames(*reader, {1});
   mrv::MovieReader::Free(reader);
   EXPECT_EQ(reader, nullptr);
   EXPECT_TRUE(OpenMovies().empty());

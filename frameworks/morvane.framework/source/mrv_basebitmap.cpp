@@ -263,6 +263,8 @@ void MovieReader::Free(MovieReader*& reader) {
 }
 
 IMAGERESULT MovieReader::Open(const Filename* name) {
+  // A reader that still holds a file gives it back to its loader first.
+  if (loader_ != nullptr) Reset();
   BitmapOpenCleanup cleanup{nullptr, nullptr};
   result_ = OpenBitmapFile(&bitmap_, name, currentFrame_, &isMovie_, this, &cleanup);
   if (cleanup.cleanup != nullptr) cleanup.cleanup(cleanup.data);

@@ -285,6 +285,7 @@ class MovieReader {
   static MovieReader* Alloc();
   static void Free(MovieReader*& reader);
 
+  // Opens an image or a movie; a file still open is closed first.
   IMAGERESULT Open(const Filename* name);
   // The bitmap holding the frame, or null when it cannot be loaded; result (may be null) receives the
   // loader's answer. A still image answers its bitmap for every frame and leaves result alone.
