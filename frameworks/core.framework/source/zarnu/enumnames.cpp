@@ -15,10 +15,12 @@ using EnumToStringFn = String* (*)(String* slot, int64_t value, const char* type
 
 String EnumToString(const EnumNameTable& table, int64_t value, const FormatStatement* formatStatement) {
   String result;
-  const auto compose = Method<EnumToStringFn>(StringInterface::methods, StringInterface::SLOT::PrivateEnumToString);
+  const auto compose =
+      Method<EnumToStringFn>(StringInterface::methods, StringInterface::SLOT::PrivateEnumToString);
   if (compose == nullptr) return result;
   String slot;
-  compose(&slot, value, table.typeName, table.size, table.flagSet, table.values, table.names, formatStatement);
+  compose(&slot, value, table.typeName, table.size, table.flagSet, table.values, table.names,
+          formatStatement);
   // The slot's reference moves out; whatever it still held goes with it.
   result = static_cast<String&&>(slot);
   return result;

@@ -42,7 +42,9 @@ String EnumToString(const EnumNameTable& table, int64_t value, const FormatState
 // ToString of every declared enumeration; EnumNames is found next to the enumeration. The text type is
 // a parameter only so that this header needs no string declarations.
 template <typename E, typename S = String>
-  requires std::is_enum_v<E> && requires(E e) { EnumNames(e); }
+requires std::is_enum_v<E> && requires(E e) {
+  EnumNames(e);
+}
 S ToString(E value, const FormatStatement* formatStatement) {
   return EnumToString(EnumNames(value), WidenEnumValue(value), formatStatement);
 }
@@ -59,40 +61,39 @@ S ToString(E value, const FormatStatement* formatStatement) {
 #define ZARNU_ENUM_MEMBERS(MEMBERS) MEMBERS(ZARNU_ENUM_MEMBER_)
 
 // The name table and the look-up ToString uses; at namespace scope, after the enumeration.
-#define ZARNU_ENUM_NAMES(TYPE, TYPE_TEXT, KIND, MEMBERS)                                                   \
-  inline const ::zarnu::EnumNameTable& EnumNames(TYPE) {                                                \
-    using TYPE_ALIAS_ = TYPE;                                                                             \
-    static constexpr int64_t COUNT_ = 0 MEMBERS(ZARNU_ENUM_COUNT_);                                       \
-    static constexpr int64_t VALUES_[COUNT_ > 0 ? COUNT_ : 1] = {                                        \
-        MEMBERS(ZARNU_ENUM_VALUE_)};                                                                      \
-    static constexpr ::zarnu::EnumNameTable TABLE_ = {TYPE_TEXT, sizeof(TYPE), ZARNU_ENUM_KIND_##KIND,   \
-                                                      MEMBERS(ZARNU_ENUM_NAME_) "",                       \
-                                                      COUNT_ > 0 ? VALUES_ : nullptr};                    \
-    return TABLE_;                                                                                        \
+#define ZARNU_ENUM_NAMES(TYPE, TYPE_TEXT, KIND, MEMBERS)                                               \
+  inline const ::zarnu::EnumNameTable& EnumNames(TYPE) {                                               \
+    using TYPE_ALIAS_ [[maybe_unused]] = TYPE;                                                         \
+    static constexpr int64_t COUNT_ = 0 MEMBERS(ZARNU_ENUM_COUNT_);                                    \
+    static constexpr int64_t VALUES_[COUNT_ > 0 ? COUNT_ : 1] = {MEMBERS(ZARNU_ENUM_VALUE_)};          \
+    static constexpr ::zarnu::EnumNameTable TABLE_ = {TYPE_TEXT, sizeof(TYPE), ZARNU_ENUM_KIND_##KIND, \
+                                                      MEMBERS(ZARNU_ENUM_NAME_) "",                    \
+                                                      COUNT_ > 0 ? VALUES_ : nullptr};                 \
+    return TABLE_;                                                                                     \
   }
 #define ZARNU_ENUM_VALUE_(name, value) ::zarnu::WidenEnumValue(TYPE_ALIAS_::name),
 
 // Bit operations of a flag set.
-#define ZARNU_FLAG_OPERATORS_FLAG_SET(T)                              \
-  constexpr T operator|(T a, T b) {                                   \
-    return static_cast<T>(static_cast<std::underlying_type_t<T>>(a) | \
-                          static_cast<std::underlying_type_t<T>>(b)); \
-  }                                                                   \
-  constexpr T operator&(T a, T b) {                                   \
-    return static_cast<T>(static_cast<std::underlying_type_t<T>>(a) & \
-                          static_cast<std::underlying_type_t<T>>(b)); \
-  }                                                                   \
-  constexpr T operator~(T a) {                                        \
+#define ZARNU_FLAG_OPERATORS_FLAG_SET(T)                               \
+  constexpr T operator|(T a, T b) {                                    \
+    return static_cast<T>(static_cast<std::underlying_type_t<T>>(a) |  \
+                          static_cast<std::underlying_type_t<T>>(b));  \
+  }                                                                    \
+  constexpr T operator&(T a, T b) {                                    \
+    return static_cast<T>(static_cast<std::underlying_type_t<T>>(a) &  \
+                          static_cast<std::underlying_type_t<T>>(b));  \
+  }                                                                    \
+  constexpr T operator~(T a) {                                         \
     return static_cast<T>(~static_cast<std::underlying_type_t<T>>(a)); \
-  }                                                                   \
-  constexpr bool operator!(T a) {                                     \
-    return static_cast<std::underlying_type_t<T>>(a) == 0;            \
+  }                                                                    \
+  constexpr bool operator!(T a) {                                      \
+    return static_cast<std::underlying_type_t<T>>(a) == 0;             \
   }
 #define ZARNU_FLAG_OPERATORS_PLAIN(T)
 
 // A scoped enumeration at namespace scope with its table, its ToString and, for a flag set, its bit
 // operations.
-#define ZARNU_ENUM(NAME, UNDERLYING, KIND, MEMBERS)   \
+#define ZARNU_ENUM(NAME, UNDERLYING, KIND, MEMBERS)             \
   enum class NAME : UNDERLYING { MEMBERS(ZARNU_ENUM_MEMBER_) }; \
-  ZARNU_ENUM_NAMES(NAME, #NAME, KIND, MEMBERS)        \
+  ZARNU_ENUM_NAMES(NAME, #NAME, KIND, MEMBERS)                  \
   ZARNU_FLAG_OPERATORS_##KIND(NAME)

@@ -44,6 +44,11 @@ ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind);
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind,
                         const TextReference<StringTag>& message);
 
+// The same for the error a published prototype other than the standard kinds' gives.
+struct DeclarationRecord;
+ErrorObject* RaiseError(const SourceLocation& location, DeclarationRecord& prototype,
+                        const TextReference<StringTag>& message);
+
 // The reference cell of the shared error for the reason; never null, but the cell reads null when the
 // host has no such error. Nothing is created, copied or written.
 void* const* PrivateGetNullReturnError(NULL_RETURN_REASON reason);

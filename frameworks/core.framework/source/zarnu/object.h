@@ -15,59 +15,59 @@ namespace zarnu {
 
 // Record kinds and flags, as the core runtime prints them.
 #define ZARNU_ENTITY_TYPE_MEMBERS(X) \
-  X(INVALID_0, 0) \
-  X(INTERFACE, 1) \
-  X(INTERFACE_NVMTABLE, 2) \
-  X(NONVIRTUAL_INTERFACE, 3) \
-  X(DECLARATION, 4) \
-  X(COMPONENT, 5) \
-  X(CLASS, 6) \
-  X(TRANSLATION_UNIT, 7) \
-  X(MODULE, 8) \
-  X(INITIALIZATION, 9) \
-  X(DEPENDENCY, 10) \
-  X(REGISTRY, 11) \
-  X(REGISTRY_MODULE, 12) \
-  X(GLOBAL, 13) \
+  X(INVALID_0, 0)                    \
+  X(INTERFACE, 1)                    \
+  X(INTERFACE_NVMTABLE, 2)           \
+  X(NONVIRTUAL_INTERFACE, 3)         \
+  X(DECLARATION, 4)                  \
+  X(COMPONENT, 5)                    \
+  X(CLASS, 6)                        \
+  X(TRANSLATION_UNIT, 7)             \
+  X(MODULE, 8)                       \
+  X(INITIALIZATION, 9)               \
+  X(DEPENDENCY, 10)                  \
+  X(REGISTRY, 11)                    \
+  X(REGISTRY_MODULE, 12)             \
+  X(GLOBAL, 13)                      \
   X(COUNT, 14)
-#define ZARNU_ENTITY_FLAGS_MEMBERS(X) \
-  X(NONE, 0) \
-  X(CONSTRUCTED, 0x1) \
-  X(DISABLED, 0x2) \
-  X(INITIALIZED, 0x4) \
-  X(INITIALIZING, 0x8) \
-  X(INITIALIZATION_FAILED, 0x10) \
-  X(NULL_AS_DEFAULT, 0x20) \
-  X(USED, 0x40) \
-  X(HIDDEN, 0x80) \
-  X(REGISTRATION_UNIT, 0x100) \
-  X(DEFINITION, 0x200) \
-  X(SINGLE_BASE, 0x400) \
-  X(EXPLICIT, 0x800) \
-  X(FRAMEWORK, 0x1000) \
-  X(CORE, 0x2000) \
-  X(PROXY, 0x4000) \
-  X(CLASS_PROXY, 0x8000) \
-  X(FINAL, 0x10000) \
-  X(SINGLE_IMPLEMENTATION, 0x20000) \
-  X(MAIN_DEFINITION, 0x40000) \
-  X(CALLABLE, 0x80000) \
-  X(IMPLEMENTABLE, 0x100000) \
-  X(ADAPTER, 0x200000) \
-  X(SYNTHETIC, 0x400000) \
-  X(LIVE, 0x800000) \
-  X(EXPECT_FAILURE, 0x1000000) \
-  X(FRAMEWORK_REGISTRATION, 0x2000000) \
-  X(AT_REGISTRY_WITH_DEPENDENCIES, 0x4000000) \
-  X(PUBLIC, 0x8000000) \
-  X(REFERENCE_NONE, 0x0) \
-  X(REFERENCE_POINTER, 0x10000000) \
-  X(REFERENCE_CONST_POINTER, 0x20000000) \
-  X(REFERENCE_NORMAL, 0x30000000) \
-  X(REFERENCE_CONST, 0x40000000) \
-  X(REFERENCE_COPY_ON_WRITE, 0x50000000) \
+#define ZARNU_ENTITY_FLAGS_MEMBERS(X)           \
+  X(NONE, 0)                                    \
+  X(CONSTRUCTED, 0x1)                           \
+  X(DISABLED, 0x2)                              \
+  X(INITIALIZED, 0x4)                           \
+  X(INITIALIZING, 0x8)                          \
+  X(INITIALIZATION_FAILED, 0x10)                \
+  X(NULL_AS_DEFAULT, 0x20)                      \
+  X(USED, 0x40)                                 \
+  X(HIDDEN, 0x80)                               \
+  X(REGISTRATION_UNIT, 0x100)                   \
+  X(DEFINITION, 0x200)                          \
+  X(SINGLE_BASE, 0x400)                         \
+  X(EXPLICIT, 0x800)                            \
+  X(FRAMEWORK, 0x1000)                          \
+  X(CORE, 0x2000)                               \
+  X(PROXY, 0x4000)                              \
+  X(CLASS_PROXY, 0x8000)                        \
+  X(FINAL, 0x10000)                             \
+  X(SINGLE_IMPLEMENTATION, 0x20000)             \
+  X(MAIN_DEFINITION, 0x40000)                   \
+  X(CALLABLE, 0x80000)                          \
+  X(IMPLEMENTABLE, 0x100000)                    \
+  X(ADAPTER, 0x200000)                          \
+  X(SYNTHETIC, 0x400000)                        \
+  X(LIVE, 0x800000)                             \
+  X(EXPECT_FAILURE, 0x1000000)                  \
+  X(FRAMEWORK_REGISTRATION, 0x2000000)          \
+  X(AT_REGISTRY_WITH_DEPENDENCIES, 0x4000000)   \
+  X(PUBLIC, 0x8000000)                          \
+  X(REFERENCE_NONE, 0x0)                        \
+  X(REFERENCE_POINTER, 0x10000000)              \
+  X(REFERENCE_CONST_POINTER, 0x20000000)        \
+  X(REFERENCE_NORMAL, 0x30000000)               \
+  X(REFERENCE_CONST, 0x40000000)                \
+  X(REFERENCE_COPY_ON_WRITE, 0x50000000)        \
   X(REFERENCE_ALWAYS_COPY_ON_WRITE, 0x60000000) \
-  X(REFERENCE_MASK, 0xF0000000) \
+  X(REFERENCE_MASK, 0xF0000000)                 \
   X(ON_CONSTRUCTION_MASK, 0xFF67FFA1)
 
 struct EntityBase {
@@ -267,8 +267,19 @@ static_assert(offsetof(InternedIdRequest, text) == 8);
 static_assert(offsetof(InternedIdRequest, next) == 16);
 static_assert(sizeof(InternedIdRequest) == 24);
 
-// A data type the host fills on demand through the getter; the node releases it at exit.
-using DataTypeGetter = void* (*)(void* result, void* output, void* first, void* second);
+struct DataTypeObject;
+
+// A getter's answer: the error (null on success) and the type, with one reference for the cache.
+struct DataTypeResult {
+  ErrorObject* error;
+  const DataTypeObject* type;
+};
+static_assert(offsetof(DataTypeResult, type) == 8);
+static_assert(sizeof(DataTypeResult) == 16);
+
+// A data type computed on demand through the getter (zarnu/datatype); the node releases it at exit. The
+// getter gets the output and the two arguments its caller passes through.
+using DataTypeGetter = DataTypeResult* (*)(DataTypeResult* result, void* output, void* first, void* second);
 
 struct DataTypeRegistration {
   void* dataType;

@@ -1,0 +1,239 @@
+#include "zarnu/datatypebase.h"
+
+#include "zarnu/errorbase.h"
+#include "zarnu/errordeclarations.h"
+#include "zarnu/formatstatement.h"
+#include "zarnu/interfaces.h"
+#include "zarnu/memory.h"
+#include "zarnu/string.h"
+
+namespace zarnu {
+
+namespace {
+
+constexpr SourceLocation DATATYPE_NULL = {"datatype", 33, 0};
+constexpr SourceLocation DATATYPE_OUT_OF_MEMORY = {"zarnu/utilities/resultbase", 916, 0};
+constexpr SourceLocation DATATYPE_BLOCK = {"datatype", 916, 0};
+constexpr SourceLocation TYPED_READ_FAILED = {"zarnu/datatypebase", 1552, 0};
+constexpr SourceLocation CONVERSION_FAILED = {"zarnu/datatypebase", 0, 0};
+
+using IsBaseOfOrSameFn = bool (*)(const void* base, const void* type, int64_t reserved);
+
+// What a failed typed read points to: zero bytes enough for any value the library reads that way.
+alignas(16) constexpr unsigned char DEFAULT_VALUE[16] = {};
+
+bool IsInline(const DataTypeObject* type) {
+  return type->size <= 8;
+}
+
+Result<void> Answer(Result<void>* slot) {
+  return *slot;
+}
+
+void FormatText(String* slot, const void* value, const FormatStatement*) {
+  *slot = *static_cast<const String*>(value);
+}
+
+String Formatted(const char* format, const String& first, const String& second) {
+  const void* values[] = {&first, &second};
+  const FormatArgFunction functions[] = {&FormatText, &FormatText};
+  StringHolder* holder = FormatString(format, 2, values, functions);
+  String text = holder != nullptr ? holder->string : String();
+  FreeStringHolder(holder);
+  return text;
+}
+
+}  // namespace
+
+Data::Data(Data&& source) : type(static_cast<DataType&&>(source.type)), storage(0) {
+  if (!type) return;
+  if (IsInline(type.Get())) {
+    if (type->moveConstruct != nullptr) type->moveConstruct(type.Get(), &storage, &source.storage, 1);
+    if (type->destruct != nullptr) type->destruct(type.Get(), &source.storage, 1);
+  } else {
+    storage = source.storage;
+  }
+  source.storage = 0;
+}
+
+Data& Data::operator=(Data&& source) {
+  if (this == &source) return *this;
+  if (!type || type.Get() != source.type.Get() || !source.type) {
+    Reset();
+    new (this) Data(static_cast<Data&&>(source));
+    return *this;
+  }
+  if (IsInline(type.Get())) {
+    if (type->moveFrom != nullptr) type->moveFrom(type.Get(), &storage, &source.storage, 1);
+    if (type->destruct != nullptr) type->destruct(type.Get(), &source.storage, 1);
+  } else {
+    void* block = reinterpret_cast<void*>(storage);
+    if (block != nullptr && type->destruct != nullptr) type->destruct(type.Get(), block, 1);
+    Free(block);
+    storage = source.storage;
+  }
+  source.storage = 0;
+  source.type.Reset();
+  return *this;
+}
+
+Result<void> Data::Init(const DataTypeObject* newType) {
+  Reset();
+  if (newType == nullptr) return ResultFailure(RaiseError(DATATYPE_NULL, ERROR_TYPE::NULLPTR));
+  void* address = &storage;
+  if (!IsInline(newType)) {
+    address = Alloc(newType->size, DATATYPE_BLOCK);
+    if (address == nullptr)
+      return ResultFailure(RaiseError(DATATYPE_OUT_OF_MEMORY, ERROR_TYPE::OUT_OF_MEMORY));
+    storage = reinterpret_cast<uint64_t>(address);
+  }
+  type = DataType::Borrowed(newType);
+  if (newType->construct != nullptr) newType->construct(newType, address, 1);
+  return OK;
+}
+
+void Data::Reset() {
+  if (!type) return;
+  if (IsInline(type.Get())) {
+    if (type->destruct != nullptr) type->destruct(type.Get(), &storage, 1);
+  } else if (storage != 0) {
+    void* block = reinterpret_cast<void*>(storage);
+    if (type->destruct != nullptr) type->destruct(type.Get(), block, 1);
+    Free(block);
+  }
+  storage = 0;
+  type.Reset();
+}
+
+void* Data::GetAddress() {
+  if (!type) return nullptr;
+  return IsInline(type.Get()) ? static_cast<void*>(&storage) : reinterpret_cast<void*>(storage);
+}
+
+const void* Data::GetAddress() const {
+  return const_cast<Data*>(this)->GetAddress();
+}
+
+Result<void> Data::CopyFrom(const Data& source) {
+  if (this == &source) return OK;
+  if (!source.HasValue()) {
+    Reset();
+    return OK;
+  }
+  const DataTypeObject* sourceType = source.type.Get();
+  if (Result<void> made = Init(sourceType); made.Failure()) return made;
+  Result<void> slot{nullptr};
+  if (sourceType->copyFrom != nullptr)
+    sourceType->copyFrom(&slot, sourceType, GetAddress(), source.GetAddress(), 1);
+  // A large value that failed to copy is freed and the Data left empty rather than holding a type
+  // without its block.
+  if (slot.Failure() && !IsInline(sourceType)) Reset();
+  return Answer(&slot);
+}
+
+Result<bool> Data::SetIfDifferent(const Data& source) {
+  if (!type || type.Get() != source.type.Get() || !HasValue() || !source.HasValue()) {
+    if (!type && !source.type) return ResultValue(false);
+    const Result<void> copied = CopyFrom(source);
+    return copied.Failure() ? ResultFailure<bool>(copied.error) : ResultValue(true);
+  }
+  if (IsEqual(source, EQUALITY::SHALLOW)) return ResultValue(false);
+  Result<void> slot{nullptr};
+  if (type->copyFrom != nullptr) type->copyFrom(&slot, type.Get(), GetAddress(), source.GetAddress(), 1);
+  return slot.Failure() ? ResultFailure<bool>(slot.error) : ResultValue(true);
+}
+
+bool Data::IsEqual(const Data& other, EQUALITY mode) const {
+  if (type.Get() != other.type.Get()) return false;
+  if (!HasValue() || !other.HasValue()) return HasValue() == other.HasValue();
+  return type->isEqual != nullptr && type->isEqual(type.Get(), GetAddress(), other.GetAddress(), mode);
+}
+
+Result<const void*> TypedRead(const Data& data, DataTypeRegistration& wanted) {
+  const auto* wantedType = static_cast<const DataTypeObject*>(wanted.dataType);
+  if (wantedType == nullptr) {
+    EnsureDataType(wanted, true);
+    wantedType = static_cast<const DataTypeObject*>(wanted.dataType);
+  }
+  const DataTypeObject* held = data.type.Get();
+  if (wantedType != nullptr) {
+    if (held == wantedType) return ResultValue<const void*>(&data.storage);
+    if (HasKind(wantedType->kind, VALUEKIND::DATA)) return ResultValue<const void*>(&data);
+  }
+  if (wantedType != nullptr && held != nullptr) {
+    if (HasKind(wantedType->kind & held->kind, VALUEKIND::OBJECT_REF)) {
+      const auto isBase = Method<IsBaseOfOrSameFn>(DataTypeLibInterface::methods,
+                                                   DataTypeLibInterface::SLOT::PrivateIsBaseOfOrSame);
+      if (isBase != nullptr && isBase(wantedType, held, 0)) return ResultValue<const void*>(&data.storage);
+    } else if (IsSameType(wantedType, held) && data.HasValue()) {
+      const void* address =
+          held->storageAddress != nullptr ? held->storageAddress(held, &data.storage) : data.GetAddress();
+      if (address != nullptr) return ResultValue<const void*>(address);
+    }
+  }
+  return Result<const void*>{RaiseError(TYPED_READ_FAILED, ERROR_TYPE::ILLEGAL_STATE), DEFAULT_VALUE};
+}
+
+Result<void> ConvertData(const DataTypeObject* destinationType, void* destination, const Data& source,
+                         CONVERSION_FLAGS excluded) {
+  const auto unqualified = [](const DataTypeObject* type) {
+    while (type != nullptr && HasKind(type->kind, VALUEKIND::QUALIFIER_MASK)) type = type->underlying;
+    return type;
+  };
+  destinationType = unqualified(destinationType);
+  const DataTypeObject* sourceType = unqualified(source.type.Get());
+  if (sourceType == nullptr) {
+    return ResultFailure(RaiseError(CONVERSION_FAILED, g_errorIllegalArgument,
+                                    StringLiteral("Illegal argument: Condition srcType not fulfilled. ")));
+  }
+  if (destination == nullptr) {
+    return ResultFailure(
+        RaiseError(CONVERSION_FAILED, g_errorIllegalArgument,
+                   StringLiteral("Illegal argument: Condition &dest != nullptr not fulfilled. ")));
+  }
+  Result<void> slot{nullptr};
+  if (destinationType != nullptr && IsSameType(destinationType, sourceType)) {
+    if (destinationType->copyFrom == nullptr)
+      return datatypedefaults::CopyFrom(destinationType, destination, nullptr, 1);
+    destinationType->copyFrom(&slot, destinationType, destination, source.GetAddress(), 1);
+    return Answer(&slot);
+  }
+  if (destinationType != nullptr) {
+    for (int64_t i = 0; i < destinationType->conversionCount && destinationType->conversions != nullptr;
+         ++i) {
+      const ConversionEntry& entry = destinationType->conversions[i];
+      if (entry.source != sourceType || !!(entry.flags & excluded) || entry.convert == nullptr) continue;
+      const DataType reference = DataType::Borrowed(destinationType);
+      entry.convert(&slot, entry.userData, &reference, destination, &source);
+      return Answer(&slot);
+    }
+    if (const void* handler = destinationType->conversionHandler) {
+      void* const* table;
+      __builtin_memcpy(&table, handler, sizeof(table));
+      const auto handle = reinterpret_cast<datatypeops::HandleConversion>(table[3]);
+      if (handle != nullptr) {
+        const DataType reference = DataType::Borrowed(destinationType);
+        handle(&slot, handler, &reference, destination, &source, excluded);
+        return Answer(&slot);
+      }
+    }
+  }
+  const String message = Formatted("No known conversion from @ to @.", ToString(sourceType, nullptr),
+                                   ToString(destinationType, nullptr));
+  return ResultFailure(RaiseError(CONVERSION_FAILED, g_errorUnsupportedArgument, message));
+}
+
+String ToString(const Data& data, const FormatStatement* formatStatement) {
+  if (!data.HasValue()) return StringLiteral("nulldata");
+  String text;
+  if (data.type->toString != nullptr)
+    data.type->toString(&text, data.type.Get(), data.GetAddress(), formatStatement);
+  return text;
+}
+
+String TypedAddressToString(const DataTypeObject* type, const void* address,
+                            const FormatStatement* formatStatement) {
+  return Formatted("@(@)", ToString(type, formatStatement), AddressToString(address, formatStatement));
+}
+
+}  // namespace zarnu
