@@ -328,6 +328,14 @@ void CoreRegistry::ReleaseForImage() {
       wire::Write<void*>(variable, 0, nullptr);
       if (wire::CountWordOf(block).fetch_sub(16) < 32) FreeInterned(block);
     }
+    // Types the library's registrations cached: the exit functions would release them.
+    for (void* node = wire::ReadPointer(module.record, wire::module::DATA_TYPES); node != nullptr;
+         node = wire::ReadPointer(node, wire::datatypenode::NEXT)) {
+      void* type = wire::ReadPointer(node, wire::datatypenode::TYPE);
+      if (type == nullptr) continue;
+      wire::Write<void*>(node, wire::datatypenode::TYPE, nullptr);
+      wire::CountWordOf(type).fetch_sub(16);
+    }
   }
 }
 
@@ -362,6 +370,11 @@ void* CoreRegistry::ErrorObject(const std::string& id) {
   if (entity != byId_.end() && Fill(*entity->second)) return entity->second->cell;
   // Without a published error the answer still has to say "failed"; callers only test it for null.
   return &unavailable_;
+}
+
+void* CoreRegistry::Published(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return ErrorObject(id);
 }
 
 void* CoreRegistry::Initialize(void* result, void* handle, const void* id) {

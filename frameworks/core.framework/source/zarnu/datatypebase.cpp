@@ -22,12 +22,29 @@ using IsBaseOfOrSameFn = bool (*)(const void* base, const void* type, int64_t re
 // What a failed typed read points to: zero bytes enough for any value the library reads that way.
 alignas(16) constexpr unsigned char DEFAULT_VALUE[16] = {};
 
-bool IsInline(const DataTypeObject* type) {
-  return type->size <= 8;
+// A type's operations, or the defaults that report the missing implementation.
+void Construct(const DataTypeObject* type, void* address) {
+  (type->construct != nullptr ? type->construct : &datatypedefaults::Construct)(type, address, 1);
+}
+void Destruct(const DataTypeObject* type, void* address) {
+  (type->destruct != nullptr ? type->destruct : &datatypedefaults::Destruct)(type, address, 1);
+}
+void MoveConstruct(const DataTypeObject* type, void* destination, void* source) {
+  (type->moveConstruct != nullptr ? type->moveConstruct : &datatypedefaults::MoveConstruct)(type, destination,
+                                                                                            source, 1);
+}
+Result<void> CopyValue(const DataTypeObject* type, void* destination, const void* source) {
+  if (type->copyFrom == nullptr) return datatypedefaults::CopyFrom(type, destination, source, 1);
+  Result<void> slot{nullptr};
+  type->copyFrom(&slot, type, destination, source, 1);
+  return slot;
+}
+bool EqualValues(const DataTypeObject* type, const void* first, const void* second, EQUALITY mode) {
+  return (type->isEqual != nullptr ? type->isEqual : &datatypedefaults::IsEqual)(type, first, second, mode);
 }
 
-Result<void> Answer(Result<void>* slot) {
-  return *slot;
+bool IsInline(const DataTypeObject* type) {
+  return type->size <= 8;
 }
 
 void FormatText(String* slot, const void* value, const FormatStatement*) {
@@ -48,8 +65,8 @@ String Formatted(const char* format, const String& first, const String& second) 
 Data::Data(Data&& source) : type(static_cast<DataType&&>(source.type)), storage(0) {
   if (!type) return;
   if (IsInline(type.Get())) {
-    if (type->moveConstruct != nullptr) type->moveConstruct(type.Get(), &storage, &source.storage, 1);
-    if (type->destruct != nullptr) type->destruct(type.Get(), &source.storage, 1);
+    MoveConstruct(type.Get(), &storage, &source.storage);
+    Destruct(type.Get(), &source.storage);
   } else {
     storage = source.storage;
   }
@@ -64,11 +81,16 @@ Data& Data::operator=(Data&& source) {
     return *this;
   }
   if (IsInline(type.Get())) {
-    if (type->moveFrom != nullptr) type->moveFrom(type.Get(), &storage, &source.storage, 1);
-    if (type->destruct != nullptr) type->destruct(type.Get(), &source.storage, 1);
+    if (type->moveFrom != nullptr) {
+      type->moveFrom(type.Get(), &storage, &source.storage, 1);
+    } else {
+      Destruct(type.Get(), &storage);
+      MoveConstruct(type.Get(), &storage, &source.storage);
+    }
+    Destruct(type.Get(), &source.storage);
   } else {
     void* block = reinterpret_cast<void*>(storage);
-    if (block != nullptr && type->destruct != nullptr) type->destruct(type.Get(), block, 1);
+    if (block != nullptr) Destruct(type.Get(), block);
     Free(block);
     storage = source.storage;
   }
@@ -88,17 +110,17 @@ Result<void> Data::Init(const DataTypeObject* newType) {
     storage = reinterpret_cast<uint64_t>(address);
   }
   type = DataType::Borrowed(newType);
-  if (newType->construct != nullptr) newType->construct(newType, address, 1);
+  Construct(newType, address);
   return OK;
 }
 
 void Data::Reset() {
   if (!type) return;
   if (IsInline(type.Get())) {
-    if (type->destruct != nullptr) type->destruct(type.Get(), &storage, 1);
+    Destruct(type.Get(), &storage);
   } else if (storage != 0) {
     void* block = reinterpret_cast<void*>(storage);
-    if (type->destruct != nullptr) type->destruct(type.Get(), block, 1);
+    Destruct(type.Get(), block);
     Free(block);
   }
   storage = 0;
@@ -122,13 +144,11 @@ Result<void> Data::CopyFrom(const Data& source) {
   }
   const DataTypeObject* sourceType = source.type.Get();
   if (Result<void> made = Init(sourceType); made.Failure()) return made;
-  Result<void> slot{nullptr};
-  if (sourceType->copyFrom != nullptr)
-    sourceType->copyFrom(&slot, sourceType, GetAddress(), source.GetAddress(), 1);
+  const Result<void> copied = CopyValue(sourceType, GetAddress(), source.GetAddress());
   // A large value that failed to copy is freed and the Data left empty rather than holding a type
   // without its block.
-  if (slot.Failure() && !IsInline(sourceType)) Reset();
-  return Answer(&slot);
+  if (copied.Failure() && !IsInline(sourceType)) Reset();
+  return copied;
 }
 
 Result<bool> Data::SetIfDifferent(const Data& source) {
@@ -138,15 +158,14 @@ Result<bool> Data::SetIfDifferent(const Data& source) {
     return copied.Failure() ? ResultFailure<bool>(copied.error) : ResultValue(true);
   }
   if (IsEqual(source, EQUALITY::SHALLOW)) return ResultValue(false);
-  Result<void> slot{nullptr};
-  if (type->copyFrom != nullptr) type->copyFrom(&slot, type.Get(), GetAddress(), source.GetAddress(), 1);
-  return slot.Failure() ? ResultFailure<bool>(slot.error) : ResultValue(true);
+  const Result<void> copied = CopyValue(type.Get(), GetAddress(), source.GetAddress());
+  return copied.Failure() ? ResultFailure<bool>(copied.error) : ResultValue(true);
 }
 
 bool Data::IsEqual(const Data& other, EQUALITY mode) const {
   if (type.Get() != other.type.Get()) return false;
   if (!HasValue() || !other.HasValue()) return HasValue() == other.HasValue();
-  return type->isEqual != nullptr && type->isEqual(type.Get(), GetAddress(), other.GetAddress(), mode);
+  return EqualValues(type.Get(), GetAddress(), other.GetAddress(), mode);
 }
 
 Result<const void*> TypedRead(const Data& data, DataTypeRegistration& wanted) {
@@ -191,13 +210,9 @@ Result<void> ConvertData(const DataTypeObject* destinationType, void* destinatio
         RaiseError(CONVERSION_FAILED, g_errorIllegalArgument,
                    StringLiteral("Illegal argument: Condition &dest != nullptr not fulfilled. ")));
   }
+  if (destinationType != nullptr && IsSameType(destinationType, sourceType))
+    return CopyValue(destinationType, destination, source.GetAddress());
   Result<void> slot{nullptr};
-  if (destinationType != nullptr && IsSameType(destinationType, sourceType)) {
-    if (destinationType->copyFrom == nullptr)
-      return datatypedefaults::CopyFrom(destinationType, destination, nullptr, 1);
-    destinationType->copyFrom(&slot, destinationType, destination, source.GetAddress(), 1);
-    return Answer(&slot);
-  }
   if (destinationType != nullptr) {
     for (int64_t i = 0; i < destinationType->conversionCount && destinationType->conversions != nullptr;
          ++i) {
@@ -205,7 +220,7 @@ Result<void> ConvertData(const DataTypeObject* destinationType, void* destinatio
       if (entry.source != sourceType || !!(entry.flags & excluded) || entry.convert == nullptr) continue;
       const DataType reference = DataType::Borrowed(destinationType);
       entry.convert(&slot, entry.userData, &reference, destination, &source);
-      return Answer(&slot);
+      return slot;
     }
     if (const void* handler = destinationType->conversionHandler) {
       void* const* table;
@@ -214,7 +229,7 @@ Result<void> ConvertData(const DataTypeObject* destinationType, void* destinatio
       if (handle != nullptr) {
         const DataType reference = DataType::Borrowed(destinationType);
         handle(&slot, handler, &reference, destination, &source, excluded);
-        return Answer(&slot);
+        return slot;
       }
     }
   }

@@ -90,6 +90,10 @@ inline constexpr int32_t BOOL = 0, INT = 1, FLOAT = 2, STRING = 3, STRING_OTHER 
 namespace initialization {
 inline constexpr size_t INIT = 72, FREE = 80;
 }
+// A data-type registration: the type the host filled, the next node, the getter.
+namespace datatypenode {
+inline constexpr size_t TYPE = 0, NEXT = 8, GETTER = 16;
+}
 namespace internedrequest {
 inline constexpr size_t VARIABLE = 0, TEXT = 8, NEXT = 16;
 }
