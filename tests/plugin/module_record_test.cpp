@@ -21,6 +21,42 @@ constexpr uint32_t CONSTRUCTED = 0x1, HIDDEN = 0x80, REGISTRATION_UNIT = 0x100, 
 
 using ModuleRecordTest = testsupport::SessionTest;
 
+// The core enumerations declared as data types, by their names in lower case.
+constexpr const char* ENUM_DATA_TYPES[] = {
+    "iobrowseflags",
+    "subsystem",
+    "application_urltype",
+    "applicationmode",
+    "iotimemode",
+    "urlcompare",
+    "iodetect",
+    "openstreamflags",
+    "normalizeflags",
+    "ioattributes",
+    "ioshowinosflags",
+    "writemeta",
+    "targetaudience",
+    "output",
+    "valuekind",
+    "compareresult",
+    "equality",
+    "collection_resize_flags",
+    "asset_update_policy",
+};
+
+struct ValueList {
+  const char* id;
+  std::vector<std::string> values;
+};
+const ValueList IDENTIFIER_VALUE_LISTS[] = {
+    {"net.zarnu.description.data.info.classification",
+     {"unclassified", "type", "struct", "portbundle", "node", "template", "global"}},
+    {"net.zarnu.description.base.command",
+     {"attribute", "group", "preset", "separator", "string", "exportedstring", "command", "commandseparator",
+      "include", "remove", "value"}},
+    {"net.zarnu.description.data.base.unit", {"none", "percent", "degree", "meter", "time"}},
+};
+
 std::string Text(const void* record) {
   return wire::ReadText(record, wire::entity::ID_TEXT);
 }
@@ -230,10 +266,14 @@ TEST_F(ModuleRecordTest, TheCoreModulePublishesErrorsAndRegistries) {
       EXPECT_NE(wire::ReadPointer(entity, wire::declaration::HANDLE), nullptr) << Text(entity);
     }
   }
-  // Beside the errors: the text codecs and the default logger, resolved on first use.
+  // Beside the errors: the text codecs and the default logger, resolved on first use, the enumeration data
+  // types and the identifier value lists.
   std::multiset<std::string> declarations(errors.begin(), errors.end());
   declarations.insert(
       {"net.zarnu.core.logger.default", "net.zarnu.stringdecoding.utf8", "net.zarnu.stringencoding.utf8"});
+  for (const char* name : ENUM_DATA_TYPES)
+    declarations.insert(std::string("net.zarnu.datatype.enum.") + name);
+  for (const auto& list : IDENTIFIER_VALUE_LISTS) declarations.insert(list.id);
   EXPECT_EQ(byKind[wire::kind::DECLARATION], declarations);
   EXPECT_EQ(byKind[wire::kind::REGISTRY], std::multiset<std::string>(registries.begin(), registries.end()));
 }

@@ -42,6 +42,10 @@ enum : int32_t {
   CONFIGURATION_TYPE_STRING_OTHER = 4,
 };
 
+// The initialisation target "configuration": a unit that reads the values names it in its use list.
+struct DependencyRecord;
+extern DependencyRecord g_configurationDependency;
+
 // Handed to the host as it stands.
 struct ConfigurationEntry {
   const char* name;

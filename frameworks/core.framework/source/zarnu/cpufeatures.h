@@ -27,6 +27,10 @@ static_assert(sizeof(CpuFeatureFlags) == 10);
 
 extern CpuFeatureFlags g_cpuFeatures;
 
+// The initialisation target "cpuidinit": a unit that reads the flags names it in its use list.
+struct DependencyRecord;
+extern DependencyRecord g_cpuidDependency;
+
 // Init function of the cpuid unit: each flag is true only when the machine information holds a value of
 // the registered type "bool" that is true under its key. Always succeeds.
 Result<void> InitCpuFeatures();

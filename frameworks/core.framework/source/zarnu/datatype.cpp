@@ -9,6 +9,11 @@
 #include "zarnu/string.h"
 
 ZARNU_TRANSLATION_UNIT(zarnu::g_coreFrameworkModule, __FILE__, 0)
+ZARNU_USES(&zarnu::DataTypeLibInterface::record.header, &zarnu::StringInterface::record.header,
+           &zarnu::g_errorUnregisteredDataType.header, &zarnu::g_errorIllegalArgument.header,
+           &zarnu::g_errorUnsupportedArgument.header, &zarnu::g_errorFunctionNotImplemented.header,
+           &zarnu::g_errorIllegalState.header, &zarnu::g_errorNullptr.header,
+           &zarnu::g_errorOutOfMemory.header)
 
 namespace zarnu {
 

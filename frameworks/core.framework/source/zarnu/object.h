@@ -215,6 +215,21 @@ static_assert(offsetof(DeclarationRecord, handle) == 64);
 static_assert(offsetof(DeclarationRecord, cell) == 72);
 static_assert(sizeof(DeclarationRecord) == 80);
 
+// INTERFACE_NVMTABLE: a buffer the host fills, through the filler, with a class's method blocks of a
+// fixed list of interfaces, 16 bytes per method.
+using NvMTableFiller = bool (*)(void* buffer, const void* classTable);
+
+struct NvMTableRecord {
+  EntityBase header;
+  uint64_t reserved56;
+  uint64_t reserved64;
+  void* buffer;
+  NvMTableFiller filler;
+};
+static_assert(offsetof(NvMTableRecord, buffer) == 72);
+static_assert(offsetof(NvMTableRecord, filler) == 80);
+static_assert(sizeof(NvMTableRecord) == 88);
+
 // An initialisation step the host runs once before the first entry call (init) and after the last (free).
 using InitFunction = Result<void> (*)();
 using FreeFunction = void (*)();
@@ -317,6 +332,8 @@ InitializationRecord* AddInitialization(InitializationRecord* record, const char
                                         FreeFunction free, TranslationUnitRecord* unit);
 DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
                                 const char* file, uint32_t flags);
+NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const char* id, void* buffer,
+                                         NvMTableFiller filler, TranslationUnitRecord* owner);
 UseNode* AddUse(UseNode* node, EntityBase* target, TranslationUnitRecord* unit, const char* header,
                 uint8_t flag);
 UseNode* AddNamedUse(UseNode* node, const char* dependencyName, TranslationUnitRecord* unit,
@@ -340,6 +357,9 @@ bool ConstructEntity(EntityBase* record, int32_t kind, const Id& id, Translation
 // provide reads as the all-zero cell, that is a null reference.
 void* const* GetPublishedObject(DeclarationRecord* record);
 
+// One direct use per entity, pushed on the unit's use list in order.
+void AddUses(UseNode* nodes, EntityBase* const* targets, int64_t count, TranslationUnitRecord* unit);
+
 // The core framework's module; its record lives in the unit that declares it.
 extern ModuleRecord g_coreFrameworkModule;
 
@@ -352,4 +372,16 @@ extern ModuleRecord g_coreFrameworkModule;
   constinit zarnu::TranslationUnitRecord g_unit{};                               \
   [[maybe_unused]] const zarnu::TranslationUnitRecord* const g_unitRegistered =  \
       zarnu::RegisterTranslationUnit(&g_unit, &(moduleRecord), fileName, flags); \
+  }
+
+// Declares the entities (interfaces, published objects, classes) the including unit's code calls, so
+// that the host initialises them before the unit. After ZARNU_TRANSLATION_UNIT.
+#define ZARNU_USES(...)                                                                               \
+  namespace {                                                                                         \
+  zarnu::EntityBase* const g_usedEntities[] = {__VA_ARGS__};                                          \
+  constinit zarnu::UseNode g_useNodes[sizeof(g_usedEntities) / sizeof(g_usedEntities[0])] = {};       \
+  [[maybe_unused]] const bool g_usesAdded =                                                           \
+      (zarnu::AddUses(g_useNodes, g_usedEntities, sizeof(g_usedEntities) / sizeof(g_usedEntities[0]), \
+                      &g_unit),                                                                       \
+       true);                                                                                         \
   }
