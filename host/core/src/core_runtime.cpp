@@ -101,6 +101,7 @@ bool CoreRuntime::Bind(std::string* error) {
   dataTypes_.Bind(binding_, registry_);
   registry_.Publish("net.zarnu.core.logger.default", {&RetainedLogger, &DropLogger});
   if (!binding_.Bind(error)) return false;
+  binding_.FillNvMTables();
   // The default instances of the two string interfaces go into their records' host words.
   const std::pair<const char*, void* (*)()> defaults[] = {
       {"net.zarnu.interface.string", &DefaultStringInstance},
