@@ -167,7 +167,7 @@ TEST_F(DataTypeTest, EveryRefusedAllocationOfACopyLeavesNothing) {
   ASSERT_TRUE(source.Init(Type("test.block9")).Success());
   for (int64_t refused = 1;; ++refused) {
     const int64_t blocks = session_->Memory().LiveBlocks();
-    session_->Memory().SetFault({session_->Memory().Attempts() + refused, false});
+    session_->Memory().SetFault({refused, false});  // counts from here
     Data copy;
     const bool copied = copy.CopyFrom(source).Success();
     const bool refusedOne = session_->Memory().Refusals() > 0;
