@@ -165,6 +165,8 @@ TEST_F(DataTypeTest, CopiesSetIfDifferentAndEquality) {
 TEST_F(DataTypeTest, EveryRefusedAllocationOfACopyLeavesNothing) {
   Data source;
   ASSERT_TRUE(source.Init(Type("test.block9")).Success());
+  // The error a refusal raises replaces the thread's current error: one is there before counting.
+  ASSERT_NE(zarnu::RaiseError({"datatype_test", 1, 0}, zarnu::ERROR_TYPE::OUT_OF_MEMORY), nullptr);
   for (int64_t refused = 1;; ++refused) {
     const int64_t blocks = session_->Memory().LiveBlocks();
     session_->Memory().SetFault({refused, false});  // counts from here
