@@ -33,10 +33,6 @@ String IdText(const Id& id) {
   return id.text != nullptr ? StringFromCText(id.text, static_cast<int64_t>(id.Length())) : String();
 }
 
-void FormatText(String* slot, const void* value, const FormatStatement*) {
-  *slot = *static_cast<const String*>(value);
-}
-
 // One report of a format with up to two texts in place of its "@".
 void Report(OUTPUT flags, const char* format, const String& first, const String& second, int64_t line) {
   const void* values[] = {&first, &second};

@@ -47,10 +47,6 @@ bool IsInline(const DataTypeObject* type) {
   return type->size <= 8;
 }
 
-void FormatText(String* slot, const void* value, const FormatStatement*) {
-  *slot = *static_cast<const String*>(value);
-}
-
 String Formatted(const char* format, const String& first, const String& second) {
   const void* values[] = {&first, &second};
   const FormatArgFunction functions[] = {&FormatText, &FormatText};
