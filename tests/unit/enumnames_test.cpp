@@ -13,6 +13,10 @@
 #include "zarnu/object.h"
 #include "zarnu/objectbinding.h"
 
+// A plug-in's own enumeration, declared outside the frameworks' namespaces as the README shows it.
+#define MY_REPORTMODE_MEMBERS(X) X(NONE, 0) X(COUNT, 1) X(CENTRE, 2)
+ZARNU_ENUM(REPORTMODE, int32_t, FLAG_SET, MY_REPORTMODE_MEMBERS)
+
 namespace {
 
 using testsupport::StringTest;
@@ -171,6 +175,7 @@ TEST_F(EnumNamesTest, TheStandInCorePrintsValuesByTheirMembers) {
       {zarnu::ToString(zarnu::EntityBase::INTERFACE_NVMTABLE, nullptr), "INTERFACE_NVMTABLE"},
       {zarnu::ToString(zarnu::INNERMOST_MEMBER{}, nullptr), "INNERMOST_MEMBER(0)"},
       {zarnu::ToString(zarnu::COMPARERESULT::INCOMPARABLE, nullptr), "INCOMPARABLE"},
+      {zarnu::ToString(REPORTMODE::COUNT | REPORTMODE::CENTRE, nullptr), "COUNT|CENTRE"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.text), c.expected);
 }
