@@ -165,6 +165,7 @@ TEST_F(EnumNamesTest, TheStandInCorePrintsValuesByTheirMembers) {
            nullptr),
        "NO_THREAD|NO_ANIMATION|ONLY_ACTIVE_VIEW"},
       {zarnu::ToString(static_cast<mrv::UNDOTYPE>(7), nullptr), "UNDOTYPE(7)"},
+      {zarnu::ToString(mrv::IMAGERESULT::FILEERROR, nullptr), "FILEERROR"},
       {zarnu::ToString(zarnu::THREADPRIORITY::LOW, nullptr), "LOW"},
       {zarnu::ToString(static_cast<zarnu::THREADPRIORITY>(-5), nullptr), "THREADPRIORITY(-5)"},
       {zarnu::ToString(static_cast<zarnu::NULL_RETURN_TYPE>(255), nullptr), "NULL_RETURN_TYPE(255)"},

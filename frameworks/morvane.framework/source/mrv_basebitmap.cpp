@@ -22,7 +22,7 @@ bool ResourceBitmap::Load(const zarnu::String* file, double scale) {
   FreeFilename(&path);
   FreeFilename(&name);
   FreeFilename(&directory);
-  if (result != IMAGERESULT_OK) {
+  if (result != IMAGERESULT::OK) {
     FreeBitmap(bitmap_);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "mrv_filename.h"
+#include "mrv_hostenums.h"
 #include "mrv_hostops.h"
 #include "zarnu/string.h"
 
@@ -15,18 +16,6 @@ struct Bitmap {
 
 // Data value of a bitmap: a real, how many image pixels make one display pixel; absent reads as 1.0.
 inline constexpr int32_t BITMAP_DISPLAY_SCALE = 100;
-
-enum IMAGERESULT : int32_t {
-  IMAGERESULT_OK = 1,
-  IMAGERESULT_NOTEXISTING = -1,
-  IMAGERESULT_WRONGTYPE = -2,
-  IMAGERESULT_OUTOFMEMORY = -3,
-  IMAGERESULT_FILEERROR = -4,
-  IMAGERESULT_FILESTRUCTURE = -5,
-  IMAGERESULT_MISC_ERROR = -6,
-  IMAGERESULT_PARAM_ERROR = -7,
-  IMAGERESULT_THREADCANCELED = -8,
-};
 
 // A new empty bitmap, or null.
 inline Bitmap* AllocBitmap() {

@@ -174,4 +174,20 @@ ZARNU_ENUM(DRAWPASS, int32_t, PLAIN, MRV_DRAWPASS_MEMBERS)
   X(NONE, 0)
 ZARNU_ENUM(CAMORPH_DATA_FLAGS, int32_t, FLAG_SET, MRV_CAMORPH_DATA_FLAGS_MEMBERS)
 
+// Answers of the host's image loaders and savers.
+#define MRV_IMAGERESULT_MEMBERS(X) \
+  X(OK, 1)                         \
+  X(NOTEXISTING, -1)               \
+  X(WRONGTYPE, -2)                 \
+  X(OUTOFMEMORY, -3)               \
+  X(FILEERROR, -4)                 \
+  X(FILESTRUCTURE, -5)             \
+  X(MISC_ERROR, -6)                \
+  X(PARAM_ERROR, -7)               \
+  X(THREADCANCELED, -8)
+ZARNU_ENUM(IMAGERESULT, int32_t, PLAIN, MRV_IMAGERESULT_MEMBERS)
+
+#define MRV_BITMAPLOADERACTION_MEMBERS(X) X(INIT, 1) X(LOAD, 2) X(FREE, 3) X(INITLAYERSET, 4)
+ZARNU_ENUM(BITMAPLOADERACTION, int32_t, PLAIN, MRV_BITMAPLOADERACTION_MEMBERS)
+
 }  // namespace mrv
