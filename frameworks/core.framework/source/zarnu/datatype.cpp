@@ -33,11 +33,15 @@ String IdText(const Id& id) {
   return id.text != nullptr ? StringFromCText(id.text, static_cast<int64_t>(id.Length())) : String();
 }
 
-// One report of a format with up to two texts in place of its "@".
-void Report(OUTPUT flags, const char* format, const String& first, const String& second, int64_t line) {
+StringHolder* FormatHolder(const char* format, const String& first, const String& second) {
   const void* values[] = {&first, &second};
   const FormatArgFunction functions[] = {&FormatText, &FormatText};
-  DiagnosticOutputFormatted(flags, FormatString(format, 2, values, functions), line, DATATYPE_FILE);
+  return FormatString(format, 2, values, functions);
+}
+
+// A failed format still reports, as "Console output failed".
+void Report(OUTPUT flags, const char* format, const String& first, const String& second, int64_t line) {
+  DiagnosticOutputFormatted(flags, FormatHolder(format, first, second), line, DATATYPE_FILE);
 }
 
 // The getter of every type the library declares by id: the data-type library's type of that id.
@@ -71,6 +75,13 @@ bool IsUnregisteredDataTypeError(const ErrorObject* error) {
 }
 
 }  // namespace
+
+String FormatTexts(const char* format, const String& first, const String& second) {
+  StringHolder* holder = FormatHolder(format, first, second);
+  String text = holder != nullptr ? holder->string : String();
+  FreeStringHolder(holder);
+  return text;
+}
 
 constinit DeclaredDataType g_dataTypeBool{{}, "net.zarnu.datatype.bool"};
 constinit DeclaredDataType g_dataTypeChar{{}, "net.zarnu.datatype.char"};
@@ -218,12 +229,7 @@ void StopNotImplemented(const char* format, const DataTypeObject* type, int64_t 
 }
 
 Result<void> NotImplemented(const char* format, const DataTypeObject* type) {
-  const String typeText = ToString(type, nullptr);
-  const void* values[] = {&typeText};
-  const FormatArgFunction functions[] = {&FormatText};
-  StringHolder* holder = FormatString(format, 1, values, functions);
-  const String message = holder != nullptr ? holder->string : String();
-  FreeStringHolder(holder);
+  const String message = FormatTexts(format, ToString(type, nullptr), String());
   return ResultFailure(RaiseError({DATATYPE_FILE, 0, 0}, g_errorFunctionNotImplemented, message));
 }
 

@@ -216,6 +216,10 @@ bool IsSameType(const DataTypeObject* a, const DataTypeObject* b);
 // The type's text ("nullptr" for none).
 String ToString(const DataTypeObject* type, const FormatStatement* formatStatement);
 
+// The format with the two texts in place of its "@", as the data-type reports and errors compose them;
+// empty when formatting failed.
+String FormatTexts(const char* format, const String& first, const String& second);
+
 // Declared members of a tuple or structure type: the offset and type the library's layout gives each.
 struct DeclaredMember {
   int64_t offset;

@@ -47,15 +47,6 @@ bool IsInline(const DataTypeObject* type) {
   return type->size <= 8;
 }
 
-String Formatted(const char* format, const String& first, const String& second) {
-  const void* values[] = {&first, &second};
-  const FormatArgFunction functions[] = {&FormatText, &FormatText};
-  StringHolder* holder = FormatString(format, 2, values, functions);
-  String text = holder != nullptr ? holder->string : String();
-  FreeStringHolder(holder);
-  return text;
-}
-
 }  // namespace
 
 Data::Data(Data&& source) : type(static_cast<DataType&&>(source.type)), storage(0) {
@@ -229,8 +220,8 @@ Result<void> ConvertData(const DataTypeObject* destinationType, void* destinatio
       }
     }
   }
-  const String message = Formatted("No known conversion from @ to @.", ToString(sourceType, nullptr),
-                                   ToString(destinationType, nullptr));
+  const String message = FormatTexts("No known conversion from @ to @.", ToString(sourceType, nullptr),
+                                     ToString(destinationType, nullptr));
   return ResultFailure(RaiseError(CONVERSION_FAILED, g_errorUnsupportedArgument, message));
 }
 
@@ -244,7 +235,7 @@ String ToString(const Data& data, const FormatStatement* formatStatement) {
 
 String TypedAddressToString(const DataTypeObject* type, const void* address,
                             const FormatStatement* formatStatement) {
-  return Formatted("@(@)", ToString(type, formatStatement), AddressToString(address, formatStatement));
+  return FormatTexts("@(@)", ToString(type, formatStatement), AddressToString(address, formatStatement));
 }
 
 }  // namespace zarnu
