@@ -7,6 +7,7 @@
 #include "mhost/core_errors.h"
 #include "string_fixture.h"
 #include "zarnu/arraycallbacks.h"
+#include "zarnu/baseref.h"
 #include "zarnu/datatypebase.h"
 #include "zarnu/errordeclarations.h"
 #include "zarnu/formatstatement.h"
@@ -417,6 +418,25 @@ TEST_F(DataTypeTest, ArraysAnswerTheirElementTypeAndCompareAcrossKinds) {
   // Same content, but elements of other types.
   EXPECT_FALSE(byteArray.callbacks->isEqual(&byteArray, &wideArray));
   EXPECT_FALSE(wideArray.callbacks->isEqual(&wideArray, &byteArray));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataTypeTest, TheCoreCatchesATypeReleasedTooOftenOrKeptPastUnload) {
+  const auto* type = Type("float32");
+  // One release more than references taken reaches the core's last reference.
+  zarnu::DataType extra = zarnu::DataType::Adopt(type);
+  extra.Reset();
+  zarnu::AddReference(type);  // the core's own, given back
+  // A reference the library never gives back.
+  zarnu::AddReference(Type("int16"));
+  session_->Unload();
+  const auto faults = session_->Faults();
+  EXPECT_EQ(faults, (std::vector<std::string>{"data type float32 released more often than referenced",
+                                              "1 references to data types were not released at unload"}));
+  session_->ClearFaults();
 }
 
 }  // namespace
