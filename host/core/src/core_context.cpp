@@ -31,7 +31,7 @@ CoreContext* CoreContext::Current() {
 void CoreContext::RecordFault(const std::string& fault) {
   CoreContext* context = Current();
   if (context == nullptr) {
-    std::fprintf(stderr, "mhost: %s (no context)\n", fault.c_str());
+    std::fprintf(stderr, "mhost: %s (no session)\n", fault.c_str());
     return;
   }
   context->AddFault(fault);

@@ -1,7 +1,7 @@
 #pragma once
 // What the core runtime needs of the host that runs it: the allocator, the core runtime itself, its
 // options, where faults are recorded and the names of the host's libraries for trap reports. The host
-// application's context is such a context; one is active at a time per process.
+// application's session is such a context; one is active at a time per process.
 #include <cstdint>
 #include <string>
 
