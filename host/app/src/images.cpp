@@ -1,7 +1,9 @@
 #include "mhost/images.h"
 
 #include <sys/stat.h>
+#if MHOST_HAVE_TIFF
 #include <tiffio.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +25,7 @@ constexpr uint64_t BITMAP_MAGIC = 0x50414D5449424842ull;  // "BHBITMAP"
 // Larger images are refused before their pixels are allocated.
 constexpr uint64_t MAX_PIXELS = uint64_t{1} << 26;
 
+#if MHOST_HAVE_TIFF
 int CollectMessage(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, arguments);
@@ -34,6 +37,7 @@ int CollectMessage(TIFF*, void* userData, const char* module, const char* format
 int IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
 }
+#endif
 
 // What the first bytes say: a TIFF file of either byte order, classic or big.
 bool HasTiffHeader(const std::string& path) {
@@ -77,6 +81,12 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
     *error = "frame " + std::to_string(frame);
     return IMAGE_PARAM_ERROR;
   }
+#if !MHOST_HAVE_TIFF
+  (void)bitmap;
+  (void)isMovie;
+  *error = path + ": this build of the stand-in host has no TIFF reader";
+  return IMAGE_WRONGTYPE;
+#else
 
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                        TIFFOpenOptionsFree);
@@ -121,6 +131,7 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
   bitmap->pixels = std::move(pixels);
   if (isMovie != nullptr) *isMovie = frames > 1;
   return IMAGE_OK;
+#endif
 }
 
 void* BitmapStore::Alloc() {

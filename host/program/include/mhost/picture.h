@@ -6,6 +6,9 @@
 
 namespace mhost {
 
+// Whether this build writes PNG files; without libpng for the target it draws no picture.
+inline constexpr bool WRITES_PNG = MHOST_HAVE_PNG != 0;
+
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
 };
