@@ -19,13 +19,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The medium code model, this target's default, reads every global defined elsewhere through a
+# pointer of its own, in case it is imported from another DLL. Nothing here imports data that way,
+# so a global costs one load, as on ELF with hidden visibility.
+set(CMAKE_C_FLAGS_INIT "-mcmodel=small")
+set(CMAKE_CXX_FLAGS_INIT "-mcmodel=small")
+
 # Programs carry their C and C++ runtimes, so that Wine needs no DLL beside them; the plug-in module
 # links only the C runtime and the system.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc")
 
-# Test programs and build-time checks run under Wine.
+# Test programs and build-time checks run under Wine, in a prefix of the build's own, quietly, and
+# without offering to install the .NET and browser runtimes that no test needs.
 find_program(MRV_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 if(MRV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${MRV_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+                                    WINEDLLOVERRIDES=mscoree,mshtml= ${MRV_WINE})
 endif()

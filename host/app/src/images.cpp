@@ -84,7 +84,7 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
 #if !MHOST_HAVE_TIFF
   (void)bitmap;
   (void)isMovie;
-  *error = path + ": this build of the stand-in host has no TIFF reader";
+  *error = path + ": " + NO_TIFF_READER;
   return IMAGE_WRONGTYPE;
 #else
 

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -57,6 +58,10 @@ int RunProgram(const std::string& commandLine, std::string* output) {
   while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output->append(buffer.data(), got);
   const int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool EndedAtBreakpoint(int status) {
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGTRAP;
 }
 
 }  // namespace mhost

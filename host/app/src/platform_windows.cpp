@@ -64,12 +64,17 @@ std::string ExecutablePath() {
 
 int RunProgram(const std::string& commandLine, std::string* output) {
   output->clear();
-  FILE* pipe = _popen((commandLine + " 2>&1").c_str(), "rb");
+  FILE* pipe = _popen((commandLine + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return -1;
   std::array<char, 4096> buffer{};
   size_t got = 0;
   while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output->append(buffer.data(), got);
   return _pclose(pipe);
+}
+
+bool EndedAtBreakpoint(int status) {
+  // An unhandled exception ends the process with the exception's code.
+  return static_cast<DWORD>(status) == static_cast<DWORD>(EXCEPTION_BREAKPOINT);
 }
 
 }  // namespace mhost

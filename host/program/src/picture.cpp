@@ -165,7 +165,7 @@ bool Picture::WritePng(const std::string& path, std::string* error) const {
 }
 #else
 bool Picture::WritePng(const std::string& path, std::string* error) const {
-  *error = "cannot write " + path + ": this build of the stand-in host has no PNG writer";
+  *error = "cannot write " + path + ": " + NO_PNG_WRITER;
   return false;
 }
 #endif

@@ -284,7 +284,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     if (WRITES_PNG) {
       DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
     } else {
-      tell("no picture of the view: this build of the stand-in host has no PNG writer");
+      tell(std::string("no picture of the view: ") + NO_PNG_WRITER);
     }
   }
   const int32_t end = session.Main(3);

@@ -48,6 +48,7 @@ struct Bitmap {
 
 // Whether this build reads TIFF files; without libtiff for the target every image answers WRONGTYPE.
 inline constexpr bool READS_TIFF = MHOST_HAVE_TIFF != 0;
+inline constexpr const char* NO_TIFF_READER = "this build of the stand-in host has no TIFF reader";
 
 // Reads one frame of a TIFF file; an IMAGERESULT, with the reason of a failure in error.
 int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* isMovie, std::string* error);

@@ -37,4 +37,7 @@ std::string ExecutablePath();
 // answers the program's exit status, or -1 when it could not be run or did not exit normally.
 int RunProgram(const std::string& commandLine, std::string* output);
 
+// Whether the status of a child that ended, as a death test sees it, says a breakpoint trap ended it.
+bool EndedAtBreakpoint(int status);
+
 }  // namespace mhost

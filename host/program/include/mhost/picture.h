@@ -8,6 +8,7 @@ namespace mhost {
 
 // Whether this build writes PNG files; without libpng for the target it draws no picture.
 inline constexpr bool WRITES_PNG = MHOST_HAVE_PNG != 0;
+inline constexpr const char* NO_PNG_WRITER = "this build of the stand-in host has no PNG writer";
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
