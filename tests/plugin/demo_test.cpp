@@ -53,8 +53,9 @@ TEST(Demo, DefaultSceneTellsTheWholeStory) {
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string registered = std::string("registered: tool 1030693 \"Tarrow Move Tool\", icon ") +
                                  (mhost::READS_TIFF ? "32x32" : "0x0") + ", description \"tooltarrow\"";
-  const std::string drawn = mhost::WRITES_PNG ? "picture of the view written to " + picture.string()
-                                              : std::string("no picture of the view: ") + mhost::NO_PNG_WRITER;
+  const std::string drawn = mhost::WRITES_PNG
+                                ? "picture of the view written to " + picture.string()
+                                : std::string("no picture of the view: ") + mhost::NO_PNG_WRITER;
   const std::vector<std::string> lines = {"action 1, system initialisation: 1",
                                           "action 6, message 1 (load the resource): 1",
                                           "action 2, plug-in start: 1",

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
-#include "mhost/platform.h"
 #include "mhost/core_errors.h"
+#include "mhost/platform.h"
 #include "mhost/wire.h"
 
 namespace {

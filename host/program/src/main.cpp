@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
       "Runs a Morvane plug-in inside the stand-in host: loads and binds it, starts it, hovers and "
       "drags in a scene, ends and unloads it, and writes a picture of the view."};
   mhost::StoryOptions options;
-  options.pluginPath = (ProgramDirectory() / (std::string("tarrowtool") + mhost::LoadedModule::Suffix())).string();
+  options.pluginPath =
+      (ProgramDirectory() / (std::string("tarrowtool") + mhost::LoadedModule::Suffix())).string();
   // Beside the build's bin folder, that is under build/.
   options.picturePath = (ProgramDirectory().parent_path() / "tarrow_view.png").string();
   std::string scenePath;
