@@ -2,6 +2,8 @@
 // broken scene files get one line naming the file and the problem.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +23,12 @@ struct ProgramRun {
 ProgramRun Program(const std::string& arguments) {
   ProgramRun run;
   const std::string program = std::filesystem::path(MRV_HOST_PROGRAM).make_preferred().string();
-  run.status = mhost::RunProgram(program + " " + arguments, &run.output);
+  std::FILE* pipe = mhost::StartProgram(program + " " + arguments + " 2>&1");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+  run.status = mhost::FinishProgram(pipe);
   return run;
 }
 

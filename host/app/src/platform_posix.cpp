@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 
@@ -49,14 +48,12 @@ std::string ExecutablePath() {
   return error ? std::string() : self.string();
 }
 
-int RunProgram(const std::string& commandLine, std::string* output) {
-  output->clear();
-  FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::array<char, 4096> buffer{};
-  size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output->append(buffer.data(), got);
-  const int status = pclose(pipe);
+std::FILE* StartProgram(const std::string& commandLine) {
+  return popen(commandLine.c_str(), "r");
+}
+
+int FinishProgram(std::FILE* output) {
+  const int status = pclose(output);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

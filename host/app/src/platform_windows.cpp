@@ -62,14 +62,13 @@ std::string ExecutablePath() {
   return std::filesystem::path(buffer.data()).generic_string();
 }
 
-int RunProgram(const std::string& commandLine, std::string* output) {
-  output->clear();
-  FILE* pipe = _popen((commandLine + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::array<char, 4096> buffer{};
-  size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output->append(buffer.data(), got);
-  return _pclose(pipe);
+std::FILE* StartProgram(const std::string& commandLine) {
+  // Text mode: the program's line ends read as line feeds.
+  return _popen(commandLine.c_str(), "r");
+}
+
+int FinishProgram(std::FILE* output) {
+  return _pclose(output);
 }
 
 bool EndedAtBreakpoint(int status) {

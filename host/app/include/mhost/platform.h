@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in's few operating-system calls: the module loader, the program's own path, running a
 // program. One implementation file per platform; nothing else in the host knows which one it is on.
+#include <cstdio>
 #include <string>
 
 namespace mhost {
@@ -33,9 +34,11 @@ class LoadedModule {
 // The running program's own file, with '/' between components; empty when the system does not say.
 std::string ExecutablePath();
 
-// Runs a command line through the system's shell with standard output and error captured in output;
-// answers the program's exit status, or -1 when it could not be run or did not exit normally.
-int RunProgram(const std::string& commandLine, std::string* output);
+// Runs a command line through the system's shell and answers a stream of its standard output, or null.
+std::FILE* StartProgram(const std::string& commandLine);
+// Waits for the program of a stream from StartProgram and closes the stream; answers the program's exit
+// status, or -1 when it did not exit normally.
+int FinishProgram(std::FILE* output);
 
 // Whether the status of a child that ended, as a death test sees it, says a breakpoint trap ended it.
 bool EndedAtBreakpoint(int status);
