@@ -32,8 +32,14 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc")
 
 # Test programs and build-time checks run under Wine, in a prefix of the build's own, quietly, and
 # without offering to install the .NET and browser runtimes that no test needs.
+# Wine maps fixed addresses at its start, and now and then address randomisation has put something
+# there first ("failed to map the shared user data", about one start in a thousand): it runs without.
 find_program(MRV_WINE NAMES wine64 wine HINTS /usr/lib/wine)
+find_program(MRV_SETARCH setarch)
+if(MRV_SETARCH)
+  set(MRV_FIXED_LAYOUT ${MRV_SETARCH} x86_64 -R)
+endif()
 if(MRV_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-                                    WINEDLLOVERRIDES=mscoree,mshtml= ${MRV_WINE})
+                                    WINEDLLOVERRIDES=mscoree,mshtml= ${MRV_FIXED_LAYOUT} ${MRV_WINE})
 endif()
