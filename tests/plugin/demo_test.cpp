@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "mhost/images.h"
-#include "mhost/picture.h"
 #include "mhost/platform.h"
 
 namespace {

@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace mhost {
+#include "mhost/images.h"
 
-// Whether this build writes PNG files; without libpng for the target it draws no picture.
-inline constexpr bool WRITES_PNG = MHOST_HAVE_PNG != 0;
-inline constexpr const char* NO_PNG_WRITER = "this build of the stand-in host has no PNG writer";
+namespace mhost {
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -34,6 +32,7 @@ class Picture {
   }
 
   // Writes the picture through a temporary file renamed into place, so no half-written file remains.
+  // Fails, saying so, in a build without a PNG writer (WRITES_PNG).
   bool WritePng(const std::string& path, std::string* error) const;
 
  private:
