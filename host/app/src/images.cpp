@@ -64,8 +64,10 @@ bool HasTiffHeader(const std::string& path) {
 
 }  // namespace
 
-int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* isMovie, std::string* error,
-                 int32_t* frameCount, std::string* description) {
+// Without a TIFF reader the outputs stay untouched.
+int32_t ReadTiff(const std::string& path, int32_t frame, [[maybe_unused]] Bitmap* bitmap,
+                 [[maybe_unused]] bool* isMovie, std::string* error, [[maybe_unused]] int32_t* frameCount,
+                 [[maybe_unused]] std::string* description) {
   error->clear();
   struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) {
@@ -91,8 +93,6 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
     return IMAGE_PARAM_ERROR;
   }
 #if !MHOST_HAVE_TIFF
-  (void)bitmap;
-  (void)isMovie;
   *error = path + ": " + NO_TIFF_READER;
   return IMAGE_WRONGTYPE;
 #else
