@@ -31,9 +31,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc")
 
 # Test programs and build-time checks run under Wine, in a prefix of the build's own, quietly, and
-# without offering to install the .NET and browser runtimes that no test needs.
-# Wine maps fixed addresses at its start, and now and then address randomisation has put something
-# there first ("failed to map the shared user data", about one start in a thousand): it runs without.
+# without offering to install the .NET and browser runtimes that no test needs. Wine maps fixed
+# addresses at its start, and now and then address randomisation had put something there first
+# ("failed to map the shared user data", about one start in a thousand): it runs without.
 find_program(MRV_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 find_program(MRV_SETARCH setarch)
 if(MRV_SETARCH)
