@@ -106,6 +106,10 @@ void* FindById(const std::vector<void*>& records, const std::string& id) {
   return nullptr;
 }
 
+void* CoreModule(void* root) {
+  return FindById(Modules(root), "net.zarnu.core.framework");
+}
+
 TEST_F(ModuleRecordTest, ModulesFlagsAndDependencies) {
   auto& host = LoadPlugin();
   void* root = host.Core().Root();
@@ -196,7 +200,7 @@ TEST_F(ModuleRecordTest, EveryIdWordIsTheHashOfItsTextWithTheOwnedFlagClear) {
 
 TEST_F(ModuleRecordTest, TheCoreModuleCarriesItsInitialisationSteps) {
   auto& host = LoadPlugin();
-  void* core = FindById(Modules(host.Core().Root()), "net.zarnu.core.framework");
+  void* core = CoreModule(host.Core().Root());
   ASSERT_NE(core, nullptr);
   struct Expected {
     const char* unit;
@@ -311,17 +315,6 @@ TEST_F(ModuleRecordTest, RepeatedCyclesReturnEveryBlockAndUnloadTheModule) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-void* CoreModule(void* root) {
-  for (void* module : Modules(root)) {
-    if (Text(module) == "net.zarnu.core.framework") return module;
-  }
-  return nullptr;
-}
-
 TEST_F(ModuleRecordTest, TheNvMTableRecordsAreFilledWithTheClassOfTheirInterface) {
   auto& host = LoadPlugin();
   void* core = CoreModule(host.Core().Root());
@@ -331,7 +324,7 @@ TEST_F(ModuleRecordTest, TheNvMTableRecordsAreFilledWithTheClassOfTheirInterface
     if (Kind(entity) != wire::kind::NVMTABLE) continue;
     ids.insert(Text(entity));
     EXPECT_EQ(Flags(entity), CONSTRUCTED) << Text(entity);
-    EXPECT_EQ(wire::ReadPointer(entity, wire::entity::OWNER), FindUnit(core, "nvmtables.cpp"))
+    EXPECT_EQ(wire::ReadPointer(entity, wire::entity::OWNER), FindById(Units(core), "nvmtables.cpp"))
         << Text(entity);
     EXPECT_NE(wire::ReadPointer(entity, wire::nvmtable::BUFFER), nullptr) << Text(entity);
     EXPECT_NE(wire::ReadPointer(entity, wire::nvmtable::FILLER), nullptr) << Text(entity);
