@@ -12,12 +12,11 @@ ZARNU_TRANSLATION_UNIT(g_pluginModule, "register",
 
 namespace {
 
-zarnu::Id g_dependencies[2];
+constinit zarnu::Id g_dependencies[2] = {zarnu::Id::Constant("net.zarnu.mrv.morvane.framework"),
+                                         zarnu::Id::Constant("net.zarnu.core.framework")};
 
 [[maybe_unused]] const bool g_moduleDeclared = [] {
-  g_dependencies[0].InitLiteral("net.zarnu.mrv.morvane.framework");
-  g_dependencies[1].InitLiteral("net.zarnu.core.framework");
-  zarnu::DeclareModule(&g_pluginModule, "net.zarnuexample.tarrowtool", &g_unit, 0);
+  zarnu::DeclareModule(&g_pluginModule, zarnu::Id::Constant("net.zarnuexample.tarrowtool"), &g_unit, 0);
   zarnu::SetModuleDependencies(&g_pluginModule, g_dependencies, 2);
   return true;
 }();
