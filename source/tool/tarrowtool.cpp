@@ -104,6 +104,13 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
   mrv::SetSnapReference(engine, document, &reference, 0);
   mrv::BeginMouseDrag(window, dragChannel, x, y, DRAG_FLAGS);
 
+  // The entries a step calls once per object, read once for the whole drag.
+  const auto arrayCount = mrv::ObjectArrayCountOp::Entry();
+  const auto arrayGet = mrv::ObjectArrayGetOp::Entry();
+  const auto setPosition = mrv::SetObjectPositionOp::Entry();
+  const mrv::Vector* const startPositions = drag.startPositions.GetFirst();
+  const int64_t startCount = drag.startPositions.GetCount();
+  mrv::ObjectArray* const selection = drag.selection;
   double dx = 0;
   double dy = 0;
   while (mrv::PollMouseDrag(window, &dx, &dy, &drag.channels) == mrv::MOUSEDRAGRESULT::CONTINUE) {
@@ -119,12 +126,11 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
     if (mrv::IsSnapped(mrv::SnapPoint(engine, &current, &hit, SNAP_IN_DRAG), hit))
       current = hit.matrix.offset;
     const mrv::Vector offset = current - start;
-    for (int32_t i = 0; i < mrv::ObjectArrayCount(drag.selection) && i < drag.startPositions.GetCount();
-         ++i) {
-      mrv::SceneObject* object = mrv::ObjectArrayGet(drag.selection, i);
+    for (int32_t i = 0; i < arrayCount(selection) && i < startCount; ++i) {
+      mrv::SceneObject* object = arrayGet(selection, i);
       if (object == nullptr) continue;
-      const mrv::Vector moved = drag.startPositions[i] + offset;
-      mrv::SetObjectPosition(object, &moved);
+      const mrv::Vector moved = startPositions[i] + offset;
+      setPosition(object, &moved);
     }
     mrv::RedrawViews(REDRAW_FLAGS, 0);
   }

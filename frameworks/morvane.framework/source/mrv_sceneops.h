@@ -90,8 +90,9 @@ inline void NotifyChange(EVENT event) {
 inline Vector* GetObjectPosition(SceneObject* object, Vector* result) {
   return HostOp<SCENE_OBJECT_OPS, 3, Vector*(SceneObject*, Vector*)>::Call(object, result);
 }
+using SetObjectPositionOp = HostOp<SCENE_OBJECT_OPS, 4, void(SceneObject*, const Vector*)>;
 inline void SetObjectPosition(SceneObject* object, const Vector* position) {
-  HostOp<SCENE_OBJECT_OPS, 4, void(SceneObject*, const Vector*)>::Call(object, position);
+  SetObjectPositionOp::Call(object, position);
 }
 // Changes whenever the object's data change.
 inline int32_t GetChangeCount(HostObject* object, int32_t reserved) {
@@ -171,12 +172,14 @@ inline ObjectArray* ObjectArrayAlloc() {
 inline void ObjectArrayFree(ObjectArray*& array) {
   HostFreeAtOp<OBJECT_ARRAY_OPS, 35, ObjectArray>::Call(array);
 }
+using ObjectArrayCountOp = HostOp<OBJECT_ARRAY_OPS, 36, int32_t(const ObjectArray*)>;
 inline int32_t ObjectArrayCount(const ObjectArray* array) {
-  return HostOp<OBJECT_ARRAY_OPS, 36, int32_t(const ObjectArray*)>::Call(array);
+  return ObjectArrayCountOp::Call(array);
 }
 // The object at index, or null.
+using ObjectArrayGetOp = HostOp<OBJECT_ARRAY_OPS, 37, SceneObject*(const ObjectArray*, int32_t)>;
 inline SceneObject* ObjectArrayGet(const ObjectArray* array, int32_t index) {
-  return HostOp<OBJECT_ARRAY_OPS, 37, SceneObject*(const ObjectArray*, int32_t)>::Call(array, index);
+  return ObjectArrayGetOp::Call(array, index);
 }
 // Called on a drag's selection once the drag is over, before the array is freed.
 inline void ObjectArrayFlush(ObjectArray* array) {
