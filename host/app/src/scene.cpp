@@ -1,6 +1,5 @@
 #include "mhost/scene.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,6 +52,7 @@ Object* Document::AddObject(const std::string& objectName, Vec3 objectPosition, 
   object->parent = objectParent;
   object->document = this;
   objects.push_back(std::move(object));
+  index_.emplace(objects.back().get(), objects.back().get());
   return objects.back().get();
 }
 
@@ -81,8 +81,9 @@ std::vector<Object*> Document::Selection(bool withChildren) const {
 }
 
 void Document::Select(const std::vector<Object*>& chosen) {
-  for (const auto& object : objects) {
-    object->selected = std::find(chosen.begin(), chosen.end(), object.get()) != chosen.end();
+  for (const auto& object : objects) object->selected = false;
+  for (Object* object : chosen) {
+    if (Object* own = ObjectAt(object)) own->selected = true;
   }
 }
 
@@ -166,7 +167,7 @@ Document* Scene::FindDocument(const void* pointer, const char* operation) {
 
 Object* Scene::FindObject(const void* pointer, const char* operation) {
   for (const auto& document : documents_) {
-    if (Object* object = FindIn(document->objects, pointer)) return object;
+    if (Object* object = document->ObjectAt(pointer)) return object;
   }
   Fault(operation, "an object of the host");
   return nullptr;
@@ -176,7 +177,7 @@ HostObject* Scene::FindHostObject(const void* pointer, const char* operation) {
   if (Document* document = FindIn(documents_, pointer)) return document;
   if (PluginObject* plugin = FindIn(plugins_, pointer)) return plugin;
   for (const auto& document : documents_) {
-    if (Object* object = FindIn(document->objects, pointer)) return object;
+    if (Object* object = document->ObjectAt(pointer)) return object;
   }
   Fault(operation, "a host object");
   return nullptr;

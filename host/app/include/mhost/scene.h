@@ -33,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mhost/settings.h"
@@ -99,11 +100,19 @@ struct Document : HostObject {
 
   Object* AddObject(const std::string& name, Vec3 position, Object* parent = nullptr);
   Object* FindObject(const std::string& name) const;
+  // The object a pointer the plug-in passes names, in constant time; null when it is none of ours.
+  Object* ObjectAt(const void* pointer) const {
+    const auto it = index_.find(pointer);
+    return it != index_.end() ? it->second : nullptr;
+  }
   // In document order; children of selected objects only when withChildren is set.
   std::vector<Object*> Selection(bool withChildren) const;
   void Select(const std::vector<Object*>& objects);
   // Whether the object or one of its ancestors is selected.
   static bool InSelection(const Object* object);
+
+ private:
+  std::unordered_map<const void*, Object*> index_;
 };
 
 // A perspective camera: position, orthonormal axes (right, up, forward) and a focal length in pixels
