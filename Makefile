@@ -3,7 +3,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1 \
@@ -48,8 +48,9 @@ test-sanitize: deps
 	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Every figure of the table measured in one run; the rows also go to build/bench/results.json.
 bench: build
-	./build/bin/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
+	python3 bench/report.py build/bin build/bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -64,6 +64,8 @@ int Diagnostic() {
   return 0;
 }
 
+// A module the host cannot bind (the empty baseline) ends the region after its load and prints
+// "startup loaded 0".
 int Startup(const char* path) {
   mhost::Session session;
   bool loaded = false;
@@ -74,12 +76,11 @@ int Startup(const char* path) {
     session.Main(6, 1);
     session.Main(2);
   });
-  if (!loaded) {
-    std::fprintf(stderr, "%s\n", session.Error().c_str());
-    return 1;
+  std::printf("startup loaded %d\n", loaded ? 1 : 0);
+  if (loaded) {
+    session.Main(3);
+    session.Unload();
   }
-  session.Main(3);
-  session.Unload();
   return 0;
 }
 

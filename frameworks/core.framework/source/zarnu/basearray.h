@@ -167,24 +167,18 @@ class BaseArray {
 
   // One zeroed element at the end.
   T* Append() {
-    T* slot = ReserveForAppend(1);
-    if (slot == nullptr) return nullptr;
-    Construct(slot, 1, true);
-    ++count_;
+    T* slot = TakeEndSlot();
+    if (slot != nullptr) Construct(slot, 1, true);
     return slot;
   }
   T* Append(const T& value) {
-    T* slot = ReserveForAppend(1);
-    if (slot == nullptr) return nullptr;
-    new (slot) T(value);
-    ++count_;
+    T* slot = TakeEndSlot();
+    if (slot != nullptr) new (slot) T(value);
     return slot;
   }
   T* Append(T&& value) {
-    T* slot = ReserveForAppend(1);
-    if (slot == nullptr) return nullptr;
-    new (slot) T(static_cast<T&&>(value));
-    ++count_;
+    T* slot = TakeEndSlot();
+    if (slot != nullptr) new (slot) T(static_cast<T&&>(value));
     return slot;
   }
 
@@ -259,6 +253,13 @@ class BaseArray {
   }
 
  private:
+  // The slot past the end, already counted; room is made first when the array is full. The count is
+  // raised before the element is written: elements of the count's own type could otherwise make every
+  // append reload the array's words after its store.
+  T* TakeEndSlot() {
+    if (count_ >= capacity_ && ReserveForAppend(1) == nullptr) return nullptr;
+    return data_ + count_++;
+  }
   template <typename, typename>
   friend struct BaseArrayLayout;
 

@@ -36,6 +36,15 @@ uint64_t LoadLittleEndian64(const char* bytes) {
   return word;
 }
 
+uint32_t LoadLittleEndian32(const char* bytes) {
+  uint32_t word;
+  memcpy(&word, bytes, sizeof(word));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap32(word);
+#endif
+  return word;
+}
+
 constexpr uint64_t P2 = 31ull * 31;
 constexpr uint64_t P4 = P2 * P2;
 constexpr uint64_t P8 = P4 * P4;
@@ -49,27 +58,39 @@ uint64_t EightByteTerm(uint64_t word) {
   return (quads & 0xFFFFFFFFull) * P4 + (quads >> 32);
 }
 
-}  // namespace
-
-uint64_t Id::RunningHash(const char* text, size_t length) {
-  // h·31^8 + term is eight steps of h·31 + b; two words per pass keep the multiplications apart.
+// h·31^8 + term is eight steps of h·31 + b. Two words per pass: their terms are combined apart from h,
+// so that one multiplication per sixteen bytes depends on the last.
+inline uint64_t Running(const char* text, size_t length) {
   uint64_t h = 0;
   size_t i = 0;
   for (; i + 16 <= length; i += 16) {
-    const uint64_t first = EightByteTerm(LoadLittleEndian64(text + i));
-    const uint64_t second = EightByteTerm(LoadLittleEndian64(text + i + 8));
-    h = (h * P8 + first) * P8 + second;
+    const uint64_t pair =
+        EightByteTerm(LoadLittleEndian64(text + i)) * P8 + EightByteTerm(LoadLittleEndian64(text + i + 8));
+    h = h * (P8 * P8) + pair;
   }
   if (i + 8 <= length) {
     h = h * P8 + EightByteTerm(LoadLittleEndian64(text + i));
     i += 8;
   }
+  if (i + 4 <= length) {
+    // The first step of EightByteTerm on four bytes: b0·31 + b1 and b2·31 + b3 in 16-bit lanes.
+    const uint64_t word = LoadLittleEndian32(text + i);
+    const uint64_t pairs = (word & 0x00FF00FFull) * 31 + ((word >> 8) & 0x00FF00FFull);
+    h = h * P4 + (pairs & 0xFFFFull) * P2 + (pairs >> 16);
+    i += 4;
+  }
   for (; i < length; ++i) h = h * 31 + static_cast<unsigned char>(text[i]);
   return h;
 }
 
+}  // namespace
+
+uint64_t Id::RunningHash(const char* text, size_t length) {
+  return Running(text, length);
+}
+
 uint64_t Id::HashBytes(const char* text, size_t length) {
-  return ValueWord(length, RunningHash(text, length));
+  return ValueWord(length, Running(text, length));
 }
 
 uint64_t Id::HashText(const char* text) {
