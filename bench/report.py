@@ -125,8 +125,11 @@ def hash_calls(dump):
 
 
 def wall_times(bin_dir):
+    # Repetitions of every benchmark interleaved at random, so that a pair sees the same drift of a
+    # shared machine; the median of each.
     result = subprocess.run([os.path.join(bin_dir, "mrv_bench"), "--benchmark_format=json",
-                             "--benchmark_min_time=0.2", "--benchmark_repetitions=5",
+                             "--benchmark_min_time=0.1", "--benchmark_repetitions=9",
+                             "--benchmark_enable_random_interleaving=true",
                              "--benchmark_report_aggregates_only=true"],
                             capture_output=True, text=True, check=True)
     report = json.loads(result.stdout)

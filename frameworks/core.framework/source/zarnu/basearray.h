@@ -172,12 +172,16 @@ class BaseArray {
     return slot;
   }
   T* Append(const T& value) {
-    T* slot = TakeEndSlot();
+    if (count_ < capacity_) [[likely]]
+      return new (data_ + count_++) T(value);
+    T* slot = GrowForOne();
     if (slot != nullptr) new (slot) T(value);
     return slot;
   }
   T* Append(T&& value) {
-    T* slot = TakeEndSlot();
+    if (count_ < capacity_) [[likely]]
+      return new (data_ + count_++) T(static_cast<T&&>(value));
+    T* slot = GrowForOne();
     if (slot != nullptr) new (slot) T(static_cast<T&&>(value));
     return slot;
   }
@@ -253,11 +257,15 @@ class BaseArray {
   }
 
  private:
-  // The slot past the end, already counted; room is made first when the array is full. The count is
-  // raised before the element is written: elements of the count's own type could otherwise make every
-  // append reload the array's words after its store.
+  // The slot past the end, already counted; null when the array is full and cannot grow. Growing is
+  // kept out of line, so that an append with room is the count's check and the store alone.
   T* TakeEndSlot() {
-    if (count_ >= capacity_ && ReserveForAppend(1) == nullptr) return nullptr;
+    if (count_ < capacity_) [[likely]]
+      return data_ + count_++;
+    return GrowForOne();
+  }
+  [[gnu::noinline]] T* GrowForOne() {
+    if (ReserveForAppend(1) == nullptr) return nullptr;
     return data_ + count_++;
   }
   template <typename, typename>
