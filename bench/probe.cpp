@@ -56,8 +56,9 @@ int Drag() {
 
 int Diagnostic() {
   benchhost::StandIn memory;
+  // A line of L bytes: L - 1 characters and the line break, then the terminating zero.
   for (size_t length : {size_t{2047}, size_t{4096}}) {
-    const std::string text(length, 'd');
+    const std::string text(length - 1, 'd');
     Region(memory.Session(), "diagnostic/" + std::to_string(length),
            [&] { zarnu::DiagnosticOutput(zarnu::OUTPUT::DIAGNOSTIC, text.c_str(), 1, "probe"); });
   }

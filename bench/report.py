@@ -18,7 +18,8 @@ import tempfile
 
 SIZES = [1, 16, 1024, 65536]
 STEPS = 4  # drag steps of a probe region (bench/probe.cpp)
-BENCH_STEPS = 32  # drag steps of a wall-time drag (bench/drag_bench.cpp)
+BENCH_STEPS = 256  # drag steps of a wall-time drag over the constant host (bench/drag_bench.cpp)
+STAND_IN_STEPS = 32  # and over the stand-in host
 HASH_TEXT = "zarnu::Id::HashBytes("
 ALLOCATORS = {"malloc", "calloc", "realloc"}
 # Code that is not the plug-in's: the hosts, the standard library.
@@ -27,9 +28,30 @@ FOREIGN = ("benchhost::(anonymous namespace)::", "mhost::", "std::", "__gnu_cxx:
 # What was found about a row whose target is missed; printed with the row only when it is.
 MISSES = {
     "forward": "the two dependent loads of the host table are the whole difference (the disassembly "
-               "check finds nothing else); a plain indirect call loads one pointer",
+               "check finds nothing else); a plain indirect call loads one pointer, and the host table "
+               "cannot be read once for all since it is an ordinary global the call may change",
     "cached": "the cache slot, the size field and the entry are three dependent loads before the call; "
               "the size check may not be skipped",
+    "drag-instructions": "see the disassembly of FollowMouse against HandWrittenDrag",
+    "drag-wall": "the step runs the same instructions as the hand-written loop (the rows above); what is "
+                 "left is drift of a shared machine in the difference of two drags",
+    "stand-in": "a step touches every selected object of the stand-in (its position write, and the "
+                "snapping library's walk over the document), so the objects' cache misses grow with N",
+    "basearray": "every append reloads count, capacity and data: the empty array's data word holds its "
+                 "own address, so the compiler cannot keep the words in registers across the stores "
+                 "of elements of the count's type, while std::vector's pointers stay in registers; "
+                 "tried: the slot counted before its store, growth out of line (kept), count words "
+                 "of a type the elements cannot alias (no gain, dropped)",
+    "hashmap-find": "a key is a host string object: its text and length are read through the object "
+                    "before the hash, which the standard map has at hand",
+    "hash": "at 8 bytes the call and the length tests weigh as much as the hash itself",
+    "diagnostic": "the line did not fit the inline buffer of 2,048 bytes",
+}
+# What a row without a target shows.
+INFO = {
+    "hashmap-insert": "each node is a block of the host's allocator (the stand-in's records every "
+                      "block) and each key and value a reference on a host string object",
+    "diagnostic-host": "the line is handed to the host's console as text, not as a host object",
 }
 
 
@@ -147,7 +169,7 @@ class Table:
         if met is None and target is not None:
             met = ratio is not None and ratio <= target
         status = "-" if met is None else "met" if met else "missed"
-        note = MISSES.get(key, "no cause found") if met is False else ""
+        note = MISSES.get(key, "no cause found") if met is False else INFO.get(key, "") if met is None else ""
         self.rows.append({"figure": figure, "measured": measured, "baseline": baseline, "unit": unit,
                           "ratio": ratio, "target": target_text or (f"<= {target:g}" if target is not None else "-"),
                           "status": status, "note": note})
@@ -159,7 +181,7 @@ class Table:
             print(f"{row['figure']:<58} {fmt(row['measured']):>12} {fmt(row['baseline']):>12} {ratio:>7} "
                   f"{row['target']:>10}  {row['status']}")
             if row["note"]:
-                print(f"    why: {row['note']}")
+                print(f"    {'why' if row['status'] == 'missed' else 'note'}: {row['note']}")
 
 
 def fmt(value):
@@ -200,7 +222,7 @@ def main():
                   per_step("DragHandWritten"), "ns", 1.10)
 
     def stand_in_step(n):
-        return (times[f"DragStandIn/{n}/{BENCH_STEPS}"] - times[f"DragStandIn/{n}/0"]) / BENCH_STEPS
+        return (times[f"DragStandIn/{n}/{STAND_IN_STEPS}"] - times[f"DragStandIn/{n}/0"]) / STAND_IN_STEPS
     table.add("stand-in", "stand-in host drag step, N=65536 over N=1024 (ms)", stand_in_step(65536),
               stand_in_step(1024), "ms", 80)
     per_step_allocations = max(

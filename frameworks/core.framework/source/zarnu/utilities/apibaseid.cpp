@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zarnu/baseref.h"
 #include "zarnu/memory.h"
 
@@ -58,15 +62,37 @@ uint64_t EightByteTerm(uint64_t word) {
   return (quads & 0xFFFFFFFFull) * P4 + (quads >> 32);
 }
 
+#if defined(__SSE2__)
+// EightByteTerm of both words of sixteen bytes, one in each 64-bit lane: the same three steps, the
+// first two as multiply-adds of neighbouring 16-bit lanes.
+__m128i SixteenByteTerms(const char* bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i byteWeights = _mm_set1_epi32(0x0001001F);  // b·31 + the next b
+  const __m128i pairWeights = _mm_set1_epi32(0x000103C1);  // p·961 + the next p
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), byteWeights),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), byteWeights));
+  const __m128i quads = _mm_madd_epi16(pairs, pairWeights);
+  return _mm_add_epi64(_mm_mul_epu32(quads, _mm_set1_epi64x(static_cast<int64_t>(P4))),
+                       _mm_srli_epi64(quads, 32));
+}
+#endif
+
 // h·31^8 + term is eight steps of h·31 + b. Two words per pass: their terms are combined apart from h,
 // so that one multiplication per sixteen bytes depends on the last.
 inline uint64_t Running(const char* text, size_t length) {
   uint64_t h = 0;
   size_t i = 0;
   for (; i + 16 <= length; i += 16) {
-    const uint64_t pair =
-        EightByteTerm(LoadLittleEndian64(text + i)) * P8 + EightByteTerm(LoadLittleEndian64(text + i + 8));
-    h = h * (P8 * P8) + pair;
+#if defined(__SSE2__)
+    const __m128i terms = SixteenByteTerms(text + i);
+    const auto first = static_cast<uint64_t>(_mm_cvtsi128_si64(terms));
+    const auto second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(terms, terms)));
+#else
+    const uint64_t first = EightByteTerm(LoadLittleEndian64(text + i));
+    const uint64_t second = EightByteTerm(LoadLittleEndian64(text + i + 8));
+#endif
+    h = h * (P8 * P8) + (first * P8 + second);
   }
   if (i + 8 <= length) {
     h = h * P8 + EightByteTerm(LoadLittleEndian64(text + i));
