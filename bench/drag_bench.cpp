@@ -4,6 +4,8 @@
 // steps cost far more, so fewer of them serve.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "drag_hosts.h"
 
 namespace {
@@ -11,26 +13,34 @@ namespace {
 constexpr int64_t STEPS = 256;
 constexpr int64_t STAND_IN_STEPS = 32;
 
-void DragPlugin(benchmark::State& state) {
+// The plug-in's drag and the hand-written one take turns within each iteration, so that both see the
+// same drift of a shared machine; each is timed by itself and reported per step as a counter.
+void DragPair(benchmark::State& state) {
   benchhost::StandIn memory;
   benchhost::ConstantHost host(static_cast<int32_t>(state.range(0)));
   benchhost::Tool tool;
-  for (auto _ : state) {
-    host.SetSteps(state.range(1));
+  const mrv::Vector start{0, 0, 500};
+  const auto timed = [&](int64_t steps, auto&& drag) {
+    host.SetSteps(steps);
+    const auto begin = std::chrono::steady_clock::now();
+    drag();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+  };
+  const auto plugin = [&] {
     benchmark::DoNotOptimize(
         tool->HandleMouseInput(host.Document(), nullptr, host.View(), host.Window(), host.Event()));
-  }
-}
-
-void DragHandWritten(benchmark::State& state) {
-  benchhost::StandIn memory;
-  benchhost::ConstantHost host(static_cast<int32_t>(state.range(0)));
-  const mrv::Vector start{0, 0, 500};
-  for (auto _ : state) {
-    host.SetSteps(state.range(1));
+  };
+  const auto hand = [&] {
     benchhost::HandWrittenDrag(host, start);
     benchmark::ClobberMemory();
+  };
+  double pluginTime = 0, handTime = 0;
+  for (auto _ : state) {
+    pluginTime += timed(STEPS, plugin) - timed(0, plugin);
+    handTime += timed(STEPS, hand) - timed(0, hand);
   }
+  state.counters["plugin"] = benchmark::Counter(pluginTime / STEPS, benchmark::Counter::kAvgIterations);
+  state.counters["hand"] = benchmark::Counter(handTime / STEPS, benchmark::Counter::kAvgIterations);
 }
 
 void DragStandIn(benchmark::State& state) {
@@ -39,18 +49,12 @@ void DragStandIn(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(standIn.Drag(tool, state.range(1)));
 }
 
-void ConstantHostSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {1, 16, 1024, 65536})
-    for (int64_t steps : {int64_t{0}, STEPS}) b->Args({n, steps});
-}
-
 void StandInSizes(benchmark::internal::Benchmark* b) {
   for (int64_t n : {1024, 65536})
     for (int64_t steps : {int64_t{0}, STAND_IN_STEPS}) b->Args({n, steps});
 }
 
-BENCHMARK(DragPlugin)->Apply(ConstantHostSizes);
-BENCHMARK(DragHandWritten)->Apply(ConstantHostSizes);
+BENCHMARK(DragPair)->Arg(1)->Arg(16)->Arg(1024)->Arg(65536);
 BENCHMARK(DragStandIn)->Apply(StandInSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

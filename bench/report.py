@@ -18,8 +18,7 @@ import tempfile
 
 SIZES = [1, 16, 1024, 65536]
 STEPS = 4  # drag steps of a probe region (bench/probe.cpp)
-BENCH_STEPS = 256  # drag steps of a wall-time drag over the constant host (bench/drag_bench.cpp)
-STAND_IN_STEPS = 32  # and over the stand-in host
+STAND_IN_STEPS = 32  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
 HASH_TEXT = "zarnu::Id::HashBytes("
 ALLOCATORS = {"malloc", "calloc", "realloc"}
 # Code that is not the plug-in's: the hosts, the standard library.
@@ -155,8 +154,15 @@ def wall_times(bin_dir):
                              "--benchmark_report_aggregates_only=true"],
                             capture_output=True, text=True, check=True)
     report = json.loads(result.stdout)
-    return {row["run_name"]: float(row["cpu_time"]) for row in report["benchmarks"]
-            if row.get("aggregate_name") == "median"}
+    times = {}
+    for row in report["benchmarks"]:
+        if row.get("aggregate_name") != "median":
+            continue
+        times[row["run_name"]] = float(row["cpu_time"])
+        for counter in ("plugin", "hand"):
+            if counter in row:
+                times[f"{row['run_name']}:{counter}"] = float(row[counter])
+    return times
 
 
 class Table:
@@ -216,10 +222,8 @@ def main():
         table.add("drag-instructions", f"drag step, N={n}: plug-in's instructions per object",
                   per_object("plugin"), per_object("hand"), "instructions", 1.05)
     for n in SIZES:
-        def per_step(name):
-            return (times[f"{name}/{n}/{BENCH_STEPS}"] - times[f"{name}/{n}/0"]) / BENCH_STEPS
-        table.add("drag-wall", f"drag step, N={n}: time, constant host (ns)", per_step("DragPlugin"),
-                  per_step("DragHandWritten"), "ns", 1.10)
+        table.add("drag-wall", f"drag step, N={n}: time, constant host (ns)", times[f"DragPair/{n}:plugin"],
+                  times[f"DragPair/{n}:hand"], "ns", 1.10)
 
     def stand_in_step(n):
         return (times[f"DragStandIn/{n}/{STAND_IN_STEPS}"] - times[f"DragStandIn/{n}/0"]) / STAND_IN_STEPS
