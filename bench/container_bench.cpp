@@ -1,7 +1,7 @@
-// The core framework's containers and identifiers against the standard library doing the same work.
+// The core framework's containers and identifiers against the standard library doing the same work,
+// each pair taking turns within one benchmark (turns.h).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drag_hosts.h"
+#include "turns.h"
 #include "zarnu/basearray.h"
 #include "zarnu/hashmap.h"
 #include "zarnu/string.h"
@@ -20,93 +21,80 @@ constexpr int64_t ELEMENTS = 1024;
 constexpr int KEYS = 1024;
 
 // Appends ELEMENTS values into reserved capacity, then sums them.
-void BaseArrayBaseline(benchmark::State& state) {
-  std::vector<int64_t> array;
-  array.reserve(ELEMENTS);
-  for (auto _ : state) {
-    array.clear();
-    for (int64_t i = 0; i < ELEMENTS; ++i) array.push_back(i);
-    int64_t sum = 0;
-    for (int64_t value : array) sum += value;
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BaseArrayBaseline);
-
 void BaseArray(benchmark::State& state) {
   benchhost::StandIn memory;
-  {
-    zarnu::BaseArray<int64_t> array;
-    array.ReserveForAppend(ELEMENTS);
-    for (auto _ : state) {
-      array.Flush();
-      for (int64_t i = 0; i < ELEMENTS; ++i) array.Append(i);
-      int64_t sum = 0;
-      for (int64_t value : array) sum += value;
-      benchmark::DoNotOptimize(sum);
-    }
-  }
+  zarnu::BaseArray<int64_t> array;
+  array.ReserveForAppend(ELEMENTS);
+  std::vector<int64_t> vector;
+  vector.reserve(ELEMENTS);
+  benchhost::TakeTurns(
+      state, 16,
+      [&] {
+        array.Flush();
+        for (int64_t i = 0; i < ELEMENTS; ++i) array.Append(i);
+        int64_t sum = 0;
+        for (int64_t value : array) sum += value;
+        benchmark::DoNotOptimize(sum);
+      },
+      [&] {
+        vector.clear();
+        for (int64_t i = 0; i < ELEMENTS; ++i) vector.push_back(i);
+        int64_t sum = 0;
+        for (int64_t value : vector) sum += value;
+        benchmark::DoNotOptimize(sum);
+      });
 }
 BENCHMARK(BaseArray);
 
-std::vector<std::string> KeyTexts() {
-  std::vector<std::string> keys;
-  for (int i = 0; i < KEYS; ++i) keys.push_back("net.zarnu.option." + std::to_string(i * 7919));
-  return keys;
-}
-
-void HashMapFindBaseline(benchmark::State& state) {
-  const std::vector<std::string> texts = KeyTexts();
-  std::unordered_map<std::string, std::string> map;
-  for (const auto& text : texts) map.emplace(text, "value");
-  for (auto _ : state) {
-    for (const auto& text : texts) benchmark::DoNotOptimize(map.find(text));
+// The same keys as host byte strings and as standard strings, with the maps built from them.
+struct Keys {
+  Keys() {
+    for (int i = 0; i < KEYS; ++i) {
+      texts.push_back("net.zarnu.option." + std::to_string(i * 7919));
+      keys.push_back(zarnu::CStringFromCText(texts.back().c_str()));
+    }
   }
-}
-BENCHMARK(HashMapFindBaseline);
+  std::vector<std::string> texts;
+  std::vector<zarnu::CString> keys;
+  const zarnu::CString value = zarnu::CStringFromCText("value");
+  const std::string text = "value";
+};
 
 void HashMapFind(benchmark::State& state) {
   benchhost::StandIn memory;
-  {
-    const std::vector<std::string> texts = KeyTexts();
-    std::vector<zarnu::CString> keys;
-    for (const auto& text : texts) keys.push_back(zarnu::CStringFromCText(text.c_str()));
-    const zarnu::CString value = zarnu::CStringFromCText("value");
-    zarnu::HashMap map;
-    bool created = false;
-    for (const auto& key : keys) (void)map.InsertOrFind(zarnu::CString(key), value, created);
-    for (auto _ : state) {
-      for (const auto& key : keys) benchmark::DoNotOptimize(map.Find(key));
-    }
-  }
+  const Keys keys;
+  zarnu::HashMap map;
+  std::unordered_map<std::string, std::string> standard;
+  bool created = false;
+  for (const auto& key : keys.keys) (void)map.InsertOrFind(zarnu::CString(key), keys.value, created);
+  for (const auto& text : keys.texts) standard.emplace(text, keys.text);
+  benchhost::TakeTurns(
+      state, 4,
+      [&] {
+        for (const auto& key : keys.keys) benchmark::DoNotOptimize(map.Find(key));
+      },
+      [&] {
+        for (const auto& text : keys.texts) benchmark::DoNotOptimize(standard.find(text));
+      });
 }
 BENCHMARK(HashMapFind);
 
-void HashMapInsertBaseline(benchmark::State& state) {
-  const std::vector<std::string> texts = KeyTexts();
-  const std::string value = "value";
-  for (auto _ : state) {
-    std::unordered_map<std::string, std::string> map;
-    for (const auto& text : texts) map.emplace(text, value);
-    benchmark::DoNotOptimize(map);
-  }
-}
-BENCHMARK(HashMapInsertBaseline);
-
 void HashMapInsert(benchmark::State& state) {
   benchhost::StandIn memory;
-  {
-    const std::vector<std::string> texts = KeyTexts();
-    std::vector<zarnu::CString> keys;
-    for (const auto& text : texts) keys.push_back(zarnu::CStringFromCText(text.c_str()));
-    const zarnu::CString value = zarnu::CStringFromCText("value");
-    for (auto _ : state) {
-      zarnu::HashMap map;
-      bool created = false;
-      for (const auto& key : keys) (void)map.InsertOrFind(zarnu::CString(key), value, created);
-      benchmark::DoNotOptimize(map.GetCount());
-    }
-  }
+  const Keys keys;
+  benchhost::TakeTurns(
+      state, 1,
+      [&] {
+        zarnu::HashMap map;
+        bool created = false;
+        for (const auto& key : keys.keys) (void)map.InsertOrFind(zarnu::CString(key), keys.value, created);
+        benchmark::DoNotOptimize(map.GetCount());
+      },
+      [&] {
+        std::unordered_map<std::string, std::string> standard;
+        for (const auto& text : keys.texts) standard.emplace(text, keys.text);
+        benchmark::DoNotOptimize(standard.size());
+      });
 }
 BENCHMARK(HashMapInsert);
 
@@ -124,52 +112,43 @@ struct Texts {
   std::vector<std::string> first, second;
 };
 
-void HashBaseline(benchmark::State& state) {
-  const Texts texts(state.range(0));
-  for (auto _ : state) {
-    for (const auto& text : texts.first) benchmark::DoNotOptimize(std::hash<std::string_view>{}(text));
-  }
-}
-BENCHMARK(HashBaseline)->RangeMultiplier(2)->Range(8, 64);
-
 void Hash(benchmark::State& state) {
   const Texts texts(state.range(0));
-  for (auto _ : state) {
-    for (const auto& text : texts.first) benchmark::DoNotOptimize(zarnu::Id::Hash(text.data(), text.size()));
-  }
+  benchhost::TakeTurns(
+      state, 64,
+      [&] {
+        for (const auto& text : texts.first)
+          benchmark::DoNotOptimize(zarnu::Id::Hash(text.data(), text.size()));
+      },
+      [&] {
+        for (const auto& text : texts.first) benchmark::DoNotOptimize(std::hash<std::string_view>{}(text));
+      });
 }
 BENCHMARK(Hash)->RangeMultiplier(2)->Range(8, 64);
 
 // Equal: each text against its copy. Unequal: each text against the next one, of the same length.
 template <bool EQUAL>
-void EqualsBaseline(benchmark::State& state) {
-  const Texts texts(state.range(0));
-  std::vector<std::string_view> a, b;
-  for (size_t i = 0; i < texts.first.size(); ++i) {
-    a.emplace_back(texts.first[i]);
-    b.emplace_back(EQUAL ? texts.second[i] : texts.second[(i + 1) % texts.second.size()]);
-  }
-  for (auto _ : state) {
-    for (size_t i = 0; i < a.size(); ++i) benchmark::DoNotOptimize(a[i] == b[i]);
-  }
-}
-
-template <bool EQUAL>
 void Equals(benchmark::State& state) {
   const Texts texts(state.range(0));
   std::vector<zarnu::Id> a, b;
+  std::vector<std::string_view> x, y;
   for (size_t i = 0; i < texts.first.size(); ++i) {
     const std::string& other = EQUAL ? texts.second[i] : texts.second[(i + 1) % texts.second.size()];
     a.emplace_back(texts.first[i].c_str(), zarnu::Id::Hash(texts.first[i].c_str()));
     b.emplace_back(other.c_str(), zarnu::Id::Hash(other.c_str()));
+    x.emplace_back(texts.first[i]);
+    y.emplace_back(other);
   }
-  for (auto _ : state) {
-    for (size_t i = 0; i < a.size(); ++i) benchmark::DoNotOptimize(a[i] == b[i]);
-  }
+  benchhost::TakeTurns(
+      state, 64,
+      [&] {
+        for (size_t i = 0; i < a.size(); ++i) benchmark::DoNotOptimize(a[i] == b[i]);
+      },
+      [&] {
+        for (size_t i = 0; i < x.size(); ++i) benchmark::DoNotOptimize(x[i] == y[i]);
+      });
 }
-BENCHMARK(EqualsBaseline<true>)->RangeMultiplier(2)->Range(8, 64);
 BENCHMARK(Equals<true>)->RangeMultiplier(2)->Range(8, 64);
-BENCHMARK(EqualsBaseline<false>)->RangeMultiplier(2)->Range(8, 64);
 BENCHMARK(Equals<false>)->RangeMultiplier(2)->Range(8, 64);
 
 }  // namespace

@@ -1,46 +1,54 @@
 // One drag step of the Tarrow Move Tool against the hand-written loop making the same host calls, over a
 // host whose entries cost a constant; and the stand-in host's own cost of a step as the selection grows.
-// A step's time is that of a drag of STEPS steps less that of a drag of none, over STEPS; the stand-in's
+// A step's time is that of a drag of many steps less that of a drag of none, over the steps; the stand-in's
 // steps cost far more, so fewer of them serve.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "drag_hosts.h"
 
 namespace {
 
-constexpr int64_t STEPS = 256;
 constexpr int64_t STAND_IN_STEPS = 32;
 
-// The plug-in's drag and the hand-written one take turns within each iteration, so that both see the
-// same drift of a shared machine; each is timed by itself and reported per step as a counter.
+// A step of the plug-in's drag and of the hand-written one, taking turns as in turns.h: a drag of the
+// benchmark's steps less a drag of none, over the steps. Large selections take fewer steps, so that each
+// repetition still holds many drags to take the fastest of.
 void DragPair(benchmark::State& state) {
   benchhost::StandIn memory;
   benchhost::ConstantHost host(static_cast<int32_t>(state.range(0)));
   benchhost::Tool tool;
+  const int64_t dragSteps = state.range(1);
   const mrv::Vector start{0, 0, 500};
-  const auto timed = [&](int64_t steps, auto&& drag) {
+  const auto plugin = [&](int64_t steps) {
     host.SetSteps(steps);
-    const auto begin = std::chrono::steady_clock::now();
-    drag();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
-  };
-  const auto plugin = [&] {
     benchmark::DoNotOptimize(
         tool->HandleMouseInput(host.Document(), nullptr, host.View(), host.Window(), host.Event()));
   };
-  const auto hand = [&] {
+  const auto hand = [&](int64_t steps) {
+    host.SetSteps(steps);
     benchhost::HandWrittenDrag(host, start);
     benchmark::ClobberMemory();
   };
-  double pluginTime = 0, handTime = 0;
+  // The fastest drag of each length, for the reason turns.h gives.
+  const auto timed = [](auto& drag, int64_t steps) {
+    const auto begin = std::chrono::steady_clock::now();
+    drag(steps);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+  };
+  constexpr double NEVER = std::numeric_limits<double>::infinity();
+  double plugin0 = NEVER, pluginSteps = NEVER, hand0 = NEVER, handSteps = NEVER;
   for (auto _ : state) {
-    pluginTime += timed(STEPS, plugin) - timed(0, plugin);
-    handTime += timed(STEPS, hand) - timed(0, hand);
+    pluginSteps = std::min(pluginSteps, timed(plugin, dragSteps));
+    plugin0 = std::min(plugin0, timed(plugin, 0));
+    handSteps = std::min(handSteps, timed(hand, dragSteps));
+    hand0 = std::min(hand0, timed(hand, 0));
   }
-  state.counters["plugin"] = benchmark::Counter(pluginTime / STEPS, benchmark::Counter::kAvgIterations);
-  state.counters["hand"] = benchmark::Counter(handTime / STEPS, benchmark::Counter::kAvgIterations);
+  state.counters["measured"] = (pluginSteps - plugin0) / static_cast<double>(dragSteps);
+  state.counters["baseline"] = (handSteps - hand0) / static_cast<double>(dragSteps);
 }
 
 void DragStandIn(benchmark::State& state) {
@@ -54,7 +62,7 @@ void StandInSizes(benchmark::internal::Benchmark* b) {
     for (int64_t steps : {int64_t{0}, STAND_IN_STEPS}) b->Args({n, steps});
 }
 
-BENCHMARK(DragPair)->Arg(1)->Arg(16)->Arg(1024)->Arg(65536);
+BENCHMARK(DragPair)->Args({1, 256})->Args({16, 256})->Args({1024, 256})->Args({65536, 4});
 BENCHMARK(DragStandIn)->Apply(StandInSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

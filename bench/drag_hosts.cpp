@@ -173,7 +173,9 @@ void HandWrittenDrag(ConstantHost& host, const mrv::Vector& start) {
   mrv::EditorView* const view = host.View();
   mrv::ObjectArray* const selection = host.Selection();
   mrv::SnapEngine* const engine = host.Engine();
-  const mrv::Vector* const startPositions = host.Positions();
+  // Like any drag, it moves every object from where it was at the press, kept apart from the objects.
+  const std::vector<mrv::Vector> starts(host.Positions(), host.Positions() + host.Count());
+  const mrv::Vector* const startPositions = starts.data();
   const int64_t startCount = host.Count();
   const auto poll = mrv::PollMouseDragOp::Entry();
   const auto worldToScreen = mrv::WorldToScreenOp::Entry();

@@ -54,7 +54,8 @@ class ConstantHost {
   mrv::SettingsContainer event_{};
 };
 
-// The step the plug-in makes, written by hand against entries read once: steps until the poll ends.
+// The steps of a drag written by hand against entries read once, until the poll ends; the start
+// positions are copied first, as the plug-in's press does.
 void HandWrittenDrag(ConstantHost& host, const mrv::Vector& start);
 
 // The Tarrow Move Tool in host memory, as the host holds it.

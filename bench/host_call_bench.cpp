@@ -7,8 +7,11 @@
 #include "mrv_generalops.h"
 #include "mrv_hosttable.h"
 #include "mrv_snapping.h"
+#include "turns.h"
 
 namespace {
+
+constexpr int64_t BATCH = 4096;
 
 void* FindPlugin(uint32_t id, int32_t kind) {
   benchmark::DoNotOptimize(id);
@@ -47,29 +50,21 @@ struct FakeHost {
 void* (*volatile g_direct)(uint32_t, int32_t) = &FindPlugin;
 bool (*volatile g_directSnap)(mrv::SnapEngine*, const mrv::Vector*, mrv::SnapHit*, int32_t) = &SnapPoint;
 
-void ForwardBaseline(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(g_direct(440000112u, 17));
-}
-BENCHMARK(ForwardBaseline);
-
 void Forward(benchmark::State& state) {
   FakeHost host;
-  for (auto _ : state) benchmark::DoNotOptimize(mrv::FindRegisteredPlugin(440000112u, 17));
+  benchhost::TakeTurns(
+      state, BATCH, [] { benchmark::DoNotOptimize(mrv::FindRegisteredPlugin(440000112u, 17)); },
+      [] { benchmark::DoNotOptimize(g_direct(440000112u, 17)); });
 }
 BENCHMARK(Forward);
-
-void CachedLibraryBaseline(benchmark::State& state) {
-  const mrv::Vector point{1, 2, 3};
-  mrv::SnapHit hit{};
-  for (auto _ : state) benchmark::DoNotOptimize(g_directSnap(nullptr, &point, &hit, 1));
-}
-BENCHMARK(CachedLibraryBaseline);
 
 void CachedLibrary(benchmark::State& state) {
   FakeHost host;
   const mrv::Vector point{1, 2, 3};
   mrv::SnapHit hit{};
-  for (auto _ : state) benchmark::DoNotOptimize(mrv::SnapPoint(nullptr, &point, &hit, 1));
+  benchhost::TakeTurns(
+      state, BATCH, [&] { benchmark::DoNotOptimize(mrv::SnapPoint(nullptr, &point, &hit, 1)); },
+      [&] { benchmark::DoNotOptimize(g_directSnap(nullptr, &point, &hit, 1)); });
 }
 BENCHMARK(CachedLibrary);
 

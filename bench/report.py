@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures every figure of the benchmark table in one run and prints it.
 
-Wall times come from mrv_bench (Google Benchmark, the median of repetitions); instruction and call
+Wall times come from mrv_bench (Google Benchmark): each pair takes turns within one benchmark and
+reports both sides as counters, the median over repetitions; instruction and call
 counts from mrv_probe run under callgrind, where each region is collected alone and dumped under its
 label. Each row compares a measurement with its baseline from the same run and says whether the
 target was met; a missed row carries what was found about it. The rows go to results.json as well.
@@ -18,6 +19,7 @@ import tempfile
 
 SIZES = [1, 16, 1024, 65536]
 STEPS = 4  # drag steps of a probe region (bench/probe.cpp)
+PAIR_STEPS = {1: 256, 16: 256, 1024: 256, 65536: 4}  # drag steps of DragPair (bench/drag_bench.cpp)
 STAND_IN_STEPS = 32  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
 HASH_TEXT = "zarnu::Id::HashBytes("
 ALLOCATORS = {"malloc", "calloc", "realloc"}
@@ -159,7 +161,7 @@ def wall_times(bin_dir):
         if row.get("aggregate_name") != "median":
             continue
         times[row["run_name"]] = float(row["cpu_time"])
-        for counter in ("plugin", "hand"):
+        for counter in ("measured", "baseline"):
             if counter in row:
                 times[f"{row['run_name']}:{counter}"] = float(row[counter])
     return times
@@ -212,18 +214,20 @@ def main():
         empty, _ = callgrind([probe, "startup", os.path.join(bin_dir, "empty_module.so")], scratch)
 
     table = Table()
-    table.add("forward", "forwarding operation vs indirect call (ns)", times["Forward"],
-              times["ForwardBaseline"], "ns", 1.05)
-    table.add("cached", "cached library operation vs direct call (ns)", times["CachedLibrary"],
-              times["CachedLibraryBaseline"], "ns", 1.2)
+
+    def pair(name):
+        return times[f"{name}:measured"], times[f"{name}:baseline"]
+
+    table.add("forward", "forwarding operation vs indirect call (ns)", *pair("Forward"), "ns", 1.05)
+    table.add("cached", "cached library operation vs direct call (ns)", *pair("CachedLibrary"), "ns", 1.2)
     for n in SIZES:
         def per_object(kind):
             return (own_instructions(drag[f"{kind}/{n}/{STEPS}"]) - own_instructions(drag[f"{kind}/{n}/0"])) / STEPS / n
         table.add("drag-instructions", f"drag step, N={n}: plug-in's instructions per object",
                   per_object("plugin"), per_object("hand"), "instructions", 1.05)
     for n in SIZES:
-        table.add("drag-wall", f"drag step, N={n}: time, constant host (ns)", times[f"DragPair/{n}:plugin"],
-                  times[f"DragPair/{n}:hand"], "ns", 1.10)
+        table.add("drag-wall", f"drag step, N={n}: time, constant host (ns)", *pair(f"DragPair/{n}/{PAIR_STEPS[n]}"), "ns",
+                  1.10)
 
     def stand_in_step(n):
         return (times[f"DragStandIn/{n}/{STAND_IN_STEPS}"] - times[f"DragStandIn/{n}/0"]) / STAND_IN_STEPS
@@ -242,21 +246,19 @@ def main():
     hashes = hash_calls(startup["startup"])
     table.add("hashes", "start-up: identifier hashes computed", hashes, hash_calls(empty["startup"]), "hashes",
               None, met=hashes == 0, target_text="0")
-    table.add("basearray", "BaseArray append and iterate vs std::vector (ns)", times["BaseArray"],
-              times["BaseArrayBaseline"], "ns", 1.05)
-    table.add("hashmap-find", "HashMap find, 1024 keys vs std::unordered_map (ns)", times["HashMapFind"],
-              times["HashMapFindBaseline"], "ns", 1.2)
-    table.add("hashmap-insert", "HashMap insert, 1024 keys vs std::unordered_map (ns)", times["HashMapInsert"],
-              times["HashMapInsertBaseline"], "ns", None)
+    table.add("basearray", "BaseArray append and iterate vs std::vector (ns)", *pair("BaseArray"), "ns", 1.05)
+    table.add("hashmap-find", "HashMap find, 1024 keys vs std::unordered_map (ns)", *pair("HashMapFind"), "ns",
+              1.2)
+    table.add("hashmap-insert", "HashMap insert, 1024 keys vs std::unordered_map (ns)", *pair("HashMapInsert"),
+              "ns", None)
     for length in (8, 16, 32, 64):
-        table.add("hash", f"Id::Hash, {length} bytes vs std::hash<string_view> (ns)", times[f"Hash/{length}"],
-                  times[f"HashBaseline/{length}"], "ns", 1.2)
+        table.add("hash", f"Id::Hash, {length} bytes vs std::hash<string_view> (ns)", *pair(f"Hash/{length}"),
+                  "ns", 1.2)
     for equal, target in ((True, 1.5), (False, 0.6)):
         word = "equal" if equal else "unequal"
         for length in (8, 16, 32, 64):
             table.add(f"equals-{word}", f"Id equality, {word} {length}-byte texts vs == (ns)",
-                      times[f"Equals<{str(equal).lower()}>/{length}"],
-                      times[f"EqualsBaseline<{str(equal).lower()}>/{length}"], "ns", target)
+                      *pair(f"Equals<{str(equal).lower()}>/{length}"), "ns", target)
     # A line is assembled in an inline buffer of 2,048 bytes and only a longer one takes a C-heap block;
     # the host's string object the line is handed over in is the host's request, reported beside it.
     for length, target in ((2047, 0), (4096, None)):
