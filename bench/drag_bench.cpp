@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 
 #include "drag_hosts.h"
@@ -51,18 +52,31 @@ void DragPair(benchmark::State& state) {
   state.counters["baseline"] = (handSteps - hand0) / static_cast<double>(dragSteps);
 }
 
+// A step through the stand-in host's entries: its fastest drag of the steps less its fastest of none.
 void DragStandIn(benchmark::State& state) {
   benchhost::StandIn standIn(static_cast<int32_t>(state.range(0)));
   benchhost::Tool tool;
-  for (auto _ : state) benchmark::DoNotOptimize(standIn.Drag(tool, state.range(1)));
-}
-
-void StandInSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {1024, 65536})
-    for (int64_t steps : {int64_t{0}, STAND_IN_STEPS}) b->Args({n, steps});
+  const int64_t dragSteps = state.range(1);
+  // Processor time: a drag of this length spans many time slices of a shared machine.
+  const auto timed = [&](int64_t steps) {
+    const std::clock_t begin = std::clock();
+    benchmark::DoNotOptimize(standIn.Drag(tool, steps));
+    return static_cast<double>(std::clock() - begin) * 1e9 / CLOCKS_PER_SEC;
+  };
+  // A first drag grows the host's journals; the ones timed find them grown.
+  timed(dragSteps);
+  double none = std::numeric_limits<double>::infinity(), some = none;
+  for (auto _ : state) {
+    some = std::min(some, timed(dragSteps));
+    none = std::min(none, timed(0));
+  }
+  state.counters["step"] = (some - none) / static_cast<double>(dragSteps);
 }
 
 BENCHMARK(DragPair)->Args({1, 256})->Args({16, 256})->Args({1024, 256})->Args({65536, 4});
-BENCHMARK(DragStandIn)->Apply(StandInSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(DragStandIn)
+    ->Args({1024, STAND_IN_STEPS})
+    ->Args({65536, STAND_IN_STEPS})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -161,7 +161,7 @@ def wall_times(bin_dir):
         if row.get("aggregate_name") != "median":
             continue
         times[row["run_name"]] = float(row["cpu_time"])
-        for counter in ("measured", "baseline"):
+        for counter in ("measured", "baseline", "step"):
             if counter in row:
                 times[f"{row['run_name']}:{counter}"] = float(row[counter])
     return times
@@ -230,7 +230,7 @@ def main():
                   1.10)
 
     def stand_in_step(n):
-        return (times[f"DragStandIn/{n}/{STAND_IN_STEPS}"] - times[f"DragStandIn/{n}/0"]) / STAND_IN_STEPS
+        return times[f"DragStandIn/{n}/{STAND_IN_STEPS}:step"] / 1e6
     table.add("stand-in", "stand-in host drag step, N=65536 over N=1024 (ms)", stand_in_step(65536),
               stand_in_step(1024), "ms", 80)
     per_step_allocations = max(
