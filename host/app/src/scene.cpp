@@ -46,6 +46,37 @@ ParameterValue ParameterValue::Float(double value) {
   return result;
 }
 
+size_t ObjectIndex::Slot(const void* pointer) const {
+  // The address itself, past the allocator's alignment: objects made one after another land in
+  // neighbouring slots, so a drag over them walks the table in order.
+  return static_cast<size_t>(reinterpret_cast<uintptr_t>(pointer) >> 4) & (slots_.size() - 1);
+}
+
+Object* ObjectIndex::Find(const void* pointer) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = Slot(pointer);; slot = (slot + 1) & mask) {
+    Object* object = slots_[slot];
+    if (object == nullptr || object == pointer) return object;
+  }
+}
+
+void ObjectIndex::Add(Object* object) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<Object*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, nullptr);
+    count_ = 0;
+    for (Object* kept : old) {
+      if (kept != nullptr) Add(kept);
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t slot = Slot(object);
+  while (slots_[slot] != nullptr) slot = (slot + 1) & mask;
+  slots_[slot] = object;
+  ++count_;
+}
+
 Object* Document::AddObject(const std::string& objectName, Vec3 objectPosition, Object* objectParent) {
   auto object = std::make_unique<Object>();
   object->name = objectName;
@@ -53,7 +84,7 @@ Object* Document::AddObject(const std::string& objectName, Vec3 objectPosition, 
   object->parent = objectParent;
   object->document = this;
   objects.push_back(std::move(object));
-  index_.emplace(objects.back().get(), objects.back().get());
+  index_.Add(objects.back().get());
   return objects.back().get();
 }
 
