@@ -21,7 +21,7 @@ SIZES = [1, 16, 1024, 65536]
 STEPS = 4  # drag steps of a probe region (bench/probe.cpp)
 PAIR_STEPS = {1: 256, 16: 256, 1024: 256, 65536: 4}  # drag steps of DragPair (bench/drag_bench.cpp)
 STAND_IN_STEPS = 32  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
-HASH_TEXT = "zarnu::Id::HashBytes("
+HASH_ENTRIES = ("zarnu::Id::HashBytes(", "zarnu::Id::HashText(")
 ALLOCATORS = {"malloc", "calloc", "realloc"}
 # Code that is not the plug-in's: the hosts, the standard library.
 FOREIGN = ("benchhost::(anonymous namespace)::", "mhost::", "std::", "__gnu_cxx::")
@@ -143,8 +143,10 @@ def own_heap_calls(dump):
 
 
 def hash_calls(dump):
+    """Calls of the run-time hash, whichever of its two entries they come through."""
     _, calls = dump
-    return sum(count for (_ob, _fn, callee), count in calls.items() if callee and callee.startswith(HASH_TEXT))
+    return sum(count for (_ob, fn, callee), count in calls.items()
+               if callee and callee.startswith(HASH_ENTRIES) and not (fn or "").startswith(HASH_ENTRIES))
 
 
 def wall_times(bin_dir):

@@ -51,7 +51,10 @@ Construction ConstructHeader(EntityBase* record, int32_t kind, const Id& id, Ent
   }
   if (!ZARNU_CHECK(!id.IsOwned())) return REFUSED;
   record->kind = kind;
-  record->id = id;
+  // Both identifiers are literals (the check above, and every earlier construction made it): the words
+  // are copied, with no reference to take or give up.
+  record->id.text = id.text;
+  record->id.value = id.value;
   record->owner = owner;
   record->state = 0;
   record->flags |= flags | EntityBase::CONSTRUCTED;
@@ -201,6 +204,26 @@ UseNode* AddUse(UseNode* node, EntityBase* target, TranslationUnitRecord* unit, 
   node->next = unit->uses;
   unit->uses = node;
   return node;
+}
+
+void AddUses(UseNode* nodes, EntityBase* const* targets, int64_t count, TranslationUnitRecord* unit) {
+  for (int64_t i = 0; i < count; ++i) AddUse(&nodes[i], targets[i], unit, nullptr, 0);
+}
+
+NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const char* id, void* buffer,
+                                         NvMTableFiller filler, TranslationUnitRecord* owner) {
+  return DeclareInterfaceNvMTable(record, LiteralId(id), buffer, filler, owner);
+}
+
+NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const Id& id, void* buffer,
+                                         NvMTableFiller filler, TranslationUnitRecord* owner) {
+  if (!ConstructEntity(&record->header, EntityBase::INTERFACE_NVMTABLE, id, owner, EntityBase::CONSTRUCTED))
+    return record;
+  record->reserved56 = 0;
+  record->reserved64 = 0;
+  record->buffer = buffer;
+  record->filler = filler;
+  return record;
 }
 
 UseNode* AddNamedUse(UseNode* node, const char* dependencyName, TranslationUnitRecord* unit,

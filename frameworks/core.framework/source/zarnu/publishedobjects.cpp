@@ -1,5 +1,6 @@
-// Records of the objects the host publishes for the core framework: the error prototypes and the
-// registries. The host fills their reference cells, on demand through its initialiser.
+// Records of the objects the host publishes for the core framework: the error prototypes, the
+// registries and the data types of the core enumerations the host prints by name. The host fills their
+// reference cells, on demand through its initialiser.
 #include "zarnu/errordeclarations.h"
 #include "zarnu/registries.h"
 
@@ -59,6 +60,31 @@ constinit DeclarationRecord g_registryUnits{};
 constinit DeclarationRecord g_registryWriteArchiveClasses{};
 
 namespace {
+
+// The enumeration data types: the record of each is read by the host only.
+constexpr Id ENUM_DATA_TYPES[] = {
+    Id::Constant("net.zarnu.datatype.enum.iobrowseflags"),
+    Id::Constant("net.zarnu.datatype.enum.subsystem"),
+    Id::Constant("net.zarnu.datatype.enum.application_urltype"),
+    Id::Constant("net.zarnu.datatype.enum.applicationmode"),
+    Id::Constant("net.zarnu.datatype.enum.iotimemode"),
+    Id::Constant("net.zarnu.datatype.enum.urlcompare"),
+    Id::Constant("net.zarnu.datatype.enum.iodetect"),
+    Id::Constant("net.zarnu.datatype.enum.openstreamflags"),
+    Id::Constant("net.zarnu.datatype.enum.normalizeflags"),
+    Id::Constant("net.zarnu.datatype.enum.ioattributes"),
+    Id::Constant("net.zarnu.datatype.enum.ioshowinosflags"),
+    Id::Constant("net.zarnu.datatype.enum.writemeta"),
+    Id::Constant("net.zarnu.datatype.enum.targetaudience"),
+    Id::Constant("net.zarnu.datatype.enum.output"),
+    Id::Constant("net.zarnu.datatype.enum.valuekind"),
+    Id::Constant("net.zarnu.datatype.enum.compareresult"),
+    Id::Constant("net.zarnu.datatype.enum.equality"),
+    Id::Constant("net.zarnu.datatype.enum.collection_resize_flags"),
+    Id::Constant("net.zarnu.datatype.enum.asset_update_policy"),
+};
+constexpr int64_t ENUM_DATA_TYPE_COUNT = sizeof(ENUM_DATA_TYPES) / sizeof(ENUM_DATA_TYPES[0]);
+constinit DeclarationRecord g_enumDataTypes[ENUM_DATA_TYPE_COUNT] = {};
 
 struct Published {
   DeclarationRecord* record;
@@ -140,6 +166,8 @@ constexpr Published PUBLISHED[] = {
 
 [[maybe_unused]] const bool g_published = [] {
   for (const Published& entry : PUBLISHED) DeclareEntity(entry.record, entry.kind, entry.id, &g_unit, 0);
+  for (int64_t i = 0; i < ENUM_DATA_TYPE_COUNT; ++i)
+    DeclareEntity(&g_enumDataTypes[i], EntityBase::DECLARATION, ENUM_DATA_TYPES[i], &g_unit, 0);
   return true;
 }();
 
