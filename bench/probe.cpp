@@ -1,8 +1,8 @@
 // Regions whose instructions callgrind counts (make bench runs this program under it): each region is
 // collected alone and dumped under its label, and the host allocator's requests within it are printed as
 // "label host-allocations N". Modes: drag (the plug-in's step and the hand-written one over a host whose
-// entries cost a constant), diagnostic (lines of 2,047 and 4,096 bytes), startup PATH (load, bind,
-// actions 1, 6/1 and 2 of a module).
+// entries cost a constant), standin (a step through the stand-in host), diagnostic (lines of 2,047 and 4,096
+// bytes), startup PATH (load, bind, actions 1, 6/1 and 2 of a module).
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -54,6 +54,20 @@ int Drag() {
   return 0;
 }
 
+// The stand-in host's own step: every instruction of a drag through its entries, host and plug-in.
+int StandInDrag() {
+  for (int32_t n : {1024, 65536}) {
+    benchhost::StandIn standIn(n);
+    benchhost::Tool tool;
+    standIn.Drag(tool, 1);
+    for (int64_t steps : {int64_t{0}, STEPS}) {
+      Region(standIn.Session(), "standin/" + std::to_string(n) + "/" + std::to_string(steps),
+             [&] { standIn.Drag(tool, steps); });
+    }
+  }
+  return 0;
+}
+
 int Diagnostic() {
   benchhost::StandIn memory;
   // A line of L bytes: L - 1 characters and the line break, then the terminating zero.
@@ -90,7 +104,8 @@ int Startup(const char* path) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "drag") == 0) return Drag();
   if (argc == 2 && std::strcmp(argv[1], "diagnostic") == 0) return Diagnostic();
+  if (argc == 2 && std::strcmp(argv[1], "standin") == 0) return StandInDrag();
   if (argc == 3 && std::strcmp(argv[1], "startup") == 0) return Startup(argv[2]);
-  std::fprintf(stderr, "usage: %s drag | diagnostic | startup MODULE\n", argv[0]);
+  std::fprintf(stderr, "usage: %s drag | standin | diagnostic | startup MODULE\n", argv[0]);
   return 2;
 }

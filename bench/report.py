@@ -36,8 +36,12 @@ MISSES = {
     "drag-instructions": "see the disassembly of FollowMouse against HandWrittenDrag",
     "drag-wall": "the step runs the same instructions as the hand-written loop (the rows above); what is "
                  "left is drift of a shared machine in the difference of two drags",
-    "stand-in": "a step touches every selected object of the stand-in (its position write, and the "
-                "snapping library's walk over the document), so the objects' cache misses grow with N",
+    "stand-in": "the work is linear (the instruction row below); a step touches every selected object "
+                "of the stand-in twice (its position write, and the snapping library's walk over the "
+                "document), 13 MB at N=65536, so the time per object grows with the cache misses, which "
+                "on this shared machine depend on what else runs: 71 to 116 over runs; tried an "
+                "unordered_map index, then an open-addressed one with neighbours in neighbouring slots "
+                "(kept, fewer misses), and Fibonacci hashing (more misses, dropped)",
     "basearray": "every append reloads count, capacity and data: the empty array's data word holds its "
                  "own address, so the compiler cannot keep the words in registers across the stores "
                  "of elements of the count's type, while std::vector's pointers stay in registers; "
@@ -210,6 +214,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         drag, drag_allocations = callgrind([probe, "drag"], scratch)
         diagnostic, diagnostic_allocations = callgrind([probe, "diagnostic"], scratch)
+        stand_in, _ = callgrind([probe, "standin"], scratch)
         startup, started = callgrind([probe, "startup", os.path.join(bin_dir, "tarrowtool.so")], scratch)
         if started.get("startup loaded") != 1:
             sys.exit("the plug-in did not load in the start-up probe")
@@ -235,6 +240,13 @@ def main():
         return times[f"DragStandIn/{n}/{STAND_IN_STEPS}:step"] / 1e6
     table.add("stand-in", "stand-in host drag step, N=65536 over N=1024 (ms)", stand_in_step(65536),
               stand_in_step(1024), "ms", 80)
+
+    def stand_in_instructions(n):
+        def total(steps):
+            return sum(stand_in[f"standin/{n}/{steps}"][0].values())
+        return (total(STEPS) - total(0)) / STEPS
+    table.add("stand-in-instructions", "stand-in host drag step, N=65536 over N=1024 (instructions)",
+              stand_in_instructions(65536), stand_in_instructions(1024), "instructions", 80)
     per_step_allocations = max(
         (drag_allocations[f"plugin/{n}/{STEPS} host-allocations"] - drag_allocations[f"plugin/{n}/0 host-allocations"]
          + own_heap_calls(drag[f"plugin/{n}/{STEPS}"]) - own_heap_calls(drag[f"plugin/{n}/0"])) / STEPS
