@@ -31,8 +31,10 @@ MISSES = {
     "forward": "the two dependent loads of the host table are the whole difference (the disassembly "
                "check finds nothing else); a plain indirect call loads one pointer, and the host table "
                "cannot be read once for all since it is an ordinary global the call may change",
-    "cached": "the cache slot, the size field and the entry are three dependent loads before the call; "
-              "the size check may not be skipped",
+    "cached": "the slot, its size field and the entry are three dependent loads, with the slot's and "
+              "the entry's null tests, before the call (the inline path has nothing else); the size "
+              "check may not be skipped; a slot that pointed at a sentinel table of size -1 would drop "
+              "one test, but the Part has the slot zero at load",
     "drag-instructions": "see the disassembly of FollowMouse against HandWrittenDrag",
     "drag-wall": "the step runs the same instructions as the hand-written loop (the rows above); what is "
                  "left is drift of a shared machine in the difference of two drags",
