@@ -3,7 +3,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind
 # The Windows build and its run under Wine; the posix flavour of MinGW-w64 has the C++ threads.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -77,8 +77,9 @@ test-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
 test-windows-plugin: windows
 	ctest --preset windows -j $(JOBS) -L plugin
 
+# Every figure of the table measured in one run; the rows also go to build/bench/results.json.
 bench: build
-	./build/bin/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
+	python3 bench/report.py build/bin build/bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
