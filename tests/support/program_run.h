@@ -1,10 +1,11 @@
 #pragma once
 // Runs morvane-host as a user does, with standard output and error in one text.
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+
+#include "mhost/platform.h"
 
 namespace testsupport {
 
@@ -14,15 +15,14 @@ struct ProgramRun {
 };
 
 inline ProgramRun RunHost(const std::string& arguments) {
-  const std::string command = std::string(MRV_BINARY_DIR) + "/bin/morvane-host " + arguments + " 2>&1";
   ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
+  const std::string program = std::filesystem::path(MRV_HOST_PROGRAM).make_preferred().string();
+  std::FILE* pipe = mhost::StartProgram(program + " " + arguments + " 2>&1");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
   size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+  run.status = mhost::FinishProgram(pipe);
   return run;
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zarnu/compiler.h"
+
 namespace mrv {
 
 struct LibraryTable {
@@ -28,13 +30,21 @@ enum LIBRARYID : uint32_t {
 // Host libraries are published as plug-ins of this kind.
 inline constexpr int32_t LIBRARY_PLUGIN_KIND = 17;
 
-extern LibraryCache g_snapLibraryCache;
-extern LibraryCache g_descriptionLibraryCache;
-extern LibraryCache g_iconLibraryCache;
+extern ZARNU_HIDDEN LibraryCache g_snapLibraryCache;
+extern ZARNU_HIDDEN LibraryCache g_descriptionLibraryCache;
+extern ZARNU_HIDDEN LibraryCache g_iconLibraryCache;
+
+// LookupLibrary without a table in the cache: asks the host and fills the cache.
+LibraryTable* FetchLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache);
 
 // The library's table when the host has one long enough for the entry at requiredOffset, else null.
-// A null cache asks the host every time.
-LibraryTable* LookupLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache);
+// A null cache asks the host every time. A cached table costs its load and the size check, inline.
+inline LibraryTable* LookupLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache) {
+  LibraryTable* table = cache != nullptr ? cache->table : nullptr;
+  if (table == nullptr) [[unlikely]]
+    return FetchLibrary(libraryId, requiredOffset, cache);
+  return requiredOffset <= static_cast<int64_t>(table->size) ? table : nullptr;
+}
 
 // Whether the host has the library at all; no size check, no cache.
 bool IsLibraryPresent(uint32_t libraryId);

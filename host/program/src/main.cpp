@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "mhost/platform.h"
 #include "mhost/scene_script.h"
 #include "mhost/story.h"
 #include "mhost/validator.h"
@@ -12,9 +13,8 @@
 namespace {
 
 std::filesystem::path ProgramDirectory() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path(".") : self.parent_path();
+  const std::string self = mhost::ExecutablePath();
+  return self.empty() ? std::filesystem::path(".") : std::filesystem::path(self).parent_path();
 }
 
 }  // namespace

@@ -332,7 +332,13 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   if (auto endTool = wire::Read<EndCallback>(tool->record.data(), ON_END)) endTool(data);
   tell("the user leaves the tool: end");
   console();
-  if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
+  if (!options.picturePath.empty()) {
+    if (WRITES_PNG) {
+      DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
+    } else {
+      tell(std::string("no picture of the view: ") + NO_PNG_WRITER);
+    }
+  }
   const int32_t end = session.Main(3);
   tell("action 3, plug-in end: " + std::to_string(end));
   console();

@@ -57,8 +57,13 @@ static_assert(offsetof(VirtualInterfaceRecord, reserved128) == 128);
 static_assert(offsetof(VirtualInterfaceRecord, reserved136) == 136);
 static_assert(sizeof(VirtualInterfaceRecord) == 144);
 
-// The form for the static methods of a virtual interface: no fallback, the flags last.
+// The form for the static methods of a virtual interface: no fallback, the flags last. Each declaration
+// takes its id as a text, hashed at load, or as an Id hashed at build time (Id::Constant).
 NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const char* id,
+                                                  void** methods, void* hostWord, const char* methodNames,
+                                                  int64_t methodCount, MethodInstaller installer,
+                                                  TranslationUnitRecord* owner, uint32_t flags);
+NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const Id& id,
                                                   void** methods, void* hostWord, const char* methodNames,
                                                   int64_t methodCount, MethodInstaller installer,
                                                   TranslationUnitRecord* owner, uint32_t flags);
@@ -67,8 +72,16 @@ VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, 
                                                 const char* typeName, VirtualInterfaceRecord* const* bases,
                                                 const char* methodNames, TranslationUnitRecord* owner,
                                                 uint32_t flags);
+VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const Id& id,
+                                                const char* typeName, VirtualInterfaceRecord* const* bases,
+                                                const char* methodNames, TranslationUnitRecord* owner,
+                                                uint32_t flags);
 // The single-base form: SINGLE_BASE is added and the base record itself is kept.
 VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const char* id,
+                                                const char* typeName, VirtualInterfaceRecord* base,
+                                                const char* methodNames, TranslationUnitRecord* owner,
+                                                uint32_t flags);
+VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const Id& id,
                                                 const char* typeName, VirtualInterfaceRecord* base,
                                                 const char* methodNames, TranslationUnitRecord* owner,
                                                 uint32_t flags);

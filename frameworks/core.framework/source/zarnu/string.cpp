@@ -23,9 +23,9 @@ constinit DeclarationRecord g_utf8Decoding{};
 constinit DeclarationRecord g_utf8Encoding{};
 
 [[maybe_unused]] const bool g_codecsDeclared = [] {
-  DeclareEntity(&g_utf8Decoding, EntityBase::DECLARATION, Id::Literal("net.zarnu.stringdecoding.utf8"),
+  DeclareEntity(&g_utf8Decoding, EntityBase::DECLARATION, Id::Constant("net.zarnu.stringdecoding.utf8"),
                 &g_unit, 0);
-  DeclareEntity(&g_utf8Encoding, EntityBase::DECLARATION, Id::Literal("net.zarnu.stringencoding.utf8"),
+  DeclareEntity(&g_utf8Encoding, EntityBase::DECLARATION, Id::Constant("net.zarnu.stringencoding.utf8"),
                 &g_unit, 0);
   return true;
 }();

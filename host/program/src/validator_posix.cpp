@@ -1,5 +1,3 @@
-#include "mhost/validator.h"
-
 #include <fnmatch.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+
+#include "mhost/validator.h"
 
 namespace mhost {
 
