@@ -7,6 +7,8 @@
 
 namespace mhost {
 
+HostOptions::HostOptions() = default;
+
 std::vector<LibraryOptions> HostOptions::DefaultLibraries() {
   // The snapping, description and icon libraries, each table as long as the entries the host serves.
   std::vector<LibraryOptions> libraries(3);

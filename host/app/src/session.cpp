@@ -7,8 +7,6 @@
 
 namespace mhost {
 
-Session::Session() : Session(HostOptions()) {}
-
 Session::Session(HostOptions options)
     : options_(std::move(options)),
       allocator_([](const std::string& fault) { RecordFault(fault); }),
@@ -49,7 +47,7 @@ bool Session::Load(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);
     allocator_.SetFault({});
-    app_->SetPluginFile(error ? path : absolute.lexically_normal().string());
+    app_->SetPluginFile(error ? path : absolute.lexically_normal().generic_string());
     allocator_.SetFault(options_.allocationFault);
   }
   std::string reason;

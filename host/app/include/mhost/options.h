@@ -23,6 +23,8 @@ struct LibraryOptions {
 };
 
 struct HostOptions : CoreOptions {
+  // Out of line: built in each caller, the inherited members trip a false uninitialised-use warning.
+  HostOptions();
   int32_t version = 21000;
   std::vector<LibraryOptions> libraries = DefaultLibraries();
   // The plug-in file the host names at system initialisation; a relative name lies in the start-up

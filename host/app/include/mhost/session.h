@@ -21,9 +21,7 @@ using MainFunction = int32_t (*)(int32_t action, intptr_t first, intptr_t second
 
 class Session : public CoreContext {
  public:
-  // Out of line: built in the caller, the default options trip a false uninitialised-use warning.
-  Session();
-  explicit Session(HostOptions options);
+  explicit Session(HostOptions options = {});
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
