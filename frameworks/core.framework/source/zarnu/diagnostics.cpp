@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t LOCATION_BUFFER = 1024;
 
+thread_local bool g_askingOutputType = false;
+
 using GetConsoleOutputTypeFn = OUTPUT (*)();
 using ConsoleOutputFn = void (*)(const char* text, const SourceLocation* location);
 
@@ -53,10 +55,13 @@ void DiagnosticOutput(OUTPUT flags, const char* text, int64_t line, const char* 
     g_outputInitialised = true;
     g_outputMask = OUTPUT::NOLINEBREAK | OUTPUT_TYPES;
   }
-  // Until the core answers without the mark, it is asked again at every report.
-  if (HasAny(g_outputMask, OUTPUT::NOLINEBREAK)) {
+  // Until the core answers without the mark, it is asked again at every report. The slot may hold a
+  // stub that reports its own failure to resolve: that report goes out with the mask as it stands.
+  if (HasAny(g_outputMask, OUTPUT::NOLINEBREAK) && !g_askingOutputType) {
     if (void* ask = SystemSlot(SystemInterface::SLOT::GetConsoleOutputType)) {
+      g_askingOutputType = true;
       g_outputMask = reinterpret_cast<GetConsoleOutputTypeFn>(ask)();
+      g_askingOutputType = false;
     }
   }
   if (!HasAny(g_outputMask & flags, OUTPUT_TYPES)) return;
