@@ -94,7 +94,9 @@ void HostApplication::ReleaseOwnObjects() {
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
   if (snapping_) snapping_->ReportAndRelease(LibraryOffers(SNAP_LIBRARY_ID, SNAP_FREE_ENGINE_OFFSET));
-  if (descriptions_) descriptions_->ReportAndRelease();
+  if (descriptions_)
+    descriptions_->ReportAndRelease(LibraryOffers(DESCRIPTION_LIBRARY_ID, DESCRIPTION_FREE_ID_OFFSET),
+                                    LibraryOffers(DESCRIPTION_LIBRARY_ID, DESCRIPTION_FREE_OFFSET));
   if (scene_) scene_->ReportLeftovers();
   if (settings_) settings_->ReportAndRelease();
 }
