@@ -289,7 +289,8 @@ Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options) {
         {"missing", &LibraryOptions::present},
         {"failing its info query", &LibraryOptions::infoFails},
         {"without a table", &LibraryOptions::nullTable}};
-    for (const auto& [what, shape] : shapes) {
+    for (const auto& [what, field] : shapes) {
+      bool LibraryOptions::*const shape = field;
       CountIsolated(figure, options, "library " + id + " " + what, [&] {
         HostOptions host;
         host.libraries[index].*shape = shape != &LibraryOptions::present;
