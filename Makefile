@@ -3,14 +3,19 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps build demo test test-normal test-clang test-sanitize bench format clean
+.PHONY: all deps build demo test test-normal test-clang test-sanitize bench format clean reliability fuzz \
+        build-fuzz build-tsan
+
+# make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
+SECONDS ?= 60
+FUZZ_SECONDS ?= 20
 
 all: build
 
@@ -48,6 +53,21 @@ test-sanitize: deps
 	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+build-fuzz: deps
+	$(call configure_and_build,build-fuzz,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMRV_FUZZ=ON) --target fuzz_all
+
+build-tsan: deps
+	$(call configure_and_build,build-tsan,-DMRV_TSAN=ON) --target unit_tests
+
+fuzz: build-fuzz
+	tests/reliability/fuzz.sh build-fuzz/bin $(SECONDS)
+
+# Every figure of the plug-in's reliability, one line each; fails when any falls short of its total.
+reliability: build-fuzz build-tsan
+	$(call configure_and_build,build,)
+	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
+	$(SANITIZER_ENV) tests/reliability/reliability.sh $(FUZZ_SECONDS)
+
 bench: build
 	./build/bin/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
 
@@ -55,4 +75,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-clang build-sanitize
+	rm -rf build build-clang build-sanitize build-fuzz build-tsan

@@ -122,8 +122,8 @@ TEST_F(StringTest, AnOptionThatCannotBeStoredAnswersTheMapsError) {
   zarnu::FormatStatement statement;
   const CString value = zarnu::CStringFromCText("x");
   mhost::CoreErrors& errors = session_->Core().Errors();
-  // The second request of the set is the map's node.
-  session_->Memory().SetFault({session_->Memory().Attempts() + 2, false});
+  // Counted from here: two requests for the name's text, two for the first buckets, then the node.
+  session_->Memory().SetFault({5, false});
   const zarnu::Result<void> set = statement.Set("int", value);
   session_->Memory().SetFault({});
   ASSERT_TRUE(set.Failure());

@@ -1,5 +1,7 @@
 #include "mrv_library.h"
 
+#include <atomic>
+
 #include "mrv_generalops.h"
 
 namespace mrv {
@@ -20,15 +22,21 @@ LibraryTable* FetchLibrary(uint32_t libraryId) {
   return table;
 }
 
+// Threads meeting an empty slot at once each store the same table: one word, read and written whole.
+LibraryTable* LoadCached(LibraryCache* cache) {
+  return std::atomic_ref<LibraryTable*>(cache->table).load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 LibraryTable* LookupLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache) {
-  LibraryTable* table = cache != nullptr ? cache->table : nullptr;
+  LibraryTable* table = cache != nullptr ? LoadCached(cache) : nullptr;
   if (table == nullptr) {
     table = FetchLibrary(libraryId);
     if (table == nullptr) return nullptr;
     // Kept even when too short: a later request for a nearer entry can use it.
-    if (cache != nullptr) cache->table = table;
+    if (cache != nullptr)
+      std::atomic_ref<LibraryTable*>(cache->table).store(table, std::memory_order_relaxed);
   }
   if (requiredOffset > static_cast<int64_t>(table->size)) return nullptr;
   return table;

@@ -163,11 +163,13 @@ void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) 
 }
 
 int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
+  std::lock_guard lock(callsMutex_);
   auto it = calls_.find({position, entry});
   return it == calls_.end() ? 0 : it->second;
 }
 
 void HostApplication::CountCall(int32_t position, int32_t entry) {
+  std::lock_guard lock(callsMutex_);
   ++calls_[{position, entry}];
 }
 

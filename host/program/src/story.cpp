@@ -135,9 +135,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     const bool stepsHeld = ok || options.stepsMayFail || memory.Refusals() > 0;
     return stepsHeld && leaks.empty() && session.Faults().empty() ? 0 : 1;
   };
-  tell("load " + (options.image != nullptr ? std::string("the image of this program") : options.pluginPath));
-  if (options.image != nullptr ? !session.Attach(options.image, options.imageMain)
-                               : !session.Load(options.pluginPath)) {
+  tell("load " + options.pluginPath);
+  if (!session.Load(options.pluginPath)) {
     std::fprintf(stderr, "morvane-host: %s\n", session.Error().c_str());
     ok = false;
     return finish(false);

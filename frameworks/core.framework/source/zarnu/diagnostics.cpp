@@ -30,7 +30,8 @@ bool InterfaceUp(const NonVirtualInterfaceRecord& record) {
 }
 
 void* SystemSlot(SystemInterface::SLOT slot) {
-  return InterfaceUp(SystemInterface::record) ? SlotOf(SystemInterface::methods, slot) : nullptr;
+  return InterfaceUp(SystemInterface::record) ? LoadSlot(SystemInterface::methods, static_cast<int32_t>(slot))
+                                              : nullptr;
 }
 
 // Without a debugger the position goes behind the text, named by the file alone: the part after the

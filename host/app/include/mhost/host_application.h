@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ class HostApplication {
   std::vector<std::vector<void*>> subTables_;
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
+  // Host entries may be called from several of the plug-in's threads at once.
+  mutable std::mutex callsMutex_;
   std::map<std::pair<int32_t, int32_t>, int64_t> calls_;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;

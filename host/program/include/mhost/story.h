@@ -22,10 +22,6 @@ struct StoryReport {
 
 struct StoryOptions {
   std::string pluginPath;
-  // Instead of loading pluginPath: the framework image linked into this program, its module record and
-  // its entry function. The caller resets what the image keeps between sessions.
-  void* image = nullptr;
-  int32_t (*imageMain)(int32_t action, intptr_t first, intptr_t second, void* third) = nullptr;
   std::string picturePath;  // empty: no picture
   bool quiet = false;
   bool list = false;
