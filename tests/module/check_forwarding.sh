@@ -21,4 +21,26 @@ for function in ProbeForward ProbeForwardVoid ProbeForwardFloat ProbeForwardView
     status=1
   fi
 done
+
+# The module's record callbacks, typed per operation, are the dispatch-table load and a tail jump
+# through the operation's entry.
+module="${2:-}"
+if [ -n "$module" ]; then
+  callbacks=$(objdump -d -C --no-show-raw-insn "$module" |
+              awk '/^[0-9a-f]+ <mrv::Forward<.*>::Call\(/ {name=$0; next}
+                   name != "" && /^$/ {print "--"; name=""; next}
+                   name != "" {sub(/^ *[0-9a-f]+:[ \t]*/, ""); print}' |
+              grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16|endbr64)')
+  count=$(echo "$callbacks" | grep -c -- '^--$' || true)
+  # Every body, between separators, must be exactly the load and the jump.
+  odd=$(echo "$callbacks" | awk '/^--$/ {if (n != 2 || !load || !jump) bad++; n=0; load=0; jump=0; next}
+                                  {n++} /^mov +\(%r(di|cx)\),%r[a-z0-9]+$/ {load=1}
+                                  /^(rex\.W )?jmp +\*0x[0-9a-f]+\(%r[a-z0-9]+\)$/ {jump=1}
+                                  END {print bad + 0}')
+  if [ "$count" -lt 37 ] || [ "$odd" != 0 ]; then
+    echo "$count record callbacks found, $odd of them not the table load and a tail jump:"
+    echo "$callbacks"
+    status=1
+  fi
+fi
 exit $status
