@@ -8,10 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include "mhost/registrations.h"
 #include "mhost/session.h"
