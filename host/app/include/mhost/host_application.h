@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ class HostApplication {
   std::vector<std::vector<int64_t>> calls_;
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
-  // Calls outside every table: a test calling an entry by a position the host does not publish.
+  // Calls outside every table: a test calling an entry by a position the host does not publish. Host
+  // entries may be called from several of the plug-in's threads at once.
+  mutable std::mutex otherCallsMutex_;
   std::map<std::pair<int32_t, int32_t>, int64_t> otherCalls_;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;
