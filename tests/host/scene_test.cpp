@@ -229,6 +229,31 @@ TEST_F(SceneEntryTest, SettingsContainersNestCopiesAndCompare) {
   for (Container* c : {&inner, &outer, &copy}) destroy(c);
 }
 
+// Storage handed to the host is the plug-in's fresh memory: whatever it holds (here the bytes of a
+// live container, as stale stack memory may) is neither read nor taken for a container.
+TEST_F(SceneEntryTest, StorageIsKnownByAddressNeverByWhatItHolds) {
+  auto* init = Entry<void(void*, int32_t, const void*)>(SETTINGS, 5);
+  auto* destroy = Entry<void(void*)>(SETTINGS, 7);
+  auto* getId = Entry<int32_t(const void*)>(SETTINGS, 8);
+  Container live, stale;
+  init(&live, 5, nullptr);
+  std::memcpy(stale.bytes, live.bytes, sizeof stale.bytes);
+  EXPECT_EQ(Host().App().Settings().Peek(&stale), nullptr);
+  init(&stale, 6, nullptr);
+  EXPECT_TRUE(Host().Faults().empty());
+  EXPECT_EQ(getId(&live), 5);
+  EXPECT_EQ(getId(&stale), 6);
+  destroy(&stale);
+  destroy(&live);
+  // Built twice at one address without a destroy between is still the plug-in's fault.
+  init(&live, 1, nullptr);
+  init(&live, 2, nullptr);
+  EXPECT_EQ(Host().Faults(),
+            (std::vector<std::string>{"settings container built twice without being destroyed"}));
+  Host().ClearFaults();
+  destroy(&live);
+}
+
 TEST_F(SceneEntryTest, AContainerNeverDestroyedIsReported) {
   Container leaked;
   Entry<void(void*, int32_t, const void*)>(SETTINGS, 5)(&leaked, 12, nullptr);

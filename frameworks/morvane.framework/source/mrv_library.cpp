@@ -1,5 +1,7 @@
 #include "mrv_library.h"
 
+#include <atomic>
+
 #include "mrv_generalops.h"
 
 namespace mrv {
@@ -26,7 +28,7 @@ LibraryTable* FetchLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCa
   LibraryTable* table = AskHost(libraryId);
   if (table == nullptr) return nullptr;
   // Kept even when too short: a later request for a nearer entry can use it.
-  if (cache != nullptr) cache->table = table;
+  if (cache != nullptr) std::atomic_ref<LibraryTable*>(cache->table).store(table, std::memory_order_relaxed);
   return requiredOffset <= static_cast<int64_t>(table->size) ? table : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // Host libraries: function tables that host components publish under a library id, reached by byte
 // offset. The size field governs which entries may be read.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 #include "zarnu/compiler.h"
@@ -40,7 +41,9 @@ LibraryTable* FetchLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCa
 // The library's table when the host has one long enough for the entry at requiredOffset, else null.
 // A null cache asks the host every time. A cached table costs its load and the size check, inline.
 inline LibraryTable* LookupLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache) {
-  LibraryTable* table = cache != nullptr ? cache->table : nullptr;
+  // Threads meeting an empty slot at once each store the same table: one word, read and written whole.
+  LibraryTable* table =
+      cache != nullptr ? std::atomic_ref<LibraryTable*>(cache->table).load(std::memory_order_relaxed) : nullptr;
   if (table == nullptr) [[unlikely]]
     return FetchLibrary(libraryId, requiredOffset, cache);
   return requiredOffset <= static_cast<int64_t>(table->size) ? table : nullptr;

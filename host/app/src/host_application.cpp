@@ -1,5 +1,7 @@
 #include "mhost/host_application.h"
 
+#include <atomic>
+
 #include <cstring>
 
 #include "mhost/bitmap_plugins.h"
@@ -116,7 +118,9 @@ void HostApplication::ReleaseOwnObjects() {
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
   if (snapping_) snapping_->ReportAndRelease(LibraryOffers(SNAP_LIBRARY_ID, SNAP_FREE_ENGINE_OFFSET));
-  if (descriptions_) descriptions_->ReportAndRelease();
+  if (descriptions_)
+    descriptions_->ReportAndRelease(LibraryOffers(DESCRIPTION_LIBRARY_ID, DESCRIPTION_FREE_ID_OFFSET),
+                                    LibraryOffers(DESCRIPTION_LIBRARY_ID, DESCRIPTION_FREE_OFFSET));
   if (scene_) scene_->ReportLeftovers();
   if (settings_) settings_->ReportAndRelease();
 }
@@ -204,16 +208,19 @@ int64_t* HostApplication::CallCounter(int32_t position, int32_t entry) {
 
 int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
   if (const int64_t* counter = const_cast<HostApplication*>(this)->CallCounter(position, entry))
-    return *counter;
+    return std::atomic_ref<const int64_t>(*counter).load(std::memory_order_relaxed);
+  std::lock_guard lock(otherCallsMutex_);
   auto it = otherCalls_.find({position, entry});
   return it == otherCalls_.end() ? 0 : it->second;
 }
 
+// Host entries may be called from several of the plug-in's threads at once.
 void HostApplication::CountCall(int32_t position, int32_t entry) {
   if (int64_t* counter = CallCounter(position, entry)) {
-    ++*counter;
+    std::atomic_ref<int64_t>(*counter).fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  std::lock_guard lock(otherCallsMutex_);
   ++otherCalls_[{position, entry}];
 }
 

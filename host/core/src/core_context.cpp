@@ -21,7 +21,12 @@ CoreContext::CoreContext() {
 }
 
 CoreContext::~CoreContext() {
-  g_current.store(nullptr);
+  CoreContext* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+}
+
+CoreContext* CoreContext::Exchange(CoreContext* next) {
+  return g_current.exchange(next);
 }
 
 CoreContext* CoreContext::Current() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mhost/console_capture.h"
+#include "mhost/descriptions.h"
 #include "mhost/picture.h"
 #include "mhost/registrations.h"
 #include "mhost/scene.h"
@@ -20,7 +21,8 @@ namespace {
 
 // Byte offsets of the tool record's callbacks.
 constexpr size_t TOOL_DATA = 64, ON_START = 144, ON_END = 152, ON_MOUSE = 160, ON_CURSOR = 176,
-                 ON_INIT_SETTINGS = 272;
+                 ON_QUERY = 232, ON_ENABLED = 248, ON_MESSAGE = 264, ON_INIT_SETTINGS = 272;
+constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
 constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
 // The id of the cursor event the host sends when the cursor leaves the view.
 constexpr int32_t CURSOR_REMOVED = 0x6369726D;
@@ -32,6 +34,9 @@ using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void
 using InitSettingsCallback = void (*)(void*, void*, void*);
 using StartCallback = bool (*)(void*);
 using EndCallback = void (*)(void*);
+using QueryCallback = bool (*)(void*, void*, void*, const void*, int32_t*);
+using EnabledCallback = bool (*)(void*, void*, void*, const void*, void*, int32_t, void*);
+using MessageCallback = bool (*)(void*, void*, void*, int32_t, void*);
 
 class Teller {
  public:
@@ -329,6 +334,30 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     tell(std::string("the cursor leaves the view: removal event ") + (handled ? "handled" : "not handled"));
     console();
   }
+  const auto query = wire::Read<QueryCallback>(tool->record.data(), ON_QUERY);
+  const auto enabled = wire::Read<EnabledCallback>(tool->record.data(), ON_ENABLED);
+  const auto toolMessage = wire::Read<MessageCallback>(tool->record.data(), ON_MESSAGE);
+  if (options.parameterCallbacks && query != nullptr && enabled != nullptr && toolMessage != nullptr) {
+    // The host's object of the registered tool, which the tool asks for its description.
+    world.AddPluginObject(static_cast<int32_t>(tool->id), static_cast<int32_t>(PLUGIN_KIND_TOOL));
+    DescriptionRegistry& ids = session.App().Descriptions();
+    // The tool's own parameter and the elements of a description tool's settings.
+    const int32_t elements[] = {static_cast<int32_t>(tool->id), 701, 702, 703, 704, 1};
+    for (const int32_t element : elements) {
+      // An identifier of one level; toolMessage 18 carries it at byte 0.
+      alignas(8) unsigned char id[16];
+      ids.InitId(id);
+      ids.Levels(id, "story")->push_back({element, 0, 0});
+      int32_t flags = 0;
+      query(data, document, settings, id, &flags);
+      enabled(data, document, settings, id, nullptr, 0, nullptr);
+      toolMessage(data, document, settings, MESSAGE_ELEMENT_TRIGGERED, id);
+      ids.FreeId(id);
+    }
+    alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
+    toolMessage(data, document, settings, MESSAGE_SETTINGS_CHANGED, changed);
+    tell("the tool was asked about its parameters, each element triggered, its settings changed");
+  }
   if (auto endTool = wire::Read<EndCallback>(tool->record.data(), ON_END)) endTool(data);
   tell("the user leaves the tool: end");
   console();
@@ -343,6 +372,20 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   tell("action 3, plug-in end: " + std::to_string(end));
   console();
   expect(end == 1, "the plug-in did not end");
+  if (options.callbacksAfterEnd) {
+    // The tool object is the host's until unload: its callbacks stay callable, whatever they answer.
+    wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
+    wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
+    wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR)(data, document, settings, view, 10, 10,
+                                                               world.MakeEventContainer({}));
+    window->script.clear();
+    window->end = DRAG_FINISHED;
+    world.BeginMouseEvent();
+    mouse(data, document, settings, view, window,
+          world.MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
+    wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
+    tell("the tool's callbacks called once more after the end");
+  }
   session.Unload();
   const auto leaks = session.Leaks();
   console();

@@ -293,10 +293,8 @@ NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* rec
                                                   InterfaceFallback fallback, TranslationUnitRecord* owner,
                                                   uint32_t flags) {
   if (fallback != nullptr) flags |= EntityBase::NULL_AS_DEFAULT;
-  if (!ConstructHeader(&record->header, EntityBase::NONVIRTUAL_INTERFACE, id, &owner->header, flags)) {
+  if (!ConstructEntity(&record->header, EntityBase::NONVIRTUAL_INTERFACE, id, owner, flags))
     return record;
-  }
-  PushEntity(&record->header, &owner->header);
   record->reserved56 = 0;
   record->handle = nullptr;
   record->methods = methods;

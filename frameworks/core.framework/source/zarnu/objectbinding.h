@@ -3,6 +3,7 @@
 // it binds one it runs the interface's installer, which puts the plug-in's stubs into the slots whose
 // results only the plug-in can build. Virtual interfaces are reached through an object's class method
 // table at the offset the host writes into the INTERFACE record.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,10 +91,15 @@ VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, 
 // set, an interface that stays unresolved writes three diagnostic lines and stops in a debugger.
 bool Resolve(NonVirtualInterfaceRecord* record, bool report);
 
+// A slot the host may be binding on another thread right now (a first resolution): read as one word.
+inline void* LoadSlot(void* const* table, int32_t slot) {
+  return std::atomic_ref<void*>(const_cast<void*&>(table[slot])).load(std::memory_order_acquire);
+}
+
 // The function in a slot of a method table, as the caller's signature.
 template <typename Fn, typename Slot>
 inline Fn Method(void* const* table, Slot slot) {
-  return reinterpret_cast<Fn>(table[static_cast<int32_t>(slot)]);
+  return reinterpret_cast<Fn>(LoadSlot(table, static_cast<int32_t>(slot)));
 }
 
 template <typename Slot>
@@ -146,7 +152,7 @@ namespace binding {
 template <typename I, int32_t S, typename Fn>
 inline Fn Resolved(bool report, Fn self) {
   if (!Resolve(&I::record, report)) return nullptr;
-  const Fn function = reinterpret_cast<Fn>(I::methods[S]);
+  const Fn function = reinterpret_cast<Fn>(LoadSlot(I::methods, S));
   return function == self ? nullptr : function;
 }
 

@@ -359,7 +359,13 @@ CString CStringFromString(const String& string, const void* encoding) {
     if (init == nullptr || init(target, count, 0).Failure()) {
       result.Reset();
     } else if (count > 0) {
-      memcpy(const_cast<char*>(InternalData(result).text), bytes.value.data, static_cast<size_t>(count));
+      // An object without internal data reads as the shared empty literal, which is never written.
+      const CStringDataMem data = InternalData(result);
+      if (data.length >= count) {
+        memcpy(const_cast<char*>(data.text), bytes.value.data, static_cast<size_t>(count));
+      } else {
+        result.Reset();
+      }
     }
   }
   if (bytes.value.capacity > 0) Free(bytes.value.data);

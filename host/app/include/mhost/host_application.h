@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,9 @@ class HostApplication {
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
   std::function<void(const std::string&)> listener_;
-  // Calls outside every table: a test calling an entry by a position the host does not publish.
+  // Calls outside every table: a test calling an entry by a position the host does not publish. Host
+  // entries may be called from several of the plug-in's threads at once.
+  mutable std::mutex otherCallsMutex_;
   std::map<std::pair<int32_t, int32_t>, int64_t> otherCalls_;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;

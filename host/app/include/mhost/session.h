@@ -51,6 +51,9 @@ class Session : public CoreContext {
 
   // The active session; null outside one.
   static Session* Current() { return static_cast<Session*>(CoreContext::Current()); }
+  // For a host that keeps two plug-ins side by side: makes next the active session (null: none, so
+  // that another can start) and answers the one that was. Host entries always serve the active one.
+  static Session* Exchange(Session* next) { return static_cast<Session*>(CoreContext::Exchange(next)); }
 
  protected:
   void AddFault(const std::string& fault) override;

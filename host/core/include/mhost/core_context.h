@@ -22,6 +22,8 @@ class CoreContext {
 
   // The active context; null outside one.
   static CoreContext* Current();
+  // Makes next the active context (null: none) and answers the one that was.
+  static CoreContext* Exchange(CoreContext* next);
   // Records a fault against the active context; with none, it goes to standard error.
   static void RecordFault(const std::string& fault);
   // What a trap report calls the host library or core interface of a trap table ("?" unknown).
