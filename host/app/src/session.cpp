@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "mhost/module_file.h"
+#include "mhost/printable.h"
 #include "mhost/registrations.h"
 
 namespace mhost {
@@ -68,17 +70,20 @@ void Session::ClearFaults() {
 }
 
 bool Session::Load(const std::string& path) {
+  notAPlugin_ = !CheckModuleFile(path, &error_);
+  if (notAPlugin_) return false;
   // Immediate binding: a symbol the module needs and nobody has fails here, not at first call.
   module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module_ == nullptr) {
     const char* reason = dlerror();
-    error_ = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+    error_ = "cannot load " + Printable(path) + ": " + (reason != nullptr ? reason : "unknown reason");
     return false;
   }
   void* zarnu = dlsym(module_, "g_zarnu");
   auto main = reinterpret_cast<MainFunction>(dlsym(module_, "mrv_main"));
   if (zarnu == nullptr || main == nullptr) {
-    error_ = path + " does not export g_zarnu and mrv_main";
+    error_ = Printable(path) + " is no plug-in: it does not export g_zarnu and mrv_main";
+    notAPlugin_ = true;
     dlclose(module_);
     module_ = nullptr;
     return false;
