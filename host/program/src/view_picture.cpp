@@ -77,7 +77,6 @@ class Labeller {
   void Mark(const Vec3& at, double radius) {
     if (Finite(at)) out_.dots.push_back({at.x - radius, at.y - radius, at.x + radius, at.y + radius});
   }
-  void Keep(const Box& box) { out_.dots.push_back(box); }
 
   void Label(const Vec3& anchor, double clearance, const std::string& text, Rgb colour) {
     if (!Finite(anchor) || anchor.x < canvas_.left || anchor.x > canvas_.right || anchor.y < canvas_.top ||
@@ -123,7 +122,7 @@ class Labeller {
     for (const Box& other : out_.dots) {
       if (padded.Overlaps(other)) return false;
     }
-    return true;
+    return !(out_.legend && padded.Overlaps(*out_.legend));
   }
 
   ViewPicture& out_;
@@ -198,7 +197,7 @@ std::vector<LegendEntry> Legend(const ViewDrawing& drawing) {
 ViewPicture DrawView(const ViewDrawing& drawing) {
   const int width = static_cast<int>(std::clamp(drawing.width, 1.0, 8192.0));
   const int height = static_cast<int>(std::clamp(drawing.height, 1.0, 8192.0));
-  ViewPicture out{Picture(width, height, BACKGROUND), {}, {}, 0};
+  ViewPicture out{Picture(width, height, BACKGROUND), {}, {}, std::nullopt, 0};
   Picture& picture = out.picture;
 
   // The legend in as many columns as the canvas's width takes, along its bottom edge.
@@ -230,7 +229,7 @@ ViewPicture DrawView(const ViewDrawing& drawing) {
   Labeller labels(out, {0, 0, static_cast<double>(width), static_cast<double>(height)});
   const Box legendBox{MARGIN / 2, height - legendHeight - MARGIN / 2, MARGIN / 2 + legendWidth,
                       height - MARGIN / 2.0};
-  if (withLegend) labels.Keep(legendBox);
+  if (withLegend) out.legend = legendBox;
 
   for (size_t i = 0; i < drawing.drags.size(); ++i) {
     const auto& drag = drawing.drags[i];
