@@ -220,6 +220,11 @@ Camera ViewCamera(const ScriptCamera& script) {
 std::optional<SceneScript> ParseSceneScript(const std::string& text, const std::string& source,
                                             std::string* error) {
   const std::string name = Printable(source);
+  // JSON has no zero byte outside its strings' escapes; one means the file is no text at all.
+  if (const size_t zero = text.find('\0'); zero != std::string::npos) {
+    *error = name + ": not valid JSON at " + Place(text, zero) + ": a zero byte, so no text file";
+    return std::nullopt;
+  }
   try {
     return Build(json::parse(text));
   } catch (const json::parse_error& invalid) {
@@ -232,7 +237,10 @@ std::optional<SceneScript> ParseSceneScript(const std::string& text, const std::
   } catch (const Invalid& invalid) {
     *error = name + ": " + invalid.what;
   } catch (const json::exception& exception) {
-    *error = name + ": " + Printable(exception.what(), 160);
+    // Numbers beyond a double's range: the library's words without its "[json.exception...] " tag.
+    std::string reason = exception.what();
+    const size_t tag = reason.find("] ");
+    *error = name + ": " + Printable(tag == std::string::npos ? reason : reason.substr(tag + 2), 160);
   }
   return std::nullopt;
 }
