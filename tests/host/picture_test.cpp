@@ -60,22 +60,86 @@ TEST(Picture, AnyCoordinatesEndAndDrawOnlyWhatMeetsTheCanvas) {
     int crossedRow;  // a row the shape must mark across the canvas, or -1
   };
   const Case cases[] = {
-      {"line to the integer limit", [](mhost::Picture& p) { p.Line(0, 0, NEAR_LIMIT, 0, {0, 0, 0}); }, 0},
-      {"line of 1e9 pixels", [](mhost::Picture& p) { p.Line(-1e9, 5, 1e9, 5, {0, 0, 0}); }, 5},
-      {"line across 1e308", [](mhost::Picture& p) { p.Line(-HUGE_VALUE, 7, HUGE_VALUE / 2, 7, {0, 0, 0}); }, -1},
-      {"dashed line of 1e9 pixels", [](mhost::Picture& p) { p.Line(1e9, 3, -1e9, 3, {0, 0, 0}, 1.0, 4); }, -1},
-      {"line with a NaN end", [](mhost::Picture& p) { p.Line(0, 0, NOT_A_NUMBER, 4, {0, 0, 0}); }, -1},
-      {"line to infinity", [](mhost::Picture& p) { p.Line(0, 0, INF, INF, {0, 0, 0}); }, -1},
-      {"arrow to the limit", [](mhost::Picture& p) { p.Arrow(0, 9, NEAR_LIMIT, 9, {0, 0, 0}); }, 9},
-      {"disc at the integer limit", [](mhost::Picture& p) { p.Disc(10, NEAR_LIMIT, 6, {0, 0, 0}); }, -1},
-      {"disc of radius 1e308", [](mhost::Picture& p) { p.Disc(10, 10, HUGE_VALUE, {0, 0, 0}); }, 11},
-      {"disc at NaN", [](mhost::Picture& p) { p.Disc(NOT_A_NUMBER, 10, 6, {0, 0, 0}); }, -1},
-      {"ring at -1e308", [](mhost::Picture& p) { p.Ring(-HUGE_VALUE, 0, 13, 2, {0, 0, 0}); }, -1},
-      {"ring of infinite radius", [](mhost::Picture& p) { p.Ring(0, 0, INF, 2, {0, 0, 0}); }, -1},
-      {"fill of 1e308", [](mhost::Picture& p) { p.Fill(-HUGE_VALUE, 2, INF, 1, {0, 0, 0}); }, 2},
-      {"text at the integer limit", [](mhost::Picture& p) { p.Text(NEAR_LIMIT, NEAR_LIMIT, "Crate", {0, 0, 0}); }, -1},
-      {"text starting far left", [](mhost::Picture& p) { p.Text(-1e12, 0, std::string(1000, 'I'), {0, 0, 0}); }, -1},
-      {"text at NaN", [](mhost::Picture& p) { p.Text(NOT_A_NUMBER, 0, "Crate", {0, 0, 0}); }, -1},
+      {"line to the integer limit",
+       [](mhost::Picture& p) {
+         p.Line(0, 0, NEAR_LIMIT, 0, {0, 0, 0});
+       },
+       0},
+      {"line of 1e9 pixels",
+       [](mhost::Picture& p) {
+         p.Line(-1e9, 5, 1e9, 5, {0, 0, 0});
+       },
+       5},
+      {"line across 1e308",
+       [](mhost::Picture& p) {
+         p.Line(-HUGE_VALUE, 7, HUGE_VALUE / 2, 7, {0, 0, 0});
+       },
+       -1},
+      {"dashed line of 1e9 pixels",
+       [](mhost::Picture& p) {
+         p.Line(1e9, 3, -1e9, 3, {0, 0, 0}, 1.0, 4);
+       },
+       -1},
+      {"line with a NaN end",
+       [](mhost::Picture& p) {
+         p.Line(0, 0, NOT_A_NUMBER, 4, {0, 0, 0});
+       },
+       -1},
+      {"line to infinity",
+       [](mhost::Picture& p) {
+         p.Line(0, 0, INF, INF, {0, 0, 0});
+       },
+       -1},
+      {"arrow to the limit",
+       [](mhost::Picture& p) {
+         p.Arrow(0, 9, NEAR_LIMIT, 9, {0, 0, 0});
+       },
+       9},
+      {"disc at the integer limit",
+       [](mhost::Picture& p) {
+         p.Disc(10, NEAR_LIMIT, 6, {0, 0, 0});
+       },
+       -1},
+      {"disc of radius 1e308",
+       [](mhost::Picture& p) {
+         p.Disc(10, 10, HUGE_VALUE, {0, 0, 0});
+       },
+       11},
+      {"disc at NaN",
+       [](mhost::Picture& p) {
+         p.Disc(NOT_A_NUMBER, 10, 6, {0, 0, 0});
+       },
+       -1},
+      {"ring at -1e308",
+       [](mhost::Picture& p) {
+         p.Ring(-HUGE_VALUE, 0, 13, 2, {0, 0, 0});
+       },
+       -1},
+      {"ring of infinite radius",
+       [](mhost::Picture& p) {
+         p.Ring(0, 0, INF, 2, {0, 0, 0});
+       },
+       -1},
+      {"fill of 1e308",
+       [](mhost::Picture& p) {
+         p.Fill(-HUGE_VALUE, 2, INF, 1, {0, 0, 0});
+       },
+       2},
+      {"text at the integer limit",
+       [](mhost::Picture& p) {
+         p.Text(NEAR_LIMIT, NEAR_LIMIT, "Crate", {0, 0, 0});
+       },
+       -1},
+      {"text starting far left",
+       [](mhost::Picture& p) {
+         p.Text(-1e12, 0, std::string(1000, 'I'), {0, 0, 0});
+       },
+       -1},
+      {"text at NaN",
+       [](mhost::Picture& p) {
+         p.Text(NOT_A_NUMBER, 0, "Crate", {0, 0, 0});
+       },
+       -1},
   };
   for (const auto& c : cases) {
     mhost::Picture picture(40, 12, {255, 255, 255});

@@ -15,10 +15,12 @@ TEST(Printable, EscapesWhatWouldBreakALineAndKeepsText) {
       {"line\nbreak\r\ttab", "line\\nbreak\\r\\ttab"},
       {"back\\slash", "back\\\\slash"},
       {"\x1B[31mred", "\\x1B[31mred"},
-      {"\xC2\x9B" "c1", "\\xC2\\x9Bc1"},                // a C1 control, well-formed but no text
-      {"\xFF\xC3", "\\xFF\\xC3"},                      // no UTF-8, and a lead byte cut off
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},              // a surrogate
-      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                 // U+FFFD as written
+      {"\xC2\x9B"
+       "c1",
+       "\\xC2\\x9Bc1"},                     // a C1 control, well-formed but no text
+      {"\xFF\xC3", "\\xFF\\xC3"},           // no UTF-8, and a lead byte cut off
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},     // U+FFFD as written
   };
   for (const auto& [text, printed] : cases) EXPECT_EQ(mhost::Printable(text), printed);
 }

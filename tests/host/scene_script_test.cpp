@@ -34,8 +34,9 @@ TEST(SceneScript, BrokenFilesAreNamedWithTheirProblem) {
     std::string error;
   };
   const Case cases[] = {
-      {"{", "f.json: not valid JSON at line 1, column 2: syntax error while parsing object key - unexpected "
-            "end of input; expected string literal"},
+      {"{",
+       "f.json: not valid JSON at line 1, column 2: syntax error while parsing object key - unexpected "
+       "end of input; expected string literal"},
       {"{\n  \"objects\": [\n    {\"name\": \"A\",, }\n  ]\n}",
        "f.json: not valid JSON at line 3, column 18: syntax error while parsing object key - unexpected ','; "
        "expected string literal"},
@@ -82,8 +83,8 @@ TEST(SceneScript, BrokenFilesAreNamedWithTheirProblem) {
 // read, never blamed on the plug-in.
 TEST(SceneScript, UnusableCamerasAreRefused) {
   const std::string objects = R"("objects": [{"name": "A", "position": [0, 0, 0], "selected": true}])";
-  for (const char* camera : {R"({"center": [0, 0, 1e19]})", R"({"center": [1e300, 0, 0]})",
-                             R"({"pixelsPerUnit": 1e306})"}) {
+  for (const char* camera :
+       {R"({"center": [0, 0, 1e19]})", R"({"center": [1e300, 0, 0]})", R"({"pixelsPerUnit": 1e306})"}) {
     std::string error;
     EXPECT_FALSE(mhost::ParseSceneScript("{" + objects + R"(, "camera": )" + camera + "}", "f.json", &error))
         << camera;
@@ -129,9 +130,11 @@ TEST(SceneScript, ReadsOnlyRegularFilesOfBoundedSize) {
 
 TEST(SceneScript, HelpNamesEveryKeyWithItsDefault) {
   const std::string help = mhost::SceneKeysHelp();
-  for (const char* line : {"  in camera:\n", "    pixelsPerUnit  screen pixels per world unit at the centre, above 0 (default: 40)\n",
-                           "    escape         true ends the drag with Escape instead of a release (default: false)\n",
-                           "    objects        a non-empty list of objects, at least one selected (required)\n"})
+  for (const char* line :
+       {"  in camera:\n",
+        "    pixelsPerUnit  screen pixels per world unit at the centre, above 0 (default: 40)\n",
+        "    escape         true ends the drag with Escape instead of a release (default: false)\n",
+        "    objects        a non-empty list of objects, at least one selected (required)\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line << help;
 }
 

@@ -12,7 +12,8 @@ using mhost::Box;
 using mhost::ViewDrawing;
 
 void ExpectLabelsClear(const mhost::ViewPicture& drawn, const std::string& what) {
-  const Box canvas{0, 0, static_cast<double>(drawn.picture.Width()), static_cast<double>(drawn.picture.Height())};
+  const Box canvas{0, 0, static_cast<double>(drawn.picture.Width()),
+                   static_cast<double>(drawn.picture.Height())};
   for (size_t i = 0; i < drawn.labels.size(); ++i) {
     const Box& label = drawn.labels[i];
     EXPECT_TRUE(label.left >= canvas.left && label.top >= canvas.top && label.right <= canvas.right &&
@@ -20,7 +21,8 @@ void ExpectLabelsClear(const mhost::ViewPicture& drawn, const std::string& what)
         << what << ": label " << i << " leaves the canvas";
     for (size_t k = i + 1; k < drawn.labels.size(); ++k)
       EXPECT_FALSE(label.Overlaps(drawn.labels[k])) << what << ": labels " << i << " and " << k << " overlap";
-    for (const Box& dot : drawn.dots) EXPECT_FALSE(label.Overlaps(dot)) << what << ": label " << i << " covers a mark";
+    for (const Box& dot : drawn.dots)
+      EXPECT_FALSE(label.Overlaps(dot)) << what << ": label " << i << " covers a mark";
     if (drawn.legend) {
       EXPECT_FALSE(label.Overlaps(*drawn.legend)) << what << ": label " << i << " covers the legend";
     }
@@ -31,7 +33,8 @@ void ExpectLabelsClear(const mhost::ViewPicture& drawn, const std::string& what)
 ViewDrawing Crowd() {
   ViewDrawing drawing;
   for (int i = 0; i < 30; ++i) {
-    drawing.objects.push_back({"Stone" + std::to_string(i), {300.0 + (i % 6) * 9, 200.0 + (i / 6) * 7, 0}, i % 2 == 0});
+    drawing.objects.push_back(
+        {"Stone" + std::to_string(i), {300.0 + (i % 6) * 9, 200.0 + (i / 6) * 7, 0}, i % 2 == 0});
   }
   drawing.objects.push_back({"Anchor", {300, 200, 0}, false});
   ViewDrawing::Drag drag;
@@ -65,7 +68,8 @@ TEST(ViewPicture, LabelsNeverCoverEachOtherOrAMark) {
 // Objects outside the view come onto the canvas: the drawing shrinks until the whole scene fits.
 TEST(ViewPicture, TheWholeSceneIsFittedToTheCanvas) {
   ViewDrawing drawing;
-  drawing.objects = {{"Left", {-900, 240, 0}, true}, {"Right", {1500, 240, 0}, false}, {"Low", {320, 2000, 0}, false}};
+  drawing.objects = {
+      {"Left", {-900, 240, 0}, true}, {"Right", {1500, 240, 0}, false}, {"Low", {320, 2000, 0}, false}};
   const auto drawn = mhost::DrawView(drawing);
   EXPECT_EQ(drawn.labels.size(), 3u);
   for (const Box& dot : drawn.dots) {

@@ -55,8 +55,9 @@ TEST(Demo, DefaultSceneTellsTheWholeStory) {
        {"action 1, system initialisation: 1", "action 6, message 1 (load the resource): 1",
         "action 2, plug-in start: 1", "  | Tarrow Move Tool v1.0 R20",
         "registered: tool 1030693 \"Tarrow Move Tool\", icon 32x32, description \"tooltarrow\"",
-        "    Snapping (440000119):\n        Point Targets (440000115):", "        Snap Radius (440000120) = 10.000",
-        "    705 = 1", "snap target shown: Post at (0.000, 3.000, 0.000)",
+        "    Snapping (440000119):\n        Point Targets (440000115):",
+        "        Snap Radius (440000120) = 10.000", "    705 = 1",
+        "snap target shown: Post at (0.000, 3.000, 0.000)",
         "  Crate       (-3.000, 1.000, 0.000)        (3.000, 1.500, 0.500)",
         "  snapped onto Anchor at (3.000, 1.500, 0.500)",
         "  object      before                        during                        after\n"
@@ -91,8 +92,9 @@ TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
     std::string line;
   };
   const Case cases[] = {
-      {"{ not json", "not valid JSON at line 1, column 4: syntax error while parsing object key - invalid "
-                     "literal; last read: '{ no'; expected string literal"},
+      {"{ not json",
+       "not valid JSON at line 1, column 4: syntax error while parsing object key - invalid "
+       "literal; last read: '{ no'; expected string literal"},
       {R"({"objects": [{"name": "A", "position": [0, 0, 0]}]})", "no object is selected"},
       {R"({"objects": [{"name": "A", "position": [0, 0, 0], "selected": true}], "drags": [{"steps": [[1, "x"]]}]})",
        "drags[0].steps[0][1] is not a number"},
@@ -123,14 +125,16 @@ TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
 TEST(Demo, ExtremeScenesPrintWholeAndEscaped) {
   const auto scene = Temporary("mhost_extreme_scene.json");
   const auto picture = Temporary("mhost_extreme_scene.png");
-  std::ofstream(scene) << R"({"objects": [{"name": "Cr\u0000ate", "position": [1e308, -1.5e300, 0], "selected": true},
+  std::ofstream(scene)
+      << R"({"objects": [{"name": "Cr\u0000ate", "position": [1e308, -1.5e300, 0], "selected": true},
       {"name": "Two\nlines", "position": [0, 0, 0], "selected": true}],
       "drags": [{"steps": [[0, 0], [2147483646.5, 0]]}, {"steps": [[0, 0], [1e308, 1e308]], "escape": true}],
       "hover": [1e300, 2147483647]})";
   const ProgramRun run = Program("--scene " + scene.string() + " --png " + picture.string());
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* line : {"\n  Cr\\x00ate   (1.000000e+308, -1.500000e+300, 0.000)  (1.000000e+308, -1.500000e+300, 0.000)\n",
-                           "\n  Two\\nlines  (0.000, 0.000, 0.000)", "hover at (1.000000e+300, 2147483647.000)"})
+  for (const char* line :
+       {"\n  Cr\\x00ate   (1.000000e+308, -1.500000e+300, 0.000)  (1.000000e+308, -1.500000e+300, 0.000)\n",
+        "\n  Two\\nlines  (0.000, 0.000, 0.000)", "hover at (1.000000e+300, 2147483647.000)"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   EXPECT_EQ(PngSize(picture), (std::pair<uint32_t, uint32_t>{640, 480}));
   std::filesystem::remove(scene);
@@ -141,18 +145,26 @@ TEST(Demo, CommandLineConventions) {
   EXPECT_EQ(Program("--version").output, "morvane-host 1.0.0\n");
   const ProgramRun help = Program("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* text : {"--scene", "Scene keys", "  in drags[i]:\n    steps", "(default: 640)", "Exit status:",
-                           "  2  something given was wrong", "MORVANE_HOST_CONFIG_<name>=<value>"})
+  for (const char* text :
+       {"--scene", "Scene keys", "  in drags[i]:\n    steps", "(default: 640)",
+        "Exit status:", "  2  something given was wrong", "MORVANE_HOST_CONFIG_<name>=<value>"})
     EXPECT_NE(help.output.find(text), std::string::npos) << text;
   // Every mistake on the command line: status 2 and one line that says what is allowed.
   const std::pair<const char*, const char*> wrong[] = {
-      {"--no-such-option", "morvane-host: The following argument was not expected: --no-such-option (--help lists the options)\n"},
-      {"--fail-allocation 0", "morvane-host: --fail-allocation 0: must be a whole number from 1 to 9223372036854775807\n"},
-      {"--fail-from -2", "morvane-host: --fail-from -2: must be a whole number from 1 to 9223372036854775807\n"},
-      {"--fail-from 1e3", "morvane-host: --fail-from 1e3: must be a whole number from 1 to 9223372036854775807\n"},
-      {"--fail-allocation 3 --fail-from 4", "morvane-host: --fail-allocation excludes --fail-from (--help lists the options)\n"},
+      {"--no-such-option",
+       "morvane-host: The following argument was not expected: --no-such-option (--help lists the "
+       "options)\n"},
+      {"--fail-allocation 0",
+       "morvane-host: --fail-allocation 0: must be a whole number from 1 to 9223372036854775807\n"},
+      {"--fail-from -2",
+       "morvane-host: --fail-from -2: must be a whole number from 1 to 9223372036854775807\n"},
+      {"--fail-from 1e3",
+       "morvane-host: --fail-from 1e3: must be a whole number from 1 to 9223372036854775807\n"},
+      {"--fail-allocation 3 --fail-from 4",
+       "morvane-host: --fail-allocation excludes --fail-from (--help lists the options)\n"},
       {"--png /nonexistent-folder/view.png",
-       "morvane-host: cannot write the picture to /nonexistent-folder/view.png: the folder /nonexistent-folder does not exist\n"},
+       "morvane-host: cannot write the picture to /nonexistent-folder/view.png: the folder "
+       "/nonexistent-folder does not exist\n"},
       {"--png /tmp", "morvane-host: cannot write the picture to /tmp: it names a folder\n"},
   };
   for (const auto& [arguments, line] : wrong) {
@@ -165,7 +177,8 @@ TEST(Demo, CommandLineConventions) {
   for (const auto& [plugin, line] : std::initializer_list<std::pair<std::string, std::string>>{
            {"/nonexistent/plugin.so", "/nonexistent/plugin.so cannot be read: No such file or directory"},
            {notPlugin.string(), notPlugin.string() + " is not a plug-in module (no ELF file)"}}) {
-    const ProgramRun run = Program("--quiet --plugin " + plugin + " --png " + Temporary("mhost_none.png").string());
+    const ProgramRun run =
+        Program("--quiet --plugin " + plugin + " --png " + Temporary("mhost_none.png").string());
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_EQ(run.output, "morvane-host: " + line + "\n");
   }
@@ -197,7 +210,9 @@ TEST(Demo, ConfigurationWarningsAreOneShortLine) {
   ProgramRun run = Program(arguments);
   unsetenv("MORVANE_HOST_CONFIG_g_enableDebugBreak");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output.rfind("morvane-host: warning: configuration value g_enableDebugBreak: \"maybe\\n\\x1B[2Jvvv", 0), 0u)
+  EXPECT_EQ(run.output.rfind(
+                "morvane-host: warning: configuration value g_enableDebugBreak: \"maybe\\n\\x1B[2Jvvv", 0),
+            0u)
       << run.output.substr(0, 200);
   EXPECT_NE(run.output.find("... (100010 bytes)\" is not a bool, left unchanged\n"), std::string::npos);
   EXPECT_LT(run.output.size(), 300u);
@@ -207,9 +222,10 @@ TEST(Demo, ConfigurationWarningsAreOneShortLine) {
   run = Program(arguments);
   unsetenv("MORVANE_HOST_CONFIG_g_enableDebugBrake");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output,
-            "morvane-host: warning: MORVANE_HOST_CONFIG_g_enableDebugBrake names no configuration value of the "
-            "plug-in (it has g_enableDebugBreak, g_enableParallelFor), ignored\n");
+  EXPECT_EQ(
+      run.output,
+      "morvane-host: warning: MORVANE_HOST_CONFIG_g_enableDebugBrake names no configuration value of the "
+      "plug-in (it has g_enableDebugBreak, g_enableParallelFor), ignored\n");
   std::filesystem::remove(picture);
 }
 

@@ -204,8 +204,9 @@ void CoreConfiguration::Apply(ConfigurationValue& value, const char* text) {
     case CONFIGURATION_TYPE::STRING:
     case CONFIGURATION_TYPE::STRING_OTHER:
       if (!SetText(value, text)) {
-        std::fprintf(stderr, "morvane-host: warning: configuration value %s: no memory for its text, left unchanged\n",
-                     Printable(value.name).c_str());
+        std::fprintf(
+            stderr, "morvane-host: warning: configuration value %s: no memory for its text, left unchanged\n",
+            Printable(value.name).c_str());
         return;
       }
       value.state = CONFIGURATIONENTRY_STATE::USED;
@@ -277,12 +278,12 @@ std::vector<std::string> CoreConfiguration::Listing() const {
   std::vector<std::string> lines;
   for (const ConfigurationValue& value : Entries()) {
     std::string line =
-        "configuration " + Printable(value.name) + " = " + Printable(ValueText(value)) + " (" + TypeName(value.type) + ", " +
-        CategoryName(value.category) + ", " +
+        "configuration " + Printable(value.name) + " = " + Printable(ValueText(value)) + " (" +
+        TypeName(value.type) + ", " + CategoryName(value.category) + ", " +
         (value.origin == CONFIGURATIONENTRY_ORIGIN::ENVIRONMENT ? "from the environment" : "default") + ")";
     if (value.offered && value.state != CONFIGURATIONENTRY_STATE::USED)
-      line +=
-          std::string(", ") + CONFIGURATION_ENVIRONMENT_PREFIX + Printable(value.name) + " ignored: " + Rejection(value);
+      line += std::string(", ") + CONFIGURATION_ENVIRONMENT_PREFIX + Printable(value.name) +
+              " ignored: " + Rejection(value);
     lines.push_back(line);
   }
   return lines;

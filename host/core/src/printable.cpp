@@ -12,9 +12,10 @@ namespace {
 size_t PrintableCharacter(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) return lead >= 0x20 && lead != 0x7F && lead != '\\' ? 1 : 0;
-  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                       : 0;
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
   if (length == 0 || length > text.size()) return 0;
   const std::u32string decoded = DecodeUtf8(text.substr(0, length));
   if (decoded.size() != 1) return 0;
@@ -50,8 +51,8 @@ std::string Printable(std::string_view text, size_t maxBytes) {
   size_t at = 0;
   while (at < text.size()) {
     const size_t length = PrintableCharacter(text.substr(at));
-    const std::string piece = length > 0 ? std::string(text.substr(at, length))
-                                         : Escape(static_cast<unsigned char>(text[at]));
+    const std::string piece =
+        length > 0 ? std::string(text.substr(at, length)) : Escape(static_cast<unsigned char>(text[at]));
     if (out.size() + piece.size() > maxBytes) {
       return out + "... (" + std::to_string(text.size()) + " bytes)";
     }

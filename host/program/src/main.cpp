@@ -51,7 +51,8 @@ std::string Footer() {
          "  registers it, e.g. " +
          mhost::CONFIGURATION_ENVIRONMENT_PREFIX +
          "g_enableDebugBreak=false). Booleans take true/false, 1/0,\n"
-         "  yes/no or on/off; integers and floats a decimal within the value's range; texts any text. --list\n"
+         "  yes/no or on/off; integers and floats a decimal within the value's range; texts any text. "
+         "--list\n"
          "  shows the plug-in's values, their ranges and where each came from; a variable naming no value\n"
          "  of the plug-in is warned about.\n";
 }
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
   options.picturePath = (ProgramDirectory().parent_path() / "tarrow_view.png").string();
   std::string scenePath, failOnce, failFrom;
   app.add_option("--plugin", options.pluginPath, "the plug-in module to load")->capture_default_str();
-  app.add_option("--scene", scenePath, "a scene and its script (JSON, keys below); without it the built-in default");
+  app.add_option("--scene", scenePath,
+                 "a scene and its script (JSON, keys below); without it the built-in default");
   app.add_option("--png", options.picturePath, "where to write the picture of the view")
       ->capture_default_str();
   app.add_flag("--quiet", options.quiet, "print only errors");

@@ -1,7 +1,6 @@
 #include "mhost/picture.h"
 
 #include <png.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,8 +115,8 @@ void Picture::Line(double x0, double y0, double x1, double y1, Rgb colour, doubl
   for (int i = 0; i <= steps; ++i) {
     const double t = static_cast<double>(i) / steps;
     if (dash > 0 && std::fmod(offset + along * t, 2 * dash) >= dash) continue;
-    Blend(static_cast<int>(std::lround(ax + (bx - ax) * t)), static_cast<int>(std::lround(ay + (by - ay) * t)),
-          colour, alpha);
+    Blend(static_cast<int>(std::lround(ax + (bx - ax) * t)),
+          static_cast<int>(std::lround(ay + (by - ay) * t)), colour, alpha);
   }
 }
 
@@ -158,7 +157,8 @@ void Picture::Ring(double cx, double cy, double radius, double thickness, Rgb co
 
 void Picture::Fill(double x, double y, double width, double height, Rgb colour, double alpha) {
   int top = 0, bottom = 0, left = 0, right = 0;
-  if (!ClipSpan(y, y + height - 1, height_, &top, &bottom) || !ClipSpan(x, x + width - 1, width_, &left, &right))
+  if (!ClipSpan(y, y + height - 1, height_, &top, &bottom) ||
+      !ClipSpan(x, x + width - 1, width_, &left, &right))
     return;
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) Blend(column, row, colour, alpha);
@@ -184,7 +184,8 @@ void Picture::Text(double x, double y, std::string_view text, Rgb colour, int sc
       for (int row = 0; row < 8; ++row) {
         if ((glyph[column] >> row & 1) == 0) continue;
         for (int dy = 0; dy < scale; ++dy) {
-          for (int dx = 0; dx < scale; ++dx) Blend(left + column * scale + dx, top + row * scale + dy, colour);
+          for (int dx = 0; dx < scale; ++dx)
+            Blend(left + column * scale + dx, top + row * scale + dy, colour);
         }
       }
     }

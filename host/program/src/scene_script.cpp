@@ -124,14 +124,16 @@ SceneScript Build(const json& document) {
     if (camera.contains("center")) script.camera.center = Point<3>(camera["center"], "camera.center");
     if (camera.contains("pixelsPerUnit"))
       script.camera.pixelsPerUnit = Number(camera["pixelsPerUnit"], "camera.pixelsPerUnit");
-    if (camera.contains("width")) script.camera.width = WholeNumber(camera["width"], "camera.width", 16, 8192);
+    if (camera.contains("width"))
+      script.camera.width = WholeNumber(camera["width"], "camera.width", 16, 8192);
     if (camera.contains("height"))
       script.camera.height = WholeNumber(camera["height"], "camera.height", 16, 8192);
     if (script.camera.pixelsPerUnit <= 0) throw Invalid{"camera.pixelsPerUnit must be above 0"};
     if (!Usable(ViewCamera(script.camera)))
-      throw Invalid{"the camera cannot be used: at this centre and scale its screen and world positions "
-                    "do not convert back and forth; bring camera.center nearer to 0 or change "
-                    "camera.pixelsPerUnit"};
+      throw Invalid{
+          "the camera cannot be used: at this centre and scale its screen and world positions "
+          "do not convert back and forth; bring camera.center nearer to 0 or change "
+          "camera.pixelsPerUnit"};
   }
   if (!document.contains("objects") || !document["objects"].is_array() || document["objects"].empty()) {
     throw Invalid{"\"objects\" must be a non-empty list"};
@@ -280,8 +282,8 @@ std::string SceneKeysHelp() {
     std::string key = entry.key;
     key.resize(std::max<size_t>(key.size() + 1, 15), ' ');
     const std::string byDefault = entry.byDefault;
-    help += "    " + key + entry.value + (byDefault == "required" ? " (required)" : " (default: " + byDefault + ")") +
-            "\n";
+    help += "    " + key + entry.value +
+            (byDefault == "required" ? " (required)" : " (default: " + byDefault + ")") + "\n";
   }
   return help;
 }

@@ -200,7 +200,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
          std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
     std::fflush(stdout);
     for (const auto& leak : leaks) std::fprintf(stderr, "morvane-host: %s\n", leak.c_str());
-    for (const auto& fault : session.Faults()) std::fprintf(stderr, "morvane-host: host fault: %s\n", fault.c_str());
+    for (const auto& fault : session.Faults())
+      std::fprintf(stderr, "morvane-host: host fault: %s\n", fault.c_str());
     if (options.report != nullptr)
       *options.report = {memory.Attempts(), memory.Refusals(), memory.FirstRefusedSite(), session.Faults(),
                          leaks};
@@ -210,7 +211,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   tell("load " + Printable(options.pluginPath, 4096));
   if (!session.Load(options.pluginPath)) {
     Complain(session.Error());
-    if (options.report != nullptr) *options.report = {session.Memory().Attempts(), 0, {}, session.Faults(), {}};
+    if (options.report != nullptr)
+      *options.report = {session.Memory().Attempts(), 0, {}, session.Faults(), {}};
     return session.NotAPlugin() ? 2 : 1;
   }
   tell("bound: " + std::to_string(session.Core().Modules().size()) +
@@ -269,7 +271,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   void* settings = session.App().Settings().MakeHostContainer({});
   wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
   tell("the tool's default settings:");
-  DescribeSettings(*session.App().Settings().Peek(settings), SettingNames(session.App(), TOOL_ID), "    ", tell);
+  DescribeSettings(*session.App().Settings().Peek(settings), SettingNames(session.App(), TOOL_ID), "    ",
+                   tell);
 
   const bool started = wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
   tell(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
@@ -328,9 +331,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     for (size_t i = 0; i < document->objects.size(); ++i) {
       const Object& object = *document->objects[i];
       if (!object.selected) continue;
-      tell("  " + Column(Printable(object.name, NAME_BYTES), 10) + "  " +
-           Column(Point(before[i]), 28) + "  " + (during ? Column(Point((*window->atEnd)[i]), 28) + "  " : "") +
-           Point(object.position));
+      tell("  " + Column(Printable(object.name, NAME_BYTES), 10) + "  " + Column(Point(before[i]), 28) +
+           "  " + (during ? Column(Point((*window->atEnd)[i]), 28) + "  " : "") + Point(object.position));
       const Vec3 to = during ? (*window->atEnd)[i] : object.position;
       if (!Same(before[i], to))
         drawn.moves.push_back({camera.WorldToScreen(before[i]), camera.WorldToScreen(to)});

@@ -10,8 +10,8 @@ namespace mhost {
 namespace {
 
 constexpr Rgb BACKGROUND{250, 250, 246}, GRID{228, 228, 224}, FRAME{190, 190, 186}, SELECTED{40, 90, 220},
-              OTHER{60, 60, 60}, START{120, 150, 220}, SNAPPED{220, 40, 40}, HOVERED{20, 150, 70},
-              REVERTED{140, 140, 140}, INK{50, 50, 50};
+    OTHER{60, 60, 60}, START{120, 150, 220}, SNAPPED{220, 40, 40}, HOVERED{20, 150, 70},
+    REVERTED{140, 140, 140}, INK{50, 50, 50};
 constexpr Rgb DRAG_COLOURS[] = {{230, 140, 40}, {150, 80, 200}, {30, 150, 150}, {200, 60, 120}};
 constexpr double MARGIN = 14, DOT_RADIUS = 6, RING_RADIUS = 13, LINE_GAP = 12, DASH = 4;
 // Points further out than this many view sizes are left to clipping rather than shrink the rest.
@@ -114,11 +114,12 @@ class Labeller {
     if (box.left < canvas_.left || box.top < canvas_.top || box.right > canvas_.right ||
         box.bottom > canvas_.bottom)
       return false;
-    // One pixel of air around every label.
-    const Box padded{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+    // Air between labels of a character's width beside and a pixel above and below; a pixel to marks.
+    const Box apart{box.left - 5, box.top - 1, box.right + 5, box.bottom + 1};
     for (const Box& other : out_.labels) {
-      if (padded.Overlaps(other)) return false;
+      if (apart.Overlaps(other)) return false;
     }
+    const Box padded{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
     for (const Box& other : out_.dots) {
       if (padded.Overlaps(other)) return false;
     }
@@ -166,7 +167,9 @@ void DrawSymbol(Picture& picture, SYMBOL symbol, double x, double y, Rgb colour)
 
 std::vector<LegendEntry> Legend(const ViewDrawing& drawing) {
   std::vector<LegendEntry> legend;
-  const auto has = [&](auto predicate) { return std::any_of(drawing.objects.begin(), drawing.objects.end(), predicate); };
+  const auto has = [&](auto predicate) {
+    return std::any_of(drawing.objects.begin(), drawing.objects.end(), predicate);
+  };
   if (has([](const ViewDrawing::Dot& dot) { return dot.selected; }))
     legend.push_back({SYMBOL::DOT, SELECTED, "selected object"});
   if (has([](const ViewDrawing::Dot& dot) { return !dot.selected; }))
@@ -177,9 +180,9 @@ std::vector<LegendEntry> Legend(const ViewDrawing& drawing) {
     moved = moved || (!drag.reverted && !drag.moves.empty());
     reverted = reverted || drag.reverted;
     snapped = snapped || drag.snapped.has_value();
-    legend.push_back({drag.reverted ? SYMBOL::DASHED : SYMBOL::LINE, DragColour(i),
-                      "mouse path of drag " + std::to_string(i + 1) +
-                          (drag.reverted ? ", Escape: reverted" : "")});
+    legend.push_back(
+        {drag.reverted ? SYMBOL::DASHED : SYMBOL::LINE, DragColour(i),
+         "mouse path of drag " + std::to_string(i + 1) + (drag.reverted ? ", Escape: reverted" : "")});
   }
   if (moved) {
     legend.push_back({SYMBOL::FAINT_DOT, START, "where a moved object started"});

@@ -45,7 +45,7 @@ struct ViewPicture {
   std::vector<Box> labels;  // where each drawn label went, on the canvas
   std::vector<Box> dots;    // the marks labels must keep clear of
   std::optional<Box> legend;
-  int labelsLeftOut = 0;    // labels that found no free place
+  int labelsLeftOut = 0;  // labels that found no free place
 };
 
 ViewPicture DrawView(const ViewDrawing& drawing);
