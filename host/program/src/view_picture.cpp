@@ -83,7 +83,19 @@ class Labeller {
         anchor.y > canvas_.bottom)
       return;
     const double w = Picture::TextWidth(text) - 1, h = Picture::TEXT_HEIGHT - 1;
+    // Near the anchor, a place over no drawn line first; then any free place, further out if need be.
     for (int ring = 0; ring < 10; ++ring) {
+      for (const bool clean : {true, false}) {
+        if (Place(anchor, clearance, text, colour, w, h, ring, clean)) return;
+      }
+    }
+    ++out_.labelsLeftOut;
+  }
+
+ private:
+  bool Place(const Vec3& anchor, double clearance, const std::string& text, Rgb colour, double w, double h,
+             int ring, bool clean) {
+    {
       const double d = clearance + 3 + ring * 10, e = d * 0.7;
       const std::pair<double, double> corners[] = {
           {anchor.x + d, anchor.y - h / 2},     {anchor.x - d - w, anchor.y - h / 2},
@@ -92,7 +104,7 @@ class Labeller {
           {anchor.x - e - w, anchor.y - e - h}, {anchor.x - e - w, anchor.y + e}};
       for (const auto& [x, y] : corners) {
         const Box box{std::floor(x), std::floor(y), std::floor(x) + w + 1, std::floor(y) + h + 1};
-        if (!Free(box)) continue;
+        if (!Free(box) || (clean && !Blank(box))) continue;
         if (ring > 0) {
           const double cx = std::clamp(anchor.x, box.left, box.right),
                        cy = std::clamp(anchor.y, box.top, box.bottom);
@@ -103,13 +115,26 @@ class Labeller {
         }
         out_.picture.Text(box.left, box.top, text, colour);
         out_.labels.push_back(box);
-        return;
+        return true;
       }
     }
-    ++out_.labelsLeftOut;
+    return false;
   }
 
- private:
+  // Whether the box shows only the background and the view's grid and frame.
+  bool Blank(const Box& box) const {
+    for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
+      for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+        const Rgb pixel = out_.picture.At(x, y);
+        bool plain = false;
+        for (const Rgb& ground : {BACKGROUND, GRID, FRAME})
+          plain = plain || (pixel.r == ground.r && pixel.g == ground.g && pixel.b == ground.b);
+        if (!plain) return false;
+      }
+    }
+    return true;
+  }
+
   bool Free(const Box& box) const {
     if (box.left < canvas_.left || box.top < canvas_.top || box.right > canvas_.right ||
         box.bottom > canvas_.bottom)
@@ -237,12 +262,17 @@ ViewPicture DrawView(const ViewDrawing& drawing) {
   for (size_t i = 0; i < drawing.drags.size(); ++i) {
     const auto& drag = drawing.drags[i];
     const double dash = drag.reverted ? DASH : 0;
+    // Mouse paths two pixels wide, object moves one: where an object went with the mouse both show.
     for (size_t k = 1; k < drag.path.size(); ++k) {
       const Vec3 a = fit(drag.path[k - 1]), b = fit(drag.path[k]);
-      if (k + 1 == drag.path.size())
-        picture.Arrow(a.x, a.y, b.x, b.y, DragColour(i), 1.0, dash);
-      else
-        picture.Line(a.x, a.y, b.x, b.y, DragColour(i), 1.0, dash);
+      const bool flat = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
+      for (const double side : {0.0, 1.0}) {
+        const double sx = flat ? 0 : side, sy = flat ? side : 0;
+        if (k + 1 == drag.path.size())
+          picture.Arrow(a.x + sx, a.y + sy, b.x + sx, b.y + sy, DragColour(i), 1.0, dash);
+        else
+          picture.Line(a.x + sx, a.y + sy, b.x + sx, b.y + sy, DragColour(i), 1.0, dash);
+      }
     }
     for (const auto& move : drag.moves) {
       const Vec3 a = fit(move.from), b = fit(move.to);
