@@ -30,6 +30,8 @@ constexpr size_t TOOL_DATA = 64, ON_START = 144, ON_END = 152, ON_MOUSE = 160, O
 constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
 // Names in the story's table and the picture stay short enough to keep their columns.
 constexpr size_t NAME_BYTES = 40;
+// What the plug-in and its records say is echoed escaped, one line each, at most this long.
+constexpr size_t LINE_BYTES = 1000;
 
 using MouseCallback = bool (*)(void*, void*, void*, void*, void*, void*);
 using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void*);
@@ -199,9 +201,10 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     tell("unloaded; allocator: " + std::to_string(memory.Attempts()) + " requests, " +
          std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
     std::fflush(stdout);
-    for (const auto& leak : leaks) std::fprintf(stderr, "morvane-host: %s\n", leak.c_str());
+    for (const auto& leak : leaks)
+      std::fprintf(stderr, "morvane-host: %s\n", Printable(leak, LINE_BYTES).c_str());
     for (const auto& fault : session.Faults())
-      std::fprintf(stderr, "morvane-host: host fault: %s\n", fault.c_str());
+      std::fprintf(stderr, "morvane-host: host fault: %s\n", Printable(fault, LINE_BYTES).c_str());
     if (options.report != nullptr)
       *options.report = {memory.Attempts(), memory.Refusals(), memory.FirstRefusedSite(), session.Faults(),
                          leaks};
@@ -210,7 +213,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   };
   tell("load " + Printable(options.pluginPath, 4096));
   if (!session.Load(options.pluginPath)) {
-    Complain(session.Error());
+    Complain(Printable(session.Error(), LINE_BYTES));
     if (options.report != nullptr)
       *options.report = {session.Memory().Attempts(), 0, {}, session.Faults(), {}};
     return session.NotAPlugin() ? 2 : 1;
@@ -219,11 +222,12 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
        " modules, memory hooks and core interfaces");
   WarnUnknownConfiguration(session.Core().Configuration());
   if (options.list) {
-    for (const auto& line : session.Core().Registry().Listing()) tell("  " + line);
-    for (const auto& line : session.Core().Configuration().Listing()) tell("  " + line);
+    for (const auto& line : session.Core().Registry().Listing()) tell("  " + Printable(line, LINE_BYTES));
+    for (const auto& line : session.Core().Configuration().Listing())
+      tell("  " + Printable(line, LINE_BYTES));
   }
   auto console = [&]() {
-    for (const auto& line : session.App().Console()) tell("  | " + line);
+    for (const auto& line : session.App().Console()) tell("  | " + Printable(line, LINE_BYTES));
     session.App().ClearConsole();
   };
 
