@@ -84,10 +84,10 @@ std::string Column(std::string text, size_t width) {
 
 // The labels of the settings description the plug-in registered for the tool, by element id, from
 // the resource it registered it from while that is still loaded.
-std::map<int32_t, std::string> SettingNames(HostApplication& app, uint32_t pluginId) {
+std::map<int32_t, std::string> SettingNames(HostApplication& app, int32_t pluginId) {
   std::map<int32_t, std::string> names;
   for (const auto& registered : app.Registered().Descriptions()) {
-    if (registered.pluginId != static_cast<int32_t>(pluginId)) continue;
+    if (registered.pluginId != pluginId) continue;
     for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
       if (resource != registered.resource) continue;
       const auto description = resource->content.descriptions.find(registered.name);
@@ -220,7 +220,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   }
   tell("bound: " + std::to_string(session.Core().Modules().size()) +
        " modules, memory hooks and core interfaces");
-  WarnUnknownConfiguration(session.Core().Configuration());
+  // A test's own environment is a lookup by name: only the process's can be searched for strays.
+  if (!options.host.environment) WarnUnknownConfiguration(session.Core().Configuration());
   if (options.list) {
     for (const auto& line : session.Core().Registry().Listing()) tell("  " + Printable(line, LINE_BYTES));
     for (const auto& line : session.Core().Configuration().Listing())
