@@ -46,7 +46,7 @@ TEST(ModuleFile, RefusesWhatTheLoaderWouldTrustBlindly) {
       {text, "is not a plug-in module (no ELF file)"},
       {machine, "is a module for another kind of machine"},
       {"/nonexistent/plugin.so", "cannot be read: No such file or directory"},
-      {"/tmp", "is a folder, not a plug-in module"},
+      {"/tmp", "is a directory, not a plug-in module"},
       {"/dev/zero", "is not a regular file, so no plug-in module"},
   };
   for (const auto& c : cases) {

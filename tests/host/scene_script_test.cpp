@@ -114,7 +114,7 @@ TEST(SceneScript, ReadsOnlyRegularFilesOfBoundedSize) {
   const Case cases[] = {
       {"/nonexistent/scene.json", "/nonexistent/scene.json: cannot be read: No such file or directory"},
       {"/dev/zero", "/dev/zero: is not a regular file (a device, pipe or socket)"},
-      {"/tmp", "/tmp: is a folder, not a scene file"},
+      {"/tmp", "/tmp: is a directory, not a scene file"},
       {large.string(), large.string() + ": is 67108865 bytes; a scene may have at most 67108864 (64 MiB)"},
       {unreadable.string(), asRoot ? "" : unreadable.string() + ": cannot be read: Permission denied"},
   };

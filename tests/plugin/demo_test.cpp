@@ -112,7 +112,7 @@ TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
   for (const auto& [scene, line] : std::initializer_list<std::pair<std::string, std::string>>{
            {"/nonexistent/scene.json", "cannot be read: No such file or directory"},
            {"/dev/zero", "is not a regular file (a device, pipe or socket)"},
-           {"/tmp", "is a folder, not a scene file"}}) {
+           {"/tmp", "is a directory, not a scene file"}}) {
     const ProgramRun run = Program("--scene " + scene);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "morvane-host: " + scene + ": " + line + "\n");
@@ -163,9 +163,9 @@ TEST(Demo, CommandLineConventions) {
       {"--fail-allocation 3 --fail-from 4",
        "morvane-host: --fail-allocation excludes --fail-from (--help lists the options)\n"},
       {"--png /nonexistent-folder/view.png",
-       "morvane-host: cannot write the picture to /nonexistent-folder/view.png: the folder "
+       "morvane-host: cannot write the picture to /nonexistent-folder/view.png: the directory "
        "/nonexistent-folder does not exist\n"},
-      {"--png /tmp", "morvane-host: cannot write the picture to /tmp: it names a folder\n"},
+      {"--png /tmp", "morvane-host: cannot write the picture to /tmp: it names a directory\n"},
   };
   for (const auto& [arguments, line] : wrong) {
     const ProgramRun run = Program(arguments);

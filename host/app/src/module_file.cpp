@@ -67,7 +67,7 @@ bool CheckModuleFile(const std::string& path, std::string* error) {
   if (file.Get() < 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
   struct stat status {};
   if (fstat(file.Get(), &status) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) return fail("is a folder, not a plug-in module");
+  if (S_ISDIR(status.st_mode)) return fail("is a directory, not a plug-in module");
   if (!S_ISREG(status.st_mode)) return fail("is not a regular file, so no plug-in module");
   const auto size = static_cast<uint64_t>(status.st_size);
   Elf64_Ehdr header{};

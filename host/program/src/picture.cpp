@@ -223,7 +223,7 @@ bool Picture::WritePng(const std::string& path, std::string* error) const {
     *error = "cannot write " + Printable(path) + ": " + why;
     return false;
   };
-  if (target.filename().empty()) return fail("it names a folder");
+  if (target.filename().empty()) return fail("it names a directory");
   const int descriptor = mkstemp(temporary.data());
   if (descriptor < 0) return fail(std::strerror(errno));
   // mkstemp keeps the file to its owner; a picture gets the modes any new file of the user gets.

@@ -256,7 +256,7 @@ std::optional<SceneScript> ReadSceneScript(const std::string& path, std::string*
   // Only a regular file of bounded size is read: a device or a pipe could feed it without end.
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) return fail("is a folder, not a scene file");
+  if (S_ISDIR(status.st_mode)) return fail("is a directory, not a scene file");
   if (!S_ISREG(status.st_mode)) return fail("is not a regular file (a device, pipe or socket)");
   if (static_cast<uintmax_t>(status.st_size) > MAX_SCENE_BYTES)
     return fail("is " + std::to_string(status.st_size) + " bytes; a scene may have at most " +

@@ -146,12 +146,12 @@ bool PictureFolderWritable(const std::string& path, std::string* error) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::error_code ignored;
   if (target.filename().empty() || std::filesystem::is_directory(target, ignored)) {
-    *error = "cannot write the picture to " + Printable(path) + ": it names a folder";
+    *error = "cannot write the picture to " + Printable(path) + ": it names a directory";
     return false;
   }
   if (!std::filesystem::is_directory(folder, ignored)) {
-    *error = "cannot write the picture to " + Printable(path) + ": the folder " + Printable(folder.string()) +
-             " does not exist";
+    *error = "cannot write the picture to " + Printable(path) + ": the directory " +
+             Printable(folder.string()) + " does not exist";
     return false;
   }
   if (access(folder.c_str(), W_OK) != 0) {

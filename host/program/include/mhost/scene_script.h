@@ -45,7 +45,7 @@ struct SceneScript {
 // value must lie in. A camera whose conversions cannot work is refused here.
 std::optional<SceneScript> ParseSceneScript(const std::string& json, const std::string& source,
                                             std::string* error);
-// Reads only a regular file of at most 64 MiB; a folder, a device or a file that cannot be opened gets
+// Reads only a regular file of at most 64 MiB; a directory, a device or a file that cannot be opened gets
 // one line saying so.
 std::optional<SceneScript> ReadSceneScript(const std::string& path, std::string* error);
 
