@@ -95,7 +95,8 @@ TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
       {"{ not json",
        "not valid JSON at line 1, column 4: syntax error while parsing object key - invalid "
        "literal; last read: '{ no'; expected string literal"},
-      {R"({"objects": [{"name": "A", "position": [0, 0, 0]}]})", "no object is selected"},
+      {R"({"objects": [{"name": "A", "position": [0, 0, 0]}]})",
+       "no object is selected: mark the objects the drags move with \"selected\": true"},
       {R"({"objects": [{"name": "A", "position": [0, 0, 0], "selected": true}], "drags": [{"steps": [[1, "x"]]}]})",
        "drags[0].steps[0][1] is not a number"},
       {R"({"objects": [{"name": "A", "position": [0, 0, 0], "selected": true}], "camera": {"center": [0, 0, 1e19]}})",

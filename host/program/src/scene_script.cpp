@@ -157,7 +157,8 @@ SceneScript Build(const json& document) {
   }
   bool anySelected = false;
   for (const auto& object : script.objects) anySelected = anySelected || object.selected;
-  if (!anySelected) throw Invalid{"no object is selected"};
+  if (!anySelected)
+    throw Invalid{"no object is selected: mark the objects the drags move with \"selected\": true"};
   if (document.contains("snap")) {
     const json& snap = document["snap"];
     RequireKeys(snap, "\"snap\"", "snap");
