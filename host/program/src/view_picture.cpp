@@ -69,16 +69,33 @@ Fit FitToCanvas(const ViewDrawing& drawing, double reserved) {
 }
 
 // Places labels where they cover no placed label and no mark: beside the anchor first, then in rings
-// further out with a thin leader line back to it.
+// further out with a thin leader line back to it. Marks and labels are kept by the cells of a coarse
+// grid they cover, so a place is checked against its neighbours only, however large the scene.
 class Labeller {
  public:
-  Labeller(ViewPicture& out, const Box& canvas) : out_(out), canvas_(canvas) {}
+  Labeller(ViewPicture& out, const Box& canvas)
+      : out_(out),
+        canvas_(canvas),
+        columns_(static_cast<int>(std::ceil(canvas.right / CELL)) + 1),
+        rows_(static_cast<int>(std::ceil(canvas.bottom / CELL)) + 1),
+        cells_(static_cast<size_t>(columns_) * static_cast<size_t>(rows_)) {}
 
   void Mark(const Vec3& at, double radius) {
-    if (Finite(at)) out_.dots.push_back({at.x - radius, at.y - radius, at.x + radius, at.y + radius});
+    if (!Finite(at)) return;
+    out_.dots.push_back({at.x - radius, at.y - radius, at.x + radius, at.y + radius});
+    Insert(out_.dots.back(), false);
+  }
+  void Legend(const Box& box) {
+    out_.legend = box;
+    Insert(box, false);
   }
 
   void Label(const Vec3& anchor, double clearance, const std::string& text, Rgb colour) {
+    // A canvas holds a few hundred readable labels; past that, searching places only costs time.
+    if (++attempts_ > MAX_LABELS) {
+      ++out_.labelsLeftOut;
+      return;
+    }
     if (!Finite(anchor) || anchor.x < canvas_.left || anchor.x > canvas_.right || anchor.y < canvas_.top ||
         anchor.y > canvas_.bottom)
       return;
@@ -115,6 +132,7 @@ class Labeller {
         }
         out_.picture.Text(box.left, box.top, text, colour);
         out_.labels.push_back(box);
+        Insert(box, true);
         return true;
       }
     }
@@ -135,24 +153,61 @@ class Labeller {
     return true;
   }
 
+  // The cells from low to high (reals) along one axis, clamped to the grid.
+  static std::pair<int, int> Span(double low, double high, int count) {
+    const double last = count - 1;
+    return {static_cast<int>(std::clamp(std::floor(low / CELL), 0.0, last)),
+            static_cast<int>(std::clamp(std::floor(high / CELL), 0.0, last))};
+  }
+
+  void Insert(const Box& box, bool label) {
+    if (!(box.right >= canvas_.left && box.left <= canvas_.right && box.bottom >= canvas_.top &&
+          box.top <= canvas_.bottom))
+      return;
+    entries_.push_back({box, label});
+    const auto [left, right] = Span(box.left, box.right, columns_);
+    const auto [top, bottom] = Span(box.top, box.bottom, rows_);
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = left; column <= right; ++column)
+        cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)]
+            .push_back(entries_.size() - 1);
+    }
+  }
+
   bool Free(const Box& box) const {
     if (box.left < canvas_.left || box.top < canvas_.top || box.right > canvas_.right ||
         box.bottom > canvas_.bottom)
       return false;
     // Air between labels of a character's width beside and a pixel above and below; a pixel to marks.
     const Box apart{box.left - 5, box.top - 1, box.right + 5, box.bottom + 1};
-    for (const Box& other : out_.labels) {
-      if (apart.Overlaps(other)) return false;
-    }
     const Box padded{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
-    for (const Box& other : out_.dots) {
-      if (padded.Overlaps(other)) return false;
+    const auto [left, right] = Span(apart.left, apart.right, columns_);
+    const auto [top, bottom] = Span(apart.top, apart.bottom, rows_);
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = left; column <= right; ++column) {
+        for (const size_t index :
+             cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)]) {
+          const Entry& entry = entries_[index];
+          if ((entry.label ? apart : padded).Overlaps(entry.box)) return false;
+        }
+      }
     }
-    return !(out_.legend && padded.Overlaps(*out_.legend));
+    return true;
   }
+
+  static constexpr double CELL = 32;
+  static constexpr int MAX_LABELS = 400;
+  struct Entry {
+    Box box;
+    bool label;
+  };
 
   ViewPicture& out_;
   Box canvas_;
+  int columns_, rows_;
+  std::vector<std::vector<size_t>> cells_;
+  std::vector<Entry> entries_;
+  int attempts_ = 0;
 };
 
 enum class SYMBOL { DOT, FAINT_DOT, ARROW, LINE, DASHED, RING, HOVER };
@@ -257,7 +312,7 @@ ViewPicture DrawView(const ViewDrawing& drawing) {
   Labeller labels(out, {0, 0, static_cast<double>(width), static_cast<double>(height)});
   const Box legendBox{MARGIN / 2, height - legendHeight - MARGIN / 2, MARGIN / 2 + legendWidth,
                       height - MARGIN / 2.0};
-  if (withLegend) out.legend = legendBox;
+  if (withLegend) labels.Legend(legendBox);
 
   for (size_t i = 0; i < drawing.drags.size(); ++i) {
     const auto& drag = drawing.drags[i];
