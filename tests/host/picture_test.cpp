@@ -3,7 +3,9 @@
 #include "mhost/picture.h"
 
 #include <gtest/gtest.h>
+#if MHOST_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,10 @@ namespace {
 // The whole picture decoded, as a user's viewer would; nothing when the file is no complete PNG.
 std::optional<std::vector<uint8_t>> DecodePng(const std::filesystem::path& path, uint32_t* width,
                                               uint32_t* height) {
+#if !MHOST_HAVE_PNG
+  (void)path, (void)width, (void)height;
+  return std::nullopt;
+#else
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
@@ -30,6 +36,7 @@ std::optional<std::vector<uint8_t>> DecodePng(const std::filesystem::path& path,
   *width = image.width;
   *height = image.height;
   return pixels;
+#endif
 }
 
 TEST(Picture, DrawsMarksRingsAndText) {
@@ -151,6 +158,7 @@ TEST(Picture, AnyCoordinatesEndAndDrawOnlyWhatMeetsTheCanvas) {
 }
 
 TEST(Picture, WritesAPngOfItsSize) {
+  if (!mhost::WRITES_PNG) GTEST_SKIP() << mhost::NO_PNG_WRITER;
   const auto folder = std::filesystem::temp_directory_path() / "mhost_picture_write";
   std::filesystem::create_directories(folder);
   const auto path = folder / "view.png";
@@ -173,6 +181,7 @@ TEST(Picture, WritesAPngOfItsSize) {
 
 // Two runs writing one path: whichever wins, the path holds one of the two pictures whole.
 TEST(Picture, ConcurrentWritersOfOnePathLeaveOneWholePicture) {
+  if (!mhost::WRITES_PNG) GTEST_SKIP() << mhost::NO_PNG_WRITER;
   const auto folder = std::filesystem::temp_directory_path() / "mhost_picture_race";
   std::filesystem::create_directories(folder);
   const auto path = folder / "view.png";
@@ -200,7 +209,8 @@ TEST(Picture, UnwritablePathSaysWhyAndLeavesNothing) {
   mhost::Picture picture(4, 4, {});
   std::string error;
   EXPECT_FALSE(picture.WritePng("/nonexistent-folder/view.png", &error));
-  EXPECT_EQ(error, "cannot write /nonexistent-folder/view.png: No such file or directory");
+  EXPECT_EQ(error, std::string("cannot write /nonexistent-folder/view.png: ") +
+                       (mhost::WRITES_PNG ? "No such file or directory" : mhost::NO_PNG_WRITER));
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ TEST(SceneScript, UnusableCamerasAreRefused) {
 // Only regular files of a scene's size are read: a device, a folder or a file too large is named for
 // what it is, and a file that cannot be opened says why.
 TEST(SceneScript, ReadsOnlyRegularFilesOfBoundedSize) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cases name POSIX paths and the C library's messages";
+#endif
   const auto large = std::filesystem::temp_directory_path() / "mhost_scene_too_large.json";
   std::ofstream{large};
   std::filesystem::resize_file(large, (64u << 20) + 1);  // sparse: no disk is written

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "mhost/images.h"
+#include "mhost/platform.h"
 
 namespace {
 
@@ -18,15 +22,14 @@ struct ProgramRun {
 };
 
 ProgramRun Program(const std::string& arguments) {
-  const std::string command = std::string(MRV_BINARY_DIR) + "/bin/morvane-host " + arguments + " 2>&1";
   ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
+  const std::string program = std::filesystem::path(MRV_HOST_PROGRAM).make_preferred().string();
+  std::FILE* pipe = mhost::StartProgram(program + " " + arguments + " 2>&1");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
   size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+  run.status = mhost::FinishProgram(pipe);
   return run;
 }
 
@@ -47,26 +50,42 @@ std::filesystem::path Temporary(const std::string& name) {
   return std::filesystem::temp_directory_path() / name;
 }
 
+// The picture of the given size where this build writes pictures, else none.
+std::pair<uint32_t, uint32_t> Drawn(uint32_t width, uint32_t height) {
+  return mhost::WRITES_PNG ? std::pair{width, height} : std::pair{0u, 0u};
+}
+
 TEST(Demo, DefaultSceneTellsTheWholeStory) {
   const auto picture = Temporary("mhost_demo_default.png");
   const ProgramRun run = Program("--png " + picture.string());
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* line :
-       {"action 1, system initialisation: 1", "action 6, message 1 (load the resource): 1",
-        "action 2, plug-in start: 1", "  | Tarrow Move Tool v1.0 R20",
-        "registered: tool 1030693 \"Tarrow Move Tool\", icon 32x32, description \"tooltarrow\"",
-        "    Snapping (440000119):\n        Point Targets (440000115):",
-        "        Snap Radius (440000120) = 10.000", "    705 = 1",
-        "snap target shown: Post at (0.000, 3.000, 0.000)",
-        "  Crate       (-3.000, 1.000, 0.000)        (3.000, 1.500, 0.500)",
-        "  snapped onto Anchor at (3.000, 1.500, 0.500)",
-        "  object      before                        during                        after\n"
-        "  Crate       (3.000, 1.500, 0.500)         (5.003, -1.501, 0.500)        (3.000, 1.500, 0.500)",
-        "  Escape: every position restored", "action 3, plug-in end: 1",
-        "requests, 0 blocks left, no leaks"}) {
+  const std::string registered = std::string("registered: tool 1030693 \"Tarrow Move Tool\", icon ") +
+                                 (mhost::READS_TIFF ? "32x32" : "0x0") + ", description \"tooltarrow\"";
+  const std::string drawn = mhost::WRITES_PNG
+                                ? "picture of the view written to " + picture.string()
+                                : std::string("no picture of the view: ") + mhost::NO_PNG_WRITER;
+  const std::vector<std::string> lines = {
+      "action 1, system initialisation: 1",
+      "action 6, message 1 (load the resource): 1",
+      "action 2, plug-in start: 1",
+      "  | Tarrow Move Tool v1.0 R20",
+      registered,
+      "    Snapping (440000119):\n        Point Targets (440000115):",
+      "        Snap Radius (440000120) = 10.000",
+      "    705 = 1",
+      "snap target shown: Post at (0.000, 3.000, 0.000)",
+      "  Crate       (-3.000, 1.000, 0.000)        (3.000, 1.500, 0.500)",
+      "  snapped onto Anchor at (3.000, 1.500, 0.500)",
+      "  object      before                        during                        after\n"
+      "  Crate       (3.000, 1.500, 0.500)         (5.003, -1.501, 0.500)        (3.000, 1.500, 0.500)",
+      "  Escape: every position restored",
+      drawn,
+      "action 3, plug-in end: 1",
+      "requests, 0 blocks left, no leaks"};
+  for (const std::string& line : lines) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
-  EXPECT_EQ(PngSize(picture), (std::pair<uint32_t, uint32_t>{640, 480}));
+  EXPECT_EQ(PngSize(picture), Drawn(640, 480));
   std::filesystem::remove(picture);
 }
 
@@ -92,7 +111,7 @@ TEST(Demo, ExamplesRunToTheEnd) {
                                    " --png " + picture.string());
     EXPECT_EQ(run.status, 0) << name << "\n" << run.output;
     EXPECT_EQ(run.output, "") << name;
-    EXPECT_EQ(PngSize(picture), size) << name;
+    EXPECT_EQ(PngSize(picture), Drawn(size.first, size.second)) << name;
     std::filesystem::remove(picture);
   }
 }
@@ -123,6 +142,7 @@ TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
     EXPECT_EQ(run.output, "morvane-host: " + broken.string() + ": " + c.line + "\n");
     EXPECT_FALSE(std::filesystem::exists(picture));
   }
+#ifndef _WIN32
   for (const auto& [scene, line] : std::initializer_list<std::pair<std::string, std::string>>{
            {"/nonexistent/scene.json", "cannot be read: No such file or directory"},
            {"/dev/zero", "is not a regular file (a device, pipe or socket)"},
@@ -131,6 +151,7 @@ TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "morvane-host: " + scene + ": " + line + "\n");
   }
+#endif
   std::filesystem::remove(broken);
 }
 
@@ -150,12 +171,15 @@ TEST(Demo, ExtremeScenesPrintWholeAndEscaped) {
        {"\n  Cr\\x00ate   (1.000000e+308, -1.500000e+300, 0.000)  (1.000000e+308, -1.500000e+300, 0.000)\n",
         "\n  Two\\nlines  (0.000, 0.000, 0.000)", "hover at (1.000000e+300, 2147483647.000)"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
-  EXPECT_EQ(PngSize(picture), (std::pair<uint32_t, uint32_t>{640, 480}));
+  EXPECT_EQ(PngSize(picture), Drawn(640, 480));
   std::filesystem::remove(scene);
   std::filesystem::remove(picture);
 }
 
 TEST(Demo, CommandLineConventions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cases name POSIX paths and the C library's messages";
+#endif
   EXPECT_EQ(Program("--version").output, "morvane-host 1.0.0\n");
   const ProgramRun help = Program("--help");
   EXPECT_EQ(help.status, 0);
@@ -218,6 +242,9 @@ TEST(Demo, FaultRunsEndWithTheUnloadAndAllocatorLines) {
 // Configuration from the environment: a value that is refused is echoed escaped and short, and a
 // variable naming no value of the plug-in is warned about; each on one line.
 TEST(Demo, ConfigurationWarningsAreOneShortLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cases name POSIX paths and the C library's messages";
+#endif
   const auto picture = Temporary("mhost_configuration.png");
   const std::string arguments = "--quiet --png " + picture.string();
   setenv("MORVANE_HOST_CONFIG_g_enableDebugBreak", ("maybe\n\x1B[2J" + std::string(100000, 'v')).c_str(), 1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mhost/core_configuration.h"
+#include "mhost/platform.h"
 #include "mhost/printable.h"
 #include "mhost/scene_script.h"
 #include "mhost/story.h"
@@ -14,9 +15,8 @@
 namespace {
 
 std::filesystem::path ProgramDirectory() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path(".") : self.parent_path();
+  const std::string self = mhost::ExecutablePath();
+  return self.empty() ? std::filesystem::path(".") : std::filesystem::path(self).parent_path();
 }
 
 // Status 2: the user gave something wrong. One line, with the program's prefix.
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
       "Runs a Morvane plug-in inside the stand-in host: loads and binds it, starts it, hovers and "
       "drags in a scene, ends and unloads it, and writes a picture of the view."};
   mhost::StoryOptions options;
-  options.pluginPath = (ProgramDirectory() / "tarrowtool.so").string();
+  options.pluginPath =
+      (ProgramDirectory() / (std::string("tarrowtool") + mhost::LoadedModule::Suffix())).string();
   // Beside the build's bin folder, that is under build/.
   options.picturePath = (ProgramDirectory().parent_path() / "tarrow_view.png").string();
   std::string scenePath, failOnce, failFrom;

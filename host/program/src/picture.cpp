@@ -1,8 +1,10 @@
 #include "mhost/picture.h"
 
+#if MHOST_HAVE_PNG
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -192,6 +194,7 @@ void Picture::Text(double x, double y, std::string_view text, Rgb colour, int sc
   }
 }
 
+#if MHOST_HAVE_PNG
 // libpng reports errors by longjmp; this frame holds nothing that needs a destructor or survives it.
 static bool EncodePng(png_structp png, png_infop info, FILE* file, const Picture& picture, png_byte* row) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
@@ -253,5 +256,12 @@ bool Picture::WritePng(const std::string& path, std::string* error) const {
   }
   return true;
 }
+
+#else
+bool Picture::WritePng(const std::string& path, std::string* error) const {
+  *error = "cannot write " + Printable(path) + ": " + NO_PNG_WRITER;
+  return false;
+}
+#endif
 
 }  // namespace mhost

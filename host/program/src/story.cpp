@@ -363,14 +363,18 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
   tell("the user leaves the tool: end");
   if (!options.picturePath.empty()) {
-    for (const auto& object : document->objects)
-      drawing.objects.push_back({object->name, camera.WorldToScreen(object->position), object->selected});
-    std::string error;
-    if (DrawView(drawing).picture.WritePng(options.picturePath, &error)) {
-      tell("picture of the view written to " + Printable(options.picturePath, 4096));
+    if (!WRITES_PNG) {
+      tell(std::string("no picture of the view: ") + NO_PNG_WRITER);
     } else {
-      Complain(error);
-      pictureWritten = false;
+      for (const auto& object : document->objects)
+        drawing.objects.push_back({object->name, camera.WorldToScreen(object->position), object->selected});
+      std::string error;
+      if (DrawView(drawing).picture.WritePng(options.picturePath, &error)) {
+        tell("picture of the view written to " + Printable(options.picturePath, 4096));
+      } else {
+        Complain(error);
+        pictureWritten = false;
+      }
     }
   }
   return finish();

@@ -5,8 +5,9 @@
 
 namespace mhost {
 
-// True when the path names a regular file holding an ELF shared object for this machine whose program
-// headers and loadable segments all lie within the file; otherwise false with one line saying why.
+// True when the path names a regular file holding a shared module for this machine (ELF or PE, one
+// implementation per platform) whose headers and loaded contents all lie within the file; otherwise
+// false with one line saying why.
 bool CheckModuleFile(const std::string& path, std::string* error);
 
 }  // namespace mhost

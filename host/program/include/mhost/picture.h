@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mhost/images.h"
+
 namespace mhost {
 
 struct Rgb {
@@ -38,7 +40,8 @@ class Picture {
   static constexpr double TEXT_HEIGHT = 8;
 
   // Writes the picture to a temporary of its own renamed into place: no half-written file remains,
-  // and two writers of one path leave one whole picture.
+  // and two writers of one path leave one whole picture. Fails, saying so, in a build without a PNG
+  // writer (WRITES_PNG).
   bool WritePng(const std::string& path, std::string* error) const;
 
  private:

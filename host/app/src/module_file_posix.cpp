@@ -1,5 +1,3 @@
-#include "mhost/module_file.h"
-
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mhost/module_file.h"
 #include "mhost/printable.h"
 
 namespace mhost {
