@@ -13,7 +13,7 @@ TEST(Printable, EscapesWhatWouldBreakALineAndKeepsText) {
       {"Kiste \xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\xA6", "Kiste \xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\xA6"},
       {"Cr\0ate"s, "Cr\\x00ate"},
       {"line\nbreak\r\ttab", "line\\nbreak\\r\\ttab"},
-      {"back\\slash", "back\\\\slash"},
+      {"C:\\Users\\me\\scene.json", "C:\\Users\\me\\scene.json"},
       {"\x1B[31mred", "\\x1B[31mred"},
       {"\xC2\x9B"
        "c1",

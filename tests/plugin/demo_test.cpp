@@ -243,8 +243,8 @@ TEST(Demo, FaultRunsEndWithTheUnloadAndAllocatorLines) {
 // variable naming no value of the plug-in is warned about; each on one line.
 TEST(Demo, ConfigurationWarningsAreOneShortLine) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the cases name POSIX paths and the C library's messages";
-#endif
+  GTEST_SKIP() << "the environment is set through POSIX calls";
+#else
   const auto picture = Temporary("mhost_configuration.png");
   const std::string arguments = "--quiet --png " + picture.string();
   setenv("MORVANE_HOST_CONFIG_g_enableDebugBreak", ("maybe\n\x1B[2J" + std::string(100000, 'v')).c_str(), 1);
@@ -268,6 +268,7 @@ TEST(Demo, ConfigurationWarningsAreOneShortLine) {
       "morvane-host: warning: MORVANE_HOST_CONFIG_g_enableDebugBrake names no configuration value of the "
       "plug-in (it has g_enableDebugBreak, g_enableParallelFor), ignored\n");
   std::filesystem::remove(picture);
+#endif
 }
 
 }  // namespace

@@ -11,9 +11,10 @@ namespace mhost {
 
 namespace {
 
-// Little-endian words of a PE file, by the offsets of its published layout.
-constexpr uint32_t DOS_NEW_HEADER = 0x3C, COFF_MACHINE = 4, COFF_SECTIONS = 6, COFF_OPTIONAL_SIZE = 20,
-                   COFF_CHARACTERISTICS = 22, COFF_SIZE = 24, SECTION_SIZE = 40, SECTION_RAW_SIZE = 16,
+// Little-endian words of a PE file, by the offsets of its published layout; the COFF header follows
+// the "PE\0\0" signature.
+constexpr uint32_t DOS_NEW_HEADER = 0x3C, COFF_MACHINE = 0, COFF_SECTIONS = 2, COFF_OPTIONAL_SIZE = 16,
+                   COFF_CHARACTERISTICS = 18, COFF_SIZE = 20, SECTION_SIZE = 40, SECTION_RAW_SIZE = 16,
                    SECTION_RAW_POINTER = 20;
 constexpr uint16_t MACHINE_AMD64 = 0x8664, FILE_DLL = 0x2000;
 

@@ -11,7 +11,7 @@ namespace {
 // The length of the well-formed, printable character at the start of text; 0 when it is none.
 size_t PrintableCharacter(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F && lead != '\\' ? 1 : 0;
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
   const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
                         : lead >= 0xE0 && lead <= 0xEF ? 3
                         : lead >= 0xF0 && lead <= 0xF4 ? 4
@@ -34,8 +34,6 @@ std::string Escape(unsigned char byte) {
       return "\\r";
     case '\t':
       return "\\t";
-    case '\\':
-      return "\\\\";
     default: {
       char text[8];
       std::snprintf(text, sizeof(text), "\\x%02X", byte);

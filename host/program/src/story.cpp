@@ -154,7 +154,7 @@ bool PictureFolderWritable(const std::string& path, std::string* error) {
              Printable(folder.string()) + " does not exist";
     return false;
   }
-  if (access(folder.c_str(), W_OK) != 0) {
+  if (access(folder.string().c_str(), W_OK) != 0) {
     *error = "cannot write the picture to " + Printable(path) + ": " + std::strerror(errno);
     return false;
   }
