@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "mhost/core_configuration.h"
+#include "mhost/descriptions.h"
 #include "mhost/printable.h"
 #include "mhost/registrations.h"
 #include "mhost/resources.h"
@@ -26,7 +28,10 @@ namespace {
 constexpr int32_t TOOL_ID = 1030693;
 // Byte offsets of the tool record's callbacks.
 constexpr size_t TOOL_DATA = 64, ON_START = 144, ON_END = 152, ON_MOUSE = 160, ON_CURSOR = 176,
-                 ON_INIT_SETTINGS = 272;
+                 ON_QUERY = 232, ON_ENABLED = 248, ON_MESSAGE = 264, ON_INIT_SETTINGS = 272;
+// The tool's own parameter and the elements of a description tool's settings.
+constexpr int32_t TOOL_ELEMENTS[] = {TOOL_ID, 701, 702, 703, 704, 1};
+constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
 constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
 // Names in the story's table and the picture stay short enough to keep their columns.
 constexpr size_t NAME_BYTES = 40;
@@ -38,6 +43,9 @@ using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void
 using InitSettingsCallback = void (*)(void*, void*, void*);
 using StartCallback = bool (*)(void*);
 using EndCallback = void (*)(void*);
+using QueryCallback = bool (*)(void*, void*, void*, const void*, int32_t*);
+using EnabledCallback = bool (*)(void*, void*, void*, const void*, void*, int32_t, void*);
+using MessageCallback = bool (*)(void*, void*, void*, int32_t, void*);
 
 class Teller {
  public:
@@ -187,10 +195,12 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   };
   // Every way out of a loaded plug-in: action 3, unload and the allocator's account, whatever happened
   // before; faults and leaks decide.
-  const auto finish = [&]() {
+  // afterEnd runs between action 3 and the unload.
+  const auto finish = [&](const std::function<void()>& afterEnd = {}) {
     const int32_t end = session.Main(3);
     tell("action 3, plug-in end: " + std::to_string(end));
     expect(end == 1, "the plug-in did not end");
+    if (afterEnd) afterEnd();
     session.Unload();
     const Allocator& memory = session.Memory();
     const auto leaks = session.Leaks();
@@ -360,6 +370,28 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     drawing.drags.push_back(std::move(drawn));
   }
 
+  if (options.parameterCallbacks) {
+    // The host's object of the registered tool, which the tool asks for its description.
+    world.AddPluginObject(TOOL_ID, static_cast<int32_t>(PLUGIN_KIND_TOOL));
+    DescriptionRegistry& ids = session.App().Descriptions();
+    for (const int32_t element : TOOL_ELEMENTS) {
+      // An identifier of one level; message 18 carries it at byte 0.
+      alignas(8) unsigned char id[16];
+      ids.InitId(id);
+      ids.Levels(id, "story")->push_back({element, 0, 0});
+      int32_t flags = 0;
+      wire::Read<QueryCallback>(tool->record.data(), ON_QUERY)(data, document, settings, id, &flags);
+      wire::Read<EnabledCallback>(tool->record.data(), ON_ENABLED)(data, document, settings, id, nullptr, 0,
+                                                                   nullptr);
+      wire::Read<MessageCallback>(tool->record.data(), ON_MESSAGE)(data, document, settings,
+                                                                   MESSAGE_ELEMENT_TRIGGERED, id);
+      ids.FreeId(id);
+    }
+    alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
+    wire::Read<MessageCallback>(tool->record.data(), ON_MESSAGE)(data, document, settings,
+                                                                 MESSAGE_SETTINGS_CHANGED, changed);
+    tell("the tool was asked about its parameters, each element triggered, its settings changed");
+  }
   wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
   tell("the user leaves the tool: end");
   if (!options.picturePath.empty()) {
@@ -377,7 +409,21 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
       }
     }
   }
-  return finish();
+  return finish([&] {
+    if (!options.callbacksAfterEnd) return;
+    // The tool object is the host's until unload: its callbacks stay callable, whatever they answer.
+    wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
+    wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
+    wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR)(data, document, settings, view, 10, 10,
+                                                               world.MakeEventContainer({}));
+    window->script.clear();
+    window->end = DRAG_FINISHED;
+    world.BeginMouseEvent();
+    mouse(data, document, settings, view, window,
+          world.MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
+    wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
+    tell("the tool's callbacks called once more after the end");
+  });
 }
 
 }  // namespace mhost
