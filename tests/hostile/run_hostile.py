@@ -97,8 +97,11 @@ def check(host, plugin, picture, timeout, case):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--host", required=True, help="the morvane-host program")
-    parser.add_argument("--plugin", required=True, help="the plug-in module it runs")
+    build = HERE.parent.parent / "build" / "bin"
+    parser.add_argument("--host", default=str(build / "morvane-host"),
+                        help="the morvane-host program (default: build/bin/morvane-host)")
+    parser.add_argument("--plugin", default=str(build / "tarrowtool.so"),
+                        help="the plug-in module it runs (default: build/bin/tarrowtool.so)")
     parser.add_argument("--timeout", type=float, default=30, help="seconds a run may take (default 30)")
     parser.add_argument("--jobs", type=int, default=2, help="runs at a time (default 2)")
     options = parser.parse_args()
