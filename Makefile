@@ -37,16 +37,18 @@ deps:
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
-# $(1): build folder, $(2): extra configure arguments
+# $(1): build folder, $(2): extra configure arguments, $(3): the targets to build (empty: all)
 define configure_and_build
 	cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(2) > /dev/null
-	cmake --build $(1) -j $(JOBS)
+	cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3))
 endef
 
 build: deps
 	$(call configure_and_build,build,)
 
-demo: build
+# The program and the plug-in it runs, nothing else.
+demo: deps
+	$(call configure_and_build,build,,morvane-host)
 	./build/bin/morvane-host
 
 validate: build

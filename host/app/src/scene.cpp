@@ -307,6 +307,7 @@ void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t 
   window->x = x;
   window->y = y;
   window->next = 0;
+  window->atEnd.reset();
   ++window->begins;
 }
 
@@ -326,7 +327,13 @@ int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
     return DRAG_ESCAPE;
   }
   ++window->polls;
-  if (window->next >= window->script.size()) return window->end;
+  if (window->next >= window->script.size()) {
+    if (!window->atEnd && window->view != nullptr && window->view->document != nullptr) {
+      window->atEnd.emplace();
+      for (const auto& object : window->view->document->objects) window->atEnd->push_back(object->position);
+    }
+    return window->end;
+  }
   const DragStep step = window->script[window->next++];
   *dx = step.dx;
   *dy = step.dy;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "mhost/module_file.h"
+#include "mhost/printable.h"
 #include "mhost/registrations.h"
 
 namespace mhost {
@@ -41,6 +43,8 @@ void Session::ClearFaults() {
 }
 
 bool Session::Load(const std::string& path) {
+  notAPlugin_ = !CheckModuleFile(path, &error_);
+  if (notAPlugin_) return false;
   // Unless told otherwise the host names the module it loaded, so that its resources are found beside
   // it. The name is the host's own block, not part of a fault sweep.
   if (options_.pluginFileName.empty()) {
@@ -52,13 +56,14 @@ bool Session::Load(const std::string& path) {
   }
   std::string reason;
   if (!module_.Open(path, &reason)) {
-    error_ = "cannot load " + path + ": " + reason;
+    error_ = "cannot load " + Printable(path) + ": " + reason;
     return false;
   }
   void* zarnu = module_.Symbol("g_zarnu");
   auto main = reinterpret_cast<MainFunction>(module_.Symbol("mrv_main"));
   if (zarnu == nullptr || main == nullptr) {
-    error_ = path + " does not export g_zarnu and mrv_main";
+    error_ = Printable(path) + " is no plug-in: it does not export g_zarnu and mrv_main";
+    notAPlugin_ = true;
     module_.Close();
     return false;
   }

@@ -14,6 +14,7 @@
 #include "mhost/core_options.h"
 #include "mhost/core_runtime.h"
 #include "mhost/objects.h"
+#include "mhost/printable.h"
 #include "mhost/wire.h"
 
 namespace mhost {
@@ -95,7 +96,7 @@ CONFIGURATIONENTRY_STATE ParseNumber(std::string_view text, T minimum, T maximum
 
 // Why an offered value was not taken, for the warning and the listing.
 std::string Rejection(const ConfigurationValue& value) {
-  const std::string offered = "\"" + value.offeredText + "\"";
+  const std::string offered = "\"" + Printable(value.offeredText) + "\"";
   if (value.state == CONFIGURATIONENTRY_STATE::INVALIDARGUMENT)
     return offered + " is not " + (value.type == CONFIGURATION_TYPE::INT ? "an " : "a ") +
            TypeName(value.type);
@@ -206,8 +207,9 @@ void CoreConfiguration::Apply(ConfigurationValue& value, const char* text) {
     case CONFIGURATION_TYPE::STRING:
     case CONFIGURATION_TYPE::STRING_OTHER:
       if (!SetText(value, text)) {
-        std::fprintf(stderr, "mhost: configuration value %s: no memory for its text, left unchanged\n",
-                     value.name.c_str());
+        std::fprintf(
+            stderr, "morvane-host: warning: configuration value %s: no memory for its text, left unchanged\n",
+            Printable(value.name).c_str());
         return;
       }
       value.state = CONFIGURATIONENTRY_STATE::USED;
@@ -216,8 +218,8 @@ void CoreConfiguration::Apply(ConfigurationValue& value, const char* text) {
   if (value.state == CONFIGURATIONENTRY_STATE::USED) {
     value.origin = CONFIGURATIONENTRY_ORIGIN::ENVIRONMENT;
   } else {
-    std::fprintf(stderr, "mhost: configuration value %s: %s, left unchanged\n", value.name.c_str(),
-                 Rejection(value).c_str());
+    std::fprintf(stderr, "morvane-host: warning: configuration value %s: %s, left unchanged\n",
+                 Printable(value.name).c_str(), Rejection(value).c_str());
   }
 }
 
@@ -279,12 +281,12 @@ std::vector<std::string> CoreConfiguration::Listing() const {
   std::vector<std::string> lines;
   for (const ConfigurationValue& value : Entries()) {
     std::string line =
-        "configuration " + value.name + " = " + ValueText(value) + " (" + TypeName(value.type) + ", " +
-        CategoryName(value.category) + ", " +
+        "configuration " + Printable(value.name) + " = " + Printable(ValueText(value)) + " (" +
+        TypeName(value.type) + ", " + CategoryName(value.category) + ", " +
         (value.origin == CONFIGURATIONENTRY_ORIGIN::ENVIRONMENT ? "from the environment" : "default") + ")";
     if (value.offered && value.state != CONFIGURATIONENTRY_STATE::USED)
-      line +=
-          std::string(", ") + CONFIGURATION_ENVIRONMENT_PREFIX + value.name + " ignored: " + Rejection(value);
+      line += std::string(", ") + CONFIGURATION_ENVIRONMENT_PREFIX + Printable(value.name) +
+              " ignored: " + Rejection(value);
     lines.push_back(line);
   }
   return lines;

@@ -1,11 +1,15 @@
 // morvane-host: runs a plug-in inside the stand-in host through a scene and tells what happened.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 
+#include "mhost/core_configuration.h"
 #include "mhost/platform.h"
+#include "mhost/printable.h"
 #include "mhost/scene_script.h"
 #include "mhost/story.h"
 #include "mhost/validator.h"
@@ -15,6 +19,44 @@ namespace {
 std::filesystem::path ProgramDirectory() {
   const std::string self = mhost::ExecutablePath();
   return self.empty() ? std::filesystem::path(".") : std::filesystem::path(self).parent_path();
+}
+
+// Status 2: the user gave something wrong. One line, with the program's prefix.
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "morvane-host: %s\n", why.c_str());
+  return 2;
+}
+
+// A count from 1 up, in plain numbers when it is not one.
+bool Count(const std::string& option, const std::string& text, int64_t* value, std::string* error) {
+  constexpr int64_t MAXIMUM = std::numeric_limits<int64_t>::max();
+  const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  if (result != std::errc() || end != text.data() + text.size() || *value < 1) {
+    *error = option + " " + mhost::Printable(text) + ": must be a whole number from 1 to " +
+             std::to_string(MAXIMUM);
+    return false;
+  }
+  return true;
+}
+
+std::string Footer() {
+  return "\nScene keys (a JSON object; --scene FILE):\n" + mhost::SceneKeysHelp() +
+         "\nExit status:\n"
+         "  0  everything went as a host expects\n"
+         "  1  the plug-in misbehaved: a host fault, a block left at unload, a step it failed\n"
+         "  2  something given was wrong: the scene, an option, a plug-in file that is missing or no\n"
+         "     plug-in, a picture path that cannot be written\n"
+         "\nConfiguration variables:\n"
+         "  " +
+         std::string(mhost::CONFIGURATION_ENVIRONMENT_PREFIX) +
+         "<name>=<value> sets the plug-in's configuration value <name> (as the plug-in\n"
+         "  registers it, e.g. " +
+         mhost::CONFIGURATION_ENVIRONMENT_PREFIX +
+         "g_enableDebugBreak=false). Booleans take true/false, 1/0,\n"
+         "  yes/no or on/off; integers and floats a decimal within the value's range; texts any text. "
+         "--list\n"
+         "  shows the plug-in's values, their ranges and where each came from; a variable naming no value\n"
+         "  of the plug-in is warned about.\n";
 }
 
 }  // namespace
@@ -28,21 +70,21 @@ int main(int argc, char** argv) {
   options.pluginPath = (ProgramDirectory() / MHOST_DEFAULT_PLUGIN).string();
   // Beside the build's bin folder, that is under build/.
   options.picturePath = (ProgramDirectory().parent_path() / "view.png").string();
-  std::string scenePath;
+  std::string scenePath, failOnce, failFrom;
   app.add_option("--plugin", options.pluginPath, "the plug-in module to load")->capture_default_str();
-  app.add_option("--scene", scenePath, "a scene and its script (JSON); without it the built-in default");
+  app.add_option("--scene", scenePath,
+                 "a scene and its script (JSON, keys below); without it the built-in default");
   app.add_option("--png", options.picturePath, "where to write the picture of the view")
       ->capture_default_str();
   app.add_flag("--quiet", options.quiet, "print only errors");
   app.add_flag(
       "--list", options.list,
       "list the modules, units and entities read from the module record, and the configuration values");
-  auto* once = app.add_option("--fail-allocation", options.host.allocationFault.nth,
-                              "refuse the N-th request to the host's allocator (from 1)");
-  auto* from = app.add_option("--fail-from", options.host.allocationFault.nth,
+  auto* once = app.add_option("--fail-allocation", failOnce,
+                              "refuse the N-th request to the host's allocator (N from 1)");
+  auto* from = app.add_option("--fail-from", failFrom,
                               "refuse the N-th request to the host's allocator and every later one");
-  once->excludes(from)->check(CLI::PositiveNumber);
-  from->check(CLI::PositiveNumber);
+  once->excludes(from);
   app.set_version_flag("--version", "morvane-host 1.0.0");
 
   mhost::ValidateOptions validate;
@@ -69,17 +111,27 @@ int main(int argc, char** argv) {
     checks += "\n  " + name + check.description;
   }
   validator->footer("Checks:" + checks);
-  CLI11_PARSE(app, argc, argv);
+  app.footer(Footer());
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
+  } catch (const CLI::ParseError& error) {
+    return Refuse(mhost::Printable(error.what(), 400) + " (--help lists the options)");
+  }
   if (validator->parsed()) return mhost::RunValidator(validate);
+  std::string error;
+  if (once->count() > 0 && !Count("--fail-allocation", failOnce, &options.host.allocationFault.nth, &error))
+    return Refuse(error);
+  if (from->count() > 0 && !Count("--fail-from", failFrom, &options.host.allocationFault.nth, &error))
+    return Refuse(error);
   options.host.allocationFault.persistent = from->count() > 0;
 
-  std::string error;
   const auto script = scenePath.empty()
                           ? mhost::ParseSceneScript(mhost::DefaultSceneJson(), "default scene", &error)
                           : mhost::ReadSceneScript(scenePath, &error);
-  if (!script) {
-    std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
-    return 2;
-  }
+  if (!script) return Refuse(error);
   return mhost::RunStory(*script, options);
 }

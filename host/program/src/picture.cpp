@@ -2,12 +2,19 @@
 
 #if MHOST_HAVE_PNG
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+
+#include "mhost/printable.h"
 
 namespace mhost {
 
@@ -71,21 +78,67 @@ void Picture::Blend(int x, int y, Rgb colour, double alpha) {
   pixel = {Mix(pixel.r, colour.r, alpha), Mix(pixel.g, colour.g, alpha), Mix(pixel.b, colour.b, alpha)};
 }
 
-void Picture::Line(double x0, double y0, double x1, double y1, Rgb colour, double alpha) {
-  const double length = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+bool Picture::ClipSpan(double low, double high, int limit, int* first, int* last) {
+  // Compared as reals first: a point far outside, or not a number, never reaches a conversion.
+  low = std::max(std::floor(low), 0.0);
+  high = std::min(std::ceil(high), static_cast<double>(limit - 1));
+  if (!(low <= high)) return false;
+  *first = static_cast<int>(low);
+  *last = static_cast<int>(high);
+  return true;
+}
+
+void Picture::Line(double x0, double y0, double x1, double y1, Rgb colour, double alpha, double dash) {
+  // Liang-Barsky: the part of the segment within a pixel of the canvas, so a step count stays within
+  // the canvas's size whatever the end points.
+  const double dx = x1 - x0, dy = y1 - y0;
+  double from = 0, to = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 + 1, width_ - x0, y0 + 1, height_ - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(p[i]) || !std::isfinite(q[i])) return;
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      from = std::max(from, t);
+    else
+      to = std::min(to, t);
+  }
+  if (from > to) return;
+  const double ax = x0 + dx * from, ay = y0 + dy * from;
+  const double bx = x0 + dx * to, by = y0 + dy * to;
+  const double length = std::max(std::abs(bx - ax), std::abs(by - ay));
   const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+  // Dashes are measured along the whole segment, so a clipped line keeps its pattern.
+  const double offset = std::hypot(dx * from, dy * from), along = std::hypot(bx - ax, by - ay);
   for (int i = 0; i <= steps; ++i) {
     const double t = static_cast<double>(i) / steps;
-    Blend(static_cast<int>(std::lround(x0 + (x1 - x0) * t)),
-          static_cast<int>(std::lround(y0 + (y1 - y0) * t)), colour, alpha);
+    if (dash > 0 && std::fmod(offset + along * t, 2 * dash) >= dash) continue;
+    Blend(static_cast<int>(std::lround(ax + (bx - ax) * t)),
+          static_cast<int>(std::lround(ay + (by - ay) * t)), colour, alpha);
+  }
+}
+
+void Picture::Arrow(double x0, double y0, double x1, double y1, Rgb colour, double alpha, double dash) {
+  Line(x0, y0, x1, y1, colour, alpha, dash);
+  const double length = std::hypot(x1 - x0, y1 - y0);
+  if (!(length >= 4) || !std::isfinite(length)) return;
+  const double ux = (x1 - x0) / length, uy = (y1 - y0) / length, head = std::min(8.0, length / 2);
+  for (const double side : {-1.0, 1.0}) {
+    Line(x1, y1, x1 - head * (ux - side * 0.5 * uy), y1 - head * (uy + side * 0.5 * ux), colour, alpha);
   }
 }
 
 void Picture::Disc(double cx, double cy, double radius, Rgb colour, double alpha) {
-  for (int y = static_cast<int>(std::floor(cy - radius)); y <= static_cast<int>(std::ceil(cy + radius));
-       ++y) {
-    for (int x = static_cast<int>(std::floor(cx - radius)); x <= static_cast<int>(std::ceil(cx + radius));
-         ++x) {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  if (!ClipSpan(cy - radius, cy + radius, height_, &top, &bottom) ||
+      !ClipSpan(cx - radius, cx + radius, width_, &left, &right))
+    return;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
       if (std::hypot(x - cx, y - cy) <= radius) Blend(x, y, colour, alpha);
     }
   }
@@ -93,26 +146,48 @@ void Picture::Disc(double cx, double cy, double radius, Rgb colour, double alpha
 
 void Picture::Ring(double cx, double cy, double radius, double thickness, Rgb colour, double alpha) {
   const double outer = radius + thickness / 2;
-  for (int y = static_cast<int>(std::floor(cy - outer)); y <= static_cast<int>(std::ceil(cy + outer)); ++y) {
-    for (int x = static_cast<int>(std::floor(cx - outer)); x <= static_cast<int>(std::ceil(cx + outer));
-         ++x) {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  if (!ClipSpan(cy - outer, cy + outer, height_, &top, &bottom) ||
+      !ClipSpan(cx - outer, cx + outer, width_, &left, &right))
+    return;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
       if (std::abs(std::hypot(x - cx, y - cy) - radius) <= thickness / 2) Blend(x, y, colour, alpha);
     }
   }
 }
 
-void Picture::Text(int x, int y, const std::string& text, Rgb colour, int scale) {
-  scale = std::max(scale, 1);
-  for (size_t i = 0; i < text.size(); ++i) {
+void Picture::Fill(double x, double y, double width, double height, Rgb colour, double alpha) {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  if (!ClipSpan(y, y + height - 1, height_, &top, &bottom) ||
+      !ClipSpan(x, x + width - 1, width_, &left, &right))
+    return;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) Blend(column, row, colour, alpha);
+  }
+}
+
+void Picture::Text(double x, double y, std::string_view text, Rgb colour, int scale) {
+  scale = std::clamp(scale, 1, 16);
+  const double advance = 6.0 * scale;
+  if (!std::isfinite(x) || !std::isfinite(y) || y >= height_ || y + 8.0 * scale <= 0) return;
+  // Only the characters that can reach the canvas are drawn, from the first one inside it.
+  const double skipped = x < 0 ? std::floor(-x / advance) : 0;
+  if (skipped >= static_cast<double>(text.size()) || x >= width_) return;
+  const int top = static_cast<int>(std::floor(y));
+  for (size_t i = static_cast<size_t>(skipped); i < text.size(); ++i) {
+    const double at = x + static_cast<double>(i) * advance;
+    if (at >= width_) break;
+    const int left = static_cast<int>(std::floor(at));
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c > 0x7E) c = '?';
     const uint8_t* glyph = FONT[c - 0x20];
-    const int left = x + static_cast<int>(i) * 6 * scale;
     for (int column = 0; column < 5; ++column) {
       for (int row = 0; row < 8; ++row) {
         if ((glyph[column] >> row & 1) == 0) continue;
         for (int dy = 0; dy < scale; ++dy) {
-          for (int dx = 0; dx < scale; ++dx) Blend(left + column * scale + dx, y + row * scale + dy, colour);
+          for (int dx = 0; dx < scale; ++dx)
+            Blend(left + column * scale + dx, top + row * scale + dy, colour);
         }
       }
     }
@@ -142,11 +217,27 @@ static bool EncodePng(png_structp png, png_infop info, FILE* file, const Picture
 }
 
 bool Picture::WritePng(const std::string& path, std::string* error) const {
-  const std::string temporary = path + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    *error = "cannot write " + path;
+  // A temporary of its own in the same folder, renamed over the path: a reader sees the old picture or
+  // the new one, and two writers of one path never write into each other's file.
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const auto fail = [&](const std::string& why) {
+    *error = "cannot write " + Printable(path) + ": " + why;
     return false;
+  };
+  if (target.filename().empty()) return fail("it names a directory");
+  const int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) return fail(std::strerror(errno));
+  // mkstemp keeps the file to its owner; a picture gets the modes any new file of the user gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(descriptor, 0666 & ~mask);
+  FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    return fail(std::strerror(errno));
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -154,18 +245,21 @@ bool Picture::WritePng(const std::string& path, std::string* error) const {
   bool written = info != nullptr && EncodePng(png, info, file, *this, row.data());
   png_destroy_write_struct(&png, &info);
   written = std::fclose(file) == 0 && written;
-  std::error_code renameError;
-  if (written) std::filesystem::rename(temporary, path, renameError);
-  if (!written || renameError) {
-    std::filesystem::remove(temporary, renameError);
-    *error = "cannot write " + path;
-    return false;
+  if (!written) {
+    unlink(temporary.c_str());
+    return fail("the picture could not be encoded");
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    unlink(temporary.c_str());
+    return fail(why);
   }
   return true;
 }
+
 #else
 bool Picture::WritePng(const std::string& path, std::string* error) const {
-  *error = "cannot write " + path + ": " + NO_PNG_WRITER;
+  *error = "cannot write " + Printable(path) + ": " + NO_PNG_WRITER;
   return false;
 }
 #endif

@@ -1,18 +1,26 @@
 #include "mhost/story.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "mhost/console_capture.h"
+#include "mhost/core_configuration.h"
 #include "mhost/descriptions.h"
-#include "mhost/picture.h"
+#include "mhost/printable.h"
 #include "mhost/registrations.h"
+#include "mhost/resources.h"
 #include "mhost/scene.h"
 #include "mhost/session.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
 #include "mhost/tool_choice.h"
+#include "mhost/view_picture.h"
 #include "mhost/wire.h"
 
 namespace mhost {
@@ -26,8 +34,10 @@ constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
 constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
 // The id of the cursor event the host sends when the cursor leaves the view.
 constexpr int32_t CURSOR_REMOVED = 0x6369726D;
-// The camera stands this far in front of the scene's centre; its focal length gives the scale there.
-constexpr double CAMERA_DISTANCE = 1000;
+// Names in the story's table and the picture stay short enough to keep their columns.
+constexpr size_t NAME_BYTES = 40;
+// What the plug-in and its records say is echoed escaped, one line each, at most this long.
+constexpr size_t LINE_BYTES = 1000;
 
 using MouseCallback = bool (*)(void*, void*, void*, void*, void*, void*);
 using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void*);
@@ -42,16 +52,28 @@ class Teller {
  public:
   explicit Teller(bool quiet) : quiet_(quiet) {}
   void operator()(const std::string& line) const {
-    if (!quiet_) std::printf("%s\n", line.c_str());
+    if (quiet_) return;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
   }
 
  private:
   bool quiet_;
 };
 
+// One line on standard error after everything told so far.
+void Complain(const std::string& line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "morvane-host: %s\n", line.c_str());
+}
+
+// Fixed three decimals where they show the whole number; exponent form beyond.
 std::string Format(double value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.3f", std::abs(value) < 5e-4 ? 0.0 : value);
+  char text[48];
+  if (std::abs(value) < 1e12 || !std::isfinite(value))
+    std::snprintf(text, sizeof(text), "%.3f", std::abs(value) < 5e-4 ? 0.0 : value);
+  else
+    std::snprintf(text, sizeof(text), "%.6e", value);
   return text;
 }
 
@@ -59,86 +81,159 @@ std::string Point(const Vec3& p) {
   return "(" + Format(p.x) + ", " + Format(p.y) + ", " + Format(p.z) + ")";
 }
 
-void DescribeSettings(const SettingsStore& store, const std::string& indent, const Teller& tell) {
+// Positions restored by copy compare equal even when they are not numbers.
+bool Same(const Vec3& a, const Vec3& b) {
+  return std::memcmp(&a, &b, sizeof(Vec3)) == 0 || a == b;
+}
+
+std::string Column(std::string text, size_t width) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
+}
+
+// The labels of the settings description the plug-in registered for the tool, by element id, from
+// the resource it registered it from while that is still loaded.
+std::map<int32_t, std::string> SettingNames(HostApplication& app, int32_t pluginId) {
+  std::map<int32_t, std::string> names;
+  for (const auto& registered : app.Registered().Descriptions()) {
+    if (registered.pluginId != pluginId) continue;
+    for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
+      if (resource != registered.resource) continue;
+      const auto description = resource->content.descriptions.find(registered.name);
+      if (description == resource->content.descriptions.end()) continue;
+      for (const DescriptionElement& element : description->second.elements) {
+        const auto label = resource->content.strings.find(element.label);
+        if (element.label != 0 && label != resource->content.strings.end())
+          names[element.id] = Printable(label->second, NAME_BYTES);
+      }
+    }
+  }
+  return names;
+}
+
+void DescribeSettings(const SettingsStore& store, const std::map<int32_t, std::string>& names,
+                      const std::string& indent, const Teller& tell) {
   for (const auto& [id, value] : store.values) {
-    std::string text = indent + std::to_string(id) + " = ";
+    const auto name = names.find(id);
+    std::string text =
+        indent + (name != names.end() ? name->second + " (" + std::to_string(id) + ")" : std::to_string(id));
     if (const bool* b = std::get_if<bool>(&value)) {
-      tell(text + (*b ? "true" : "false"));
+      tell(text + " = " + (*b ? "true" : "false"));
     } else if (const int32_t* i = std::get_if<int32_t>(&value)) {
-      tell(text + std::to_string(*i));
+      tell(text + " = " + std::to_string(*i));
     } else if (const double* d = std::get_if<double>(&value)) {
-      tell(text + Format(*d));
+      tell(text + " = " + Format(*d));
     } else if (const NestedSettings* nested = std::get_if<NestedSettings>(&value)) {
-      tell(text + "container");
-      DescribeSettings(nested->Store(), indent + "    ", tell);
+      tell(text + ":");
+      DescribeSettings(nested->Store(), names, indent + "    ", tell);
     }
   }
 }
 
-struct Drawing {
-  std::vector<std::pair<std::string, Vec3>> before;  // screen points before the first drag
-  std::vector<std::vector<Vec3>> paths;              // screen points of each drag
-  std::optional<Vec3> ring;                          // the snap target of the first drag, on screen
-};
+// A variable of the configuration form that names no value the plug-in registered is most likely a
+// misspelt name: it would be ignored without a word.
+void WarnUnknownConfiguration(const CoreConfiguration& configuration) {
+  const size_t prefix = std::strlen(CONFIGURATION_ENVIRONMENT_PREFIX);
+  for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    if (entry.compare(0, prefix, CONFIGURATION_ENVIRONMENT_PREFIX) != 0) continue;
+    const std::string name = entry.substr(prefix, entry.find('=') - prefix);
+    ConfigurationValue value;
+    if (configuration.Find(name, &value)) continue;
+    std::string known;
+    for (const ConfigurationValue& registered : configuration.Entries())
+      known += (known.empty() ? "" : ", ") + Printable(registered.name);
+    Complain("warning: " + Printable(CONFIGURATION_ENVIRONMENT_PREFIX + name) +
+             " names no configuration value of the plug-in (it has " + (known.empty() ? "none" : known) +
+             "), ignored");
+  }
+}
 
-void DrawPicture(const Document& document, const View& view, const Drawing& drawing, const std::string& path,
-                 const Teller& tell, bool* ok) {
-  const Camera& camera = view.camera;
-  Picture picture(static_cast<int>(camera.width), static_cast<int>(camera.height), {250, 250, 246});
-  for (double x = 0; x < camera.width; x += 40) picture.Line(x, 0, x, camera.height, {226, 226, 222});
-  for (double y = 0; y < camera.height; y += 40) picture.Line(0, y, camera.width, y, {226, 226, 222});
-  for (const auto& [name, at] : drawing.before) {
-    picture.Disc(at.x, at.y, 6, {120, 150, 220}, 0.25);
-    picture.Text(static_cast<int>(at.x) + 8, static_cast<int>(at.y) + 8, name, {170, 180, 205});
+// Where the picture will go can be checked before the story, so a mistyped folder costs no run.
+bool PictureFolderWritable(const std::string& path, std::string* error) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::error_code ignored;
+  if (target.filename().empty() || std::filesystem::is_directory(target, ignored)) {
+    *error = "cannot write the picture to " + Printable(path) + ": it names a directory";
+    return false;
   }
-  for (const auto& steps : drawing.paths) {
-    for (size_t i = 1; i < steps.size(); ++i) {
-      picture.Line(steps[i - 1].x, steps[i - 1].y, steps[i].x, steps[i].y, {230, 140, 40});
-    }
+  if (!std::filesystem::is_directory(folder, ignored)) {
+    *error = "cannot write the picture to " + Printable(path) + ": the directory " +
+             Printable(folder.string()) + " does not exist";
+    return false;
   }
-  if (drawing.ring) picture.Ring(drawing.ring->x, drawing.ring->y, 13, 2.5, {220, 40, 40});
-  for (const auto& object : document.objects) {
-    const Vec3 at = camera.WorldToScreen(object->position);
-    const Rgb colour = object->selected ? Rgb{40, 90, 220} : Rgb{60, 60, 60};
-    picture.Disc(at.x, at.y, object->selected ? 6 : 5, colour);
-    picture.Text(static_cast<int>(at.x) + 8, static_cast<int>(at.y) - 12, object->name, colour);
+  if (access(folder.string().c_str(), W_OK) != 0) {
+    *error = "cannot write the picture to " + Printable(path) + ": " + std::strerror(errno);
+    return false;
   }
-  std::string error;
-  if (!picture.WritePng(path, &error)) {
-    std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
-    *ok = false;
-    return;
-  }
-  tell("picture of the view written to " + path);
+  return true;
 }
 
 }  // namespace
 
 int RunStory(const SceneScript& script, const StoryOptions& options) {
   const Teller tell(options.quiet);
+  std::string problem;
+  if (!options.picturePath.empty() && !PictureFolderWritable(options.picturePath, &problem)) {
+    Complain(problem);
+    return 2;
+  }
   bool ok = true;
+  bool pictureWritten = true;
   Session session(options.host);
   std::vector<std::string> errors;
   std::vector<uint32_t> tools;
   bool loaded = false;
   // Errors come in their place among the steps, also when both streams go to one pipe.
   const auto error = [&](const std::string& line) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "morvane-host: %s\n", line.c_str());
+    Complain(line);
     errors.push_back(line);
   };
-  // Every way out: the allocator's account, faults and leaks decide; a step that failed for want of
-  // memory is what a plug-in must do then.
-  const auto finish = [&](bool unloaded) {
-    if (!unloaded) session.Unload();
+  // A step that fails while the allocator refuses memory is what a plug-in must do then: told, not
+  // counted against it.
+  auto expect = [&](bool condition, const std::string& what) {
+    if (condition) return true;
+    if (options.stepsMayFail || session.Memory().Refusals() > 0) {
+      tell("  (" + what + ", as it may when memory is refused)");
+    } else {
+      error(what);
+      ok = false;
+    }
+    return false;
+  };
+  // The plug-in's console lines are shown under the step that wrote them.
+  std::vector<std::string> written;
+  ConsoleCapture capture(session, [&](const std::string& line) { written.push_back(line); });
+  auto console = [&]() {
+    capture.Flush();
+    for (const auto& line : written) tell("  | " + Printable(line, LINE_BYTES));
+    written.clear();
+  };
+  // Every way out of a loaded plug-in: action 3, unload and the allocator's account, whatever happened
+  // before; faults and leaks decide.
+  // afterEnd runs between action 3 and the unload.
+  const auto finish = [&](const std::function<void()>& afterEnd = {}) {
+    const int32_t end = session.Main(3);
+    tell("action 3, plug-in end: " + std::to_string(end));
+    console();
+    expect(end == 1, "the plug-in did not end");
+    if (afterEnd) afterEnd();
+    session.Unload();
+    console();
     const Allocator& memory = session.Memory();
     const auto leaks = session.Leaks();
     if (memory.Refusals() > 0)
       tell("allocations refused: " + std::to_string(memory.Refusals()) + ", the first " +
            (memory.FirstRefusedSite() == "host" ? std::string("one of the host's own")
                                                 : "at " + memory.FirstRefusedSite()));
-    for (const auto& leak : leaks) std::fprintf(stderr, "%s\n", leak.c_str());
-    for (const auto& fault : session.Faults()) std::fprintf(stderr, "host fault: %s\n", fault.c_str());
+    tell("unloaded; allocator: " + std::to_string(memory.Attempts()) + " requests, " +
+         std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
+    std::fflush(stdout);
+    for (const auto& leak : leaks)
+      std::fprintf(stderr, "morvane-host: %s\n", Printable(leak, LINE_BYTES).c_str());
+    for (const auto& fault : session.Faults())
+      std::fprintf(stderr, "morvane-host: host fault: %s\n", Printable(fault, LINE_BYTES).c_str());
     if (options.report != nullptr)
       *options.report = {loaded,
                          memory.Attempts(),
@@ -148,37 +243,26 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
                          leaks,
                          errors,
                          tools};
-    const bool stepsHeld = ok || options.stepsMayFail || memory.Refusals() > 0;
-    return stepsHeld && leaks.empty() && session.Faults().empty() ? 0 : 1;
+    if (!ok || !leaks.empty() || !session.Faults().empty()) return 1;
+    return pictureWritten ? 0 : 2;
   };
-  tell("load " + options.pluginPath);
+  tell("load " + Printable(options.pluginPath, 4096));
   if (!session.Load(options.pluginPath)) {
-    error(session.Error());
-    ok = false;
-    return finish(false);
+    error(Printable(session.Error(), LINE_BYTES));
+    if (options.report != nullptr)
+      *options.report = {false, session.Memory().Attempts(), 0, {}, session.Faults(), {}, errors, {}};
+    return session.NotAPlugin() ? 2 : 1;
   }
   loaded = true;
   tell("bound: " + std::to_string(session.Core().Modules().size()) +
        " modules, memory hooks and core interfaces");
+  // A test's own environment is a lookup by name: only the process's can be searched for strays.
+  if (!options.host.environment) WarnUnknownConfiguration(session.Core().Configuration());
   if (options.list) {
-    for (const auto& line : session.Core().Registry().Listing()) tell("  " + line);
-    for (const auto& line : session.Core().Configuration().Listing()) tell("  " + line);
+    for (const auto& line : session.Core().Registry().Listing()) tell("  " + Printable(line, LINE_BYTES));
+    for (const auto& line : session.Core().Configuration().Listing())
+      tell("  " + Printable(line, LINE_BYTES));
   }
-  auto expect = [&](bool condition, const std::string& what) {
-    if (!condition) {
-      error(what);
-      ok = false;
-    }
-    return condition;
-  };
-  // The plug-in's console lines are shown under the step that wrote them.
-  std::vector<std::string> written;
-  ConsoleCapture capture(session, [&](const std::string& line) { written.push_back(line); });
-  auto console = [&]() {
-    capture.Flush();
-    for (const auto& line : written) tell("  | " + line);
-    written.clear();
-  };
 
   const int32_t init = session.SystemInit();
   tell("action 1, system initialisation: " + std::to_string(init));
@@ -195,28 +279,26 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     tools.push_back(registered.id);
     std::string description = "none";
     for (const auto& named : session.App().Registered().Descriptions()) {
-      if (named.pluginId == static_cast<int32_t>(registered.id)) description = "\"" + named.name + "\"";
+      if (named.pluginId == static_cast<int32_t>(registered.id))
+        description = "\"" + Printable(named.name, NAME_BYTES) + "\"";
     }
-    tell("registered: tool " + std::to_string(registered.id) + " \"" + registered.name + "\", icon " +
-         std::to_string(registered.iconWidth) + "x" + std::to_string(registered.iconHeight) +
-         ", description " + description);
+    tell("registered: tool " + std::to_string(registered.id) + " \"" +
+         Printable(registered.name, NAME_BYTES) + "\", icon " + std::to_string(registered.iconWidth) + "x" +
+         std::to_string(registered.iconHeight) + ", description " + description);
   }
   std::string unchosen;
   const bool sceneChooses = script.tool.id || script.tool.name;
   const Registration* tool =
       ChooseTool(session.App().Registered(), sceneChooses ? script.tool : options.tool, &unchosen);
   if (tool != nullptr && tools.size() > 1)
-    tell("the scene drives tool " + std::to_string(tool->id) + " \"" + tool->name + "\"");
+    tell("the scene drives tool " + std::to_string(tool->id) + " \"" + Printable(tool->name, NAME_BYTES) +
+         "\"");
 
   Scene& world = session.App().GetScene();
   Document* document = world.AddDocument(script.name.empty() ? "scene" : script.name);
   View* view = world.AddView(document);
   Window* window = world.AddWindow(view);
-  const Vec3 centre{script.camera.center[0], script.camera.center[1], script.camera.center[2]};
-  view->camera.LookAt({centre.x, centre.y, centre.z - CAMERA_DISTANCE}, centre);
-  view->camera.focal = script.camera.pixelsPerUnit * CAMERA_DISTANCE;
-  view->camera.width = script.camera.width;
-  view->camera.height = script.camera.height;
+  view->camera = ViewCamera(script.camera);
   session.App().Snapping().settings.radius = script.snapRadius;
   std::vector<Object*> selection;
   for (const auto& item : script.objects) {
@@ -231,12 +313,9 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
 
   void* data = tool != nullptr ? wire::ReadPointer(tool->record.data(), TOOL_DATA) : nullptr;
   if (!expect(tool != nullptr, unchosen) ||
-      !expect(data != nullptr,
-              "tool " + std::to_string(tool->id) + " was registered without a data object")) {
-    session.Main(3);
-    console();
-    return finish(false);
-  }
+      !expect(data != nullptr, "tool " + std::to_string(tool->id) + " was registered without a data object"))
+    return finish();
+  const auto toolId = static_cast<int32_t>(tool->id);
   // The host asks the tool for its defaults in a container of its own.
   void* settings = session.App().Settings().MakeHostContainer({});
   // A record may leave a callback null: the host then calls nothing and takes the neutral answer.
@@ -244,7 +323,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     initSettings(data, nullptr, settings);
   tell("the tool's default settings:");
   console();
-  DescribeSettings(*session.App().Settings().Peek(settings), "    ", tell);
+  DescribeSettings(*session.App().Settings().Peek(settings), SettingNames(session.App(), toolId), "    ",
+                   tell);
 
   const auto startTool = wire::Read<StartCallback>(tool->record.data(), ON_START);
   const bool started = startTool == nullptr || startTool(data);
@@ -252,38 +332,41 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   console();
   expect(started, "the tool refused to start");
 
+  const Camera& camera = view->camera;
+  ViewDrawing drawing;
+  drawing.width = camera.width;
+  drawing.height = camera.height;
   const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
   if (script.hover) {
     const bool handled = cursor != nullptr && cursor(data, document, settings, view, (*script.hover)[0],
                                                      (*script.hover)[1], world.MakeEventContainer({}));
     std::string target = "nothing";
     for (const SnapEngine* engine : session.App().Snapping().Engines()) {
-      if (engine->shown) {
-        target = (engine->shown->object != nullptr ? engine->shown->object->name : std::string("a point")) +
-                 " at " + Point(engine->shown->point);
-      }
+      if (!engine->shown) continue;
+      const std::string name =
+          engine->shown->object != nullptr ? Printable(engine->shown->object->name, NAME_BYTES) : "a point";
+      target = name + " at " + Point(engine->shown->point);
+      drawing.hoverTarget = ViewDrawing::Dot{name, camera.WorldToScreen(engine->shown->point), false};
     }
+    drawing.hover = Vec3{(*script.hover)[0], (*script.hover)[1], 0};
     tell("hover at (" + Format((*script.hover)[0]) + ", " + Format((*script.hover)[1]) +
          "): " + (handled ? "handled" : "not handled") + ", snap target shown: " + target);
     console();
   }
 
-  Drawing drawing;
-  for (const auto& object : document->objects) {
-    if (object->selected)
-      drawing.before.emplace_back(object->name, view->camera.WorldToScreen(object->position));
-  }
   const auto mouse = wire::Read<MouseCallback>(tool->record.data(), ON_MOUSE);
   for (size_t d = 0; d < script.drags.size(); ++d) {
     const ScriptDrag& drag = script.drags[d];
-    std::map<const Object*, Vec3> before;
-    for (const auto& object : document->objects) before[object.get()] = object->position;
+    std::vector<Vec3> before;
+    for (const auto& object : document->objects) before.push_back(object->position);
     window->script.clear();
-    std::vector<Vec3> path{{drag.steps[0][0], drag.steps[0][1], 0}};
+    ViewDrawing::Drag drawn;
+    drawn.reverted = drag.escape;
+    drawn.path.push_back({drag.steps[0][0], drag.steps[0][1], 0});
     for (size_t i = 1; i < drag.steps.size(); ++i) {
       window->script.push_back(
           {drag.steps[i][0] - drag.steps[i - 1][0], drag.steps[i][1] - drag.steps[i - 1][1]});
-      path.push_back({drag.steps[i][0], drag.steps[i][1], 0});
+      drawn.path.push_back({drag.steps[i][0], drag.steps[i][1], 0});
     }
     window->end = drag.escape ? DRAG_ESCAPE : DRAG_FINISHED;
     SettingsStore event;
@@ -298,30 +381,35 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
         mouse != nullptr && mouse(data, document, settings, view, window, world.MakeEventContainer(event));
     console();
     expect(handled, "the tool did not handle drag " + std::to_string(d + 1));
-    tell("  object      before                        after");
-    for (const auto& object : document->objects) {
-      if (!object->selected) continue;
-      std::string name = object->name;
-      name.resize(std::max<size_t>(name.size(), 10), ' ');
-      std::string was = Point(before[object.get()]);
-      was.resize(std::max<size_t>(was.size(), 28), ' ');
-      tell("  " + name + "  " + was + "  " + Point(object->position));
+    // Where the objects were when Escape was pressed: what the user saw before it took them back.
+    const bool during = drag.escape && window->atEnd && window->atEnd->size() == document->objects.size();
+    tell("  " + Column("object", 10) + "  " + Column("before", 28) + "  " +
+         (during ? Column("during", 28) + "  " : "") + "after");
+    for (size_t i = 0; i < document->objects.size(); ++i) {
+      const Object& object = *document->objects[i];
+      if (!object.selected) continue;
+      tell("  " + Column(Printable(object.name, NAME_BYTES), 10) + "  " + Column(Point(before[i]), 28) +
+           "  " + (during ? Column(Point((*window->atEnd)[i]), 28) + "  " : "") + Point(object.position));
+      const Vec3 to = during ? (*window->atEnd)[i] : object.position;
+      if (!Same(before[i], to))
+        drawn.moves.push_back({camera.WorldToScreen(before[i]), camera.WorldToScreen(to)});
     }
     if (drag.escape) {
       bool restored = true;
-      for (const auto& object : document->objects)
-        restored = restored && object->position == before[object.get()];
+      for (size_t i = 0; i < document->objects.size(); ++i)
+        restored = restored && Same(document->objects[i]->position, before[i]);
       tell(restored ? "  Escape: every position restored" : "  Escape: positions were NOT restored");
       expect(restored, "Escape did not restore the positions");
-    } else if (!drawing.ring && !selection.empty()) {
+    } else if (!selection.empty()) {
       // The first selected object lands on the snap target when the drag snapped.
       for (const auto& object : document->objects) {
-        if (object->selected || object->position != selection[0]->position) continue;
-        drawing.ring = view->camera.WorldToScreen(object->position);
-        tell("  snapped onto " + object->name + " at " + Point(object->position));
+        if (object->selected || !Same(object->position, selection[0]->position)) continue;
+        drawn.snapped = camera.WorldToScreen(object->position);
+        tell("  snapped onto " + Printable(object->name, NAME_BYTES) + " at " + Point(object->position));
+        break;
       }
     }
-    drawing.paths.push_back(path);
+    drawing.drags.push_back(std::move(drawn));
   }
 
   if (script.hover || !script.drags.empty()) {
@@ -339,12 +427,12 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   const auto toolMessage = wire::Read<MessageCallback>(tool->record.data(), ON_MESSAGE);
   if (options.parameterCallbacks && query != nullptr && enabled != nullptr && toolMessage != nullptr) {
     // The host's object of the registered tool, which the tool asks for its description.
-    world.AddPluginObject(static_cast<int32_t>(tool->id), static_cast<int32_t>(PLUGIN_KIND_TOOL));
+    world.AddPluginObject(toolId, static_cast<int32_t>(PLUGIN_KIND_TOOL));
     DescriptionRegistry& ids = session.App().Descriptions();
     // The tool's own parameter and the elements of a description tool's settings.
-    const int32_t elements[] = {static_cast<int32_t>(tool->id), 701, 702, 703, 704, 1};
+    const int32_t elements[] = {toolId, 701, 702, 703, 704, 1};
     for (const int32_t element : elements) {
-      // An identifier of one level; toolMessage 18 carries it at byte 0.
+      // An identifier of one level; message 18 carries it at byte 0.
       alignas(8) unsigned char id[16];
       ids.InitId(id);
       ids.Levels(id, "story")->push_back({element, 0, 0});
@@ -362,17 +450,22 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   tell("the user leaves the tool: end");
   console();
   if (!options.picturePath.empty()) {
-    if (WRITES_PNG) {
-      DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
-    } else {
+    if (!WRITES_PNG) {
       tell(std::string("no picture of the view: ") + NO_PNG_WRITER);
+    } else {
+      for (const auto& object : document->objects)
+        drawing.objects.push_back({object->name, camera.WorldToScreen(object->position), object->selected});
+      std::string error;
+      if (DrawView(drawing).picture.WritePng(options.picturePath, &error)) {
+        tell("picture of the view written to " + Printable(options.picturePath, 4096));
+      } else {
+        Complain(error);
+        pictureWritten = false;
+      }
     }
   }
-  const int32_t end = session.Main(3);
-  tell("action 3, plug-in end: " + std::to_string(end));
-  console();
-  expect(end == 1, "the plug-in did not end");
-  if (options.callbacksAfterEnd) {
+  return finish([&] {
+    if (!options.callbacksAfterEnd) return;
     // The tool object is the host's until unload: its callbacks stay callable, whatever they answer.
     wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
     wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
@@ -385,13 +478,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
           world.MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
     wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
     tell("the tool's callbacks called once more after the end");
-  }
-  session.Unload();
-  const auto leaks = session.Leaks();
-  console();
-  tell("unloaded; allocator: " + std::to_string(session.Memory().Attempts()) + " requests, " +
-       std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
-  return finish(true);
+  });
 }
 
 }  // namespace mhost

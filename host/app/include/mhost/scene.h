@@ -162,6 +162,9 @@ struct Window {
   double x = 0, y = 0;
   size_t next = 0;
   int64_t begins = 0, polls = 0, finishes = 0;
+  // The positions of the view's document's objects, in document order, when the drag first answered
+  // its end: what the user saw the moment Escape was pressed or the button released.
+  std::optional<std::vector<Vec3>> atEnd;
 };
 
 struct ObjectList {

@@ -26,8 +26,11 @@ class Session : public CoreContext {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Loads a plug-in module with immediate binding and binds its core runtime.
+  // Checks the file, loads it as a plug-in module with immediate binding and binds its core runtime.
   bool Load(const std::string& path);
+  // Whether the last Load failed because the file is no plug-in module (missing, cut short, another
+  // kind of file, without the entry points), not because of what the module did.
+  bool NotAPlugin() const { return notAPlugin_; }
   // Binds a framework image linked into this program instead of a module.
   bool Attach(void* zarnu, MainFunction main);
   // Unbinds, closes the module and takes the leak report. Called by the destructor if needed.
@@ -73,6 +76,7 @@ class Session : public CoreContext {
   LoadedModule module_;
   MainFunction main_ = nullptr;
   std::string error_;
+  bool notAPlugin_ = false;
   std::vector<std::string> leaks_;
 };
 

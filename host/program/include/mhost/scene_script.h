@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mhost/tool_choice.h"
+#include "mhost/scene.h"
 
 namespace mhost {
 
@@ -42,10 +43,19 @@ struct SceneScript {
 };
 
 // Parses a script; on failure answers nothing and sets the error to one line naming the source and the
-// problem.
+// problem: the line and column of invalid JSON, the valid keys beside an unknown one, the range a
+// value must lie in. A camera whose conversions cannot work is refused here.
 std::optional<SceneScript> ParseSceneScript(const std::string& json, const std::string& source,
                                             std::string* error);
+// Reads only a regular file of at most 64 MiB; a directory, a device or a file that cannot be opened gets
+// one line saying so.
 std::optional<SceneScript> ReadSceneScript(const std::string& path, std::string* error);
+
+// The host's view camera for the scene's camera: it looks along +z at the centre.
+Camera ViewCamera(const ScriptCamera& camera);
+
+// Every scene key with what it takes and its default, grouped by where it is written, for --help.
+std::string SceneKeysHelp();
 
 // The scene morvane-host runs when it is given none.
 const std::string& DefaultSceneJson();
