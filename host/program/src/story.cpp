@@ -455,11 +455,11 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     } else {
       for (const auto& object : document->objects)
         drawing.objects.push_back({object->name, camera.WorldToScreen(object->position), object->selected});
-      std::string error;
-      if (DrawView(drawing).picture.WritePng(options.picturePath, &error)) {
+      std::string unwritten;
+      if (DrawView(drawing).picture.WritePng(options.picturePath, &unwritten)) {
         tell("picture of the view written to " + Printable(options.picturePath, 4096));
       } else {
-        Complain(error);
+        Complain(unwritten);
         pictureWritten = false;
       }
     }
