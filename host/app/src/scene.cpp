@@ -86,6 +86,18 @@ void Document::Select(const std::vector<Object*>& chosen) {
   }
 }
 
+bool Document::RevertLastUndoStep() {
+  if (undo.empty()) return false;
+  const UndoStep step = std::move(undo.back());
+  undo.pop_back();
+  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) {
+    it->object->position = it->position;
+    it->object->parameters = it->parameters;
+    it->object->Touch();
+  }
+  return true;
+}
+
 void Camera::LookAt(Vec3 from, Vec3 target) {
   position = from;
   forward = Normalized(target - from);
@@ -258,7 +270,9 @@ void Entry23(int32_t value, bool flag) {
   World(GENERAL, 23).entry23.emplace_back(value, flag);
 }
 void RedrawViews(int32_t flags, intptr_t) {
-  World(GENERAL, 29).redraws.push_back(flags);
+  Scene& scene = World(GENERAL, 29);
+  scene.redraws.push_back(flags);
+  if (scene.onRedraw) scene.onRedraw();
 }
 void* ActiveDocument() {
   return World(GENERAL, 37).active;
@@ -274,6 +288,7 @@ void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t 
   window->x = x;
   window->y = y;
   window->next = 0;
+  window->ended = false;
   ++window->begins;
 }
 
@@ -293,8 +308,19 @@ int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
     return DRAG_ESCAPE;
   }
   ++window->polls;
-  if (window->next >= window->script.size()) return window->end;
-  const DragStep step = window->script[window->next++];
+  DragStep step;
+  if (window->live && !window->ended) {
+    const int32_t result = window->live(&step);
+    if (result != DRAG_CONTINUE) {
+      window->ended = true;
+      window->end = result;
+      return result;
+    }
+  } else if (window->live || window->next >= window->script.size()) {
+    return window->end;
+  } else {
+    step = window->script[window->next++];
+  }
   *dx = step.dx;
   *dy = step.dy;
   window->x += step.dx;
@@ -413,14 +439,7 @@ void RevertLastUndo(void* pointer, int32_t) {
   Document* document = World(DOCUMENTS, 48).FindDocument(pointer, "undo");
   if (document == nullptr) return;
   ++document->reverts;
-  if (document->undo.empty()) return;
-  const UndoStep step = std::move(document->undo.back());
-  document->undo.pop_back();
-  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) {
-    it->object->position = it->position;
-    it->object->parameters = it->parameters;
-    it->object->Touch();
-  }
+  document->RevertLastUndoStep();
 }
 
 void RecordUndo(void* pointer, int32_t, void* objectPointer, void*) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mhost/scene_script.h"
+#include "mhost/serve.h"
 #include "mhost/story.h"
 
 namespace {
@@ -41,7 +42,27 @@ int main(int argc, char** argv) {
   once->excludes(from)->check(CLI::PositiveNumber);
   from->check(CLI::PositiveNumber);
   app.set_version_flag("--version", "morvane-host 1.0.0");
+
+  auto* serve = app.add_subcommand(
+      "serve",
+      "Serves a live view of the scene on 127.0.0.1: drag in the browser, the plug-in moves the objects");
+  mhost::ServeOptions live;
+  live.pluginPath = options.pluginPath;
+  serve->add_option("--plugin", live.pluginPath, "the plug-in module to load")->capture_default_str();
+  serve->add_option("--scene", live.scenePath, "a scene (JSON) to show first, before the examples");
+  serve->add_option("--port", live.port, "the port on 127.0.0.1; 0 picks a free one")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  serve
+      ->add_option("--drag-timeout", live.dragTimeout,
+                   "seconds without word from the dragging page before its drag ends as a release")
+      ->capture_default_str()
+      ->check(CLI::Range(0.05, 3600.0));
+  serve->add_option("--event-rate", live.eventRate, "events per second the pages may post")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 100000));
   CLI11_PARSE(app, argc, argv);
+  if (serve->parsed()) return mhost::RunServe(live);
   options.host.allocationFault.persistent = from->count() > 0;
 
   std::string error;

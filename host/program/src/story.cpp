@@ -4,31 +4,19 @@
 #include <map>
 #include <vector>
 
+#include "mhost/numbers.h"
 #include "mhost/picture.h"
 #include "mhost/registrations.h"
 #include "mhost/scene.h"
 #include "mhost/session.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
-#include "mhost/wire.h"
+#include "mhost/staging.h"
+#include "mhost/tool_record.h"
 
 namespace mhost {
 
 namespace {
-
-constexpr int32_t TOOL_ID = 1030693;
-// Byte offsets of the tool record's callbacks.
-constexpr size_t TOOL_DATA = 64, ON_START = 144, ON_END = 152, ON_MOUSE = 160, ON_CURSOR = 176,
-                 ON_INIT_SETTINGS = 272;
-constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
-// The camera stands this far in front of the scene's centre; its focal length gives the scale there.
-constexpr double CAMERA_DISTANCE = 1000;
-
-using MouseCallback = bool (*)(void*, void*, void*, void*, void*, void*);
-using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void*);
-using InitSettingsCallback = void (*)(void*, void*, void*);
-using StartCallback = bool (*)(void*);
-using EndCallback = void (*)(void*);
 
 class Teller {
  public:
@@ -41,16 +29,6 @@ class Teller {
   bool quiet_;
 };
 
-std::string Format(double value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.3f", std::abs(value) < 5e-4 ? 0.0 : value);
-  return text;
-}
-
-std::string Point(const Vec3& p) {
-  return "(" + Format(p.x) + ", " + Format(p.y) + ", " + Format(p.z) + ")";
-}
-
 void DescribeSettings(const SettingsStore& store, const std::string& indent, const Teller& tell) {
   for (const auto& [id, value] : store.values) {
     std::string text = indent + std::to_string(id) + " = ";
@@ -59,7 +37,7 @@ void DescribeSettings(const SettingsStore& store, const std::string& indent, con
     } else if (const int32_t* i = std::get_if<int32_t>(&value)) {
       tell(text + std::to_string(*i));
     } else if (const double* d = std::get_if<double>(&value)) {
-      tell(text + Format(*d));
+      tell(text + FormatNumber(*d));
     } else if (const NestedSettings* nested = std::get_if<NestedSettings>(&value)) {
       tell(text + "container");
       DescribeSettings(nested->Store(), indent + "    ", tell);
@@ -162,11 +140,11 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   console();
   expect(init == 1 && message == 1 && start == 1, "the plug-in did not start");
 
-  const Registration* tool = session.App().Registered().Find(PLUGIN_KIND_TOOL, TOOL_ID);
+  const Registration* tool = FirstTool(session.App().Registered());
   if (tool != nullptr) {
     std::string description = "none";
     for (const auto& registered : session.App().Registered().Descriptions()) {
-      if (registered.pluginId == TOOL_ID) description = registered.name;
+      if (registered.pluginId == static_cast<int32_t>(tool->id)) description = registered.name;
     }
     tell("registered: tool " + std::to_string(tool->id) + " \"" + tool->name + "\", icon " +
          std::to_string(tool->iconWidth) + "x" + std::to_string(tool->iconHeight) + ", description \"" +
@@ -174,53 +152,38 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   }
 
   Scene& world = session.App().GetScene();
-  Document* document = world.AddDocument(script.name.empty() ? "scene" : script.name);
-  View* view = world.AddView(document);
-  Window* window = world.AddWindow(view);
-  const Vec3 centre{script.camera.center[0], script.camera.center[1], script.camera.center[2]};
-  view->camera.LookAt({centre.x, centre.y, centre.z - CAMERA_DISTANCE}, centre);
-  view->camera.focal = script.camera.pixelsPerUnit * CAMERA_DISTANCE;
-  view->camera.width = script.camera.width;
-  view->camera.height = script.camera.height;
-  session.App().Snapping().settings.radius = script.snapRadius;
-  std::vector<Object*> selection;
-  for (const auto& item : script.objects) {
-    Object* object = document->AddObject(item.name, {item.position[0], item.position[1], item.position[2]});
-    if (item.selected) selection.push_back(object);
-  }
-  for (size_t i = 0; i < script.snapTargets.size(); ++i) {
-    const auto& t = script.snapTargets[i];
-    document->AddObject("target " + std::to_string(i + 1), {t[0], t[1], t[2]});
-  }
-  document->Select(selection);
+  const StagedScene staged = StageScene(session.App(), script);
+  Document* document = staged.document;
+  View* view = staged.view;
+  Window* window = staged.window;
+  const std::vector<Object*>& selection = staged.selection;
 
-  void* data = tool != nullptr ? wire::ReadPointer(tool->record.data(), TOOL_DATA) : nullptr;
-  if (!expect(data != nullptr, "no tool was registered")) {
+  if (!expect(tool != nullptr && ToolRecord(*tool).Data() != nullptr, "no tool was registered")) {
     session.Main(3);
     return finish(false);
   }
+  const ToolRecord record(*tool);
   // The host asks the tool for its defaults in a container of its own.
   void* settings = session.App().Settings().MakeHostContainer({});
-  wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
+  record.InitSettings(settings);
   tell("the tool's default settings:");
   DescribeSettings(*session.App().Settings().Peek(settings), "    ", tell);
 
-  const bool started = wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
+  const bool started = record.Start();
   tell(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
   expect(started, "the tool refused to start");
 
   if (script.hover) {
-    const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
-    const bool handled = cursor(data, document, settings, view, (*script.hover)[0], (*script.hover)[1],
-                                world.MakeEventContainer({}));
+    const bool handled = record.Cursor(document, settings, view, (*script.hover)[0], (*script.hover)[1],
+                                       world.MakeEventContainer({}));
     std::string target = "nothing";
     for (const SnapEngine* engine : session.App().Snapping().Engines()) {
       if (engine->shown) {
         target = (engine->shown->object != nullptr ? engine->shown->object->name : std::string("a point")) +
-                 " at " + Point(engine->shown->point);
+                 " at " + FormatPoint(engine->shown->point);
       }
     }
-    tell("hover at (" + Format((*script.hover)[0]) + ", " + Format((*script.hover)[1]) +
+    tell("hover at (" + FormatNumber((*script.hover)[0]) + ", " + FormatNumber((*script.hover)[1]) +
          "): " + (handled ? "handled" : "not handled") + ", snap target shown: " + target);
   }
 
@@ -229,7 +192,6 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     if (object->selected)
       drawing.before.emplace_back(object->name, view->camera.WorldToScreen(object->position));
   }
-  const auto mouse = wire::Read<MouseCallback>(tool->record.data(), ON_MOUSE);
   for (size_t d = 0; d < script.drags.size(); ++d) {
     const ScriptDrag& drag = script.drags[d];
     std::map<const Object*, Vec3> before;
@@ -247,19 +209,19 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     event.values[KEY_Y] = drag.steps[0][1];
     event.values[KEY_CHANNEL] = 1;
     world.BeginMouseEvent();
-    tell("drag " + std::to_string(d + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
-         Format(drag.steps[0][1]) + "), " + std::to_string(window->script.size()) + " steps" +
+    tell("drag " + std::to_string(d + 1) + ": press at (" + FormatNumber(drag.steps[0][0]) + ", " +
+         FormatNumber(drag.steps[0][1]) + "), " + std::to_string(window->script.size()) + " steps" +
          (drag.escape ? ", then Escape" : ""));
-    const bool handled = mouse(data, document, settings, view, window, world.MakeEventContainer(event));
+    const bool handled = record.Mouse(document, settings, view, window, world.MakeEventContainer(event));
     expect(handled, "the tool did not handle drag " + std::to_string(d + 1));
     tell("  object      before                        after");
     for (const auto& object : document->objects) {
       if (!object->selected) continue;
       std::string name = object->name;
       name.resize(std::max<size_t>(name.size(), 10), ' ');
-      std::string was = Point(before[object.get()]);
+      std::string was = FormatPoint(before[object.get()]);
       was.resize(std::max<size_t>(was.size(), 28), ' ');
-      tell("  " + name + "  " + was + "  " + Point(object->position));
+      tell("  " + name + "  " + was + "  " + FormatPoint(object->position));
     }
     if (drag.escape) {
       bool restored = true;
@@ -272,13 +234,13 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
       for (const auto& object : document->objects) {
         if (object->selected || object->position != selection[0]->position) continue;
         drawing.ring = view->camera.WorldToScreen(object->position);
-        tell("  snapped onto " + object->name + " at " + Point(object->position));
+        tell("  snapped onto " + object->name + " at " + FormatPoint(object->position));
       }
     }
     drawing.paths.push_back(path);
   }
 
-  wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
+  record.End();
   tell("the user leaves the tool: end");
   if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
   const int32_t end = session.Main(3);
