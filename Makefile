@@ -3,7 +3,8 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format libcpp-httplib-dev pkg-config \
+            chromium chromium-driver python3-selenium
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1 \
@@ -37,7 +38,7 @@ demo: build
 test: test-normal test-clang test-sanitize
 
 test-normal: deps
-	$(call configure_and_build,build,)
+	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-clang: deps

@@ -1,5 +1,6 @@
 #include "mhost/live_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -106,6 +107,7 @@ class LiveSession {
   void* removalEvent = nullptr;  // 'cirm'
   void* mouseEvent = nullptr;
   std::optional<std::pair<double, double>> hover;
+  bool dragSnapOnShow = false;  // from a press until the pointer hovers again
   bool started = false;
 
   // The latest drag, kept on show until the next press.
@@ -241,18 +243,24 @@ int LiveView::Run() {
 }
 
 void LiveView::Handle(const LiveEvent& event) {
-  handled_ = event.sequence;
   using Kind = LiveEvent::Kind;
   if (event.kind == Kind::STOP) {
     stopping_ = true;
     return;
   }
+  // An event counts as handled once its effects are on show; a press, once its drag has begun.
+  const auto done = [&] {
+    handled_ = std::max(handled_, event.sequence);
+    TellNews();
+    Publish();
+  };
   if (event.kind == Kind::SCENE) {
     SwitchScene(event.scene);
+    done();
     return;
   }
   if (!session_ || !session_->started) {
-    Publish();
+    done();
     return;
   }
   LiveSession& live = *session_;
@@ -268,6 +276,7 @@ void LiveView::Handle(const LiveEvent& event) {
       } else {
         live.hover.reset();
       }
+      live.dragSnapOnShow = false;
       live.record->Cursor(staged.document, live.settings, staged.view, event.x, event.y, container);
       break;
     }
@@ -280,18 +289,19 @@ void LiveView::Handle(const LiveEvent& event) {
     case Kind::UNDO: {
       const size_t entries = staged.document->undo.empty() ? 0 : staged.document->undo.back().entries.size();
       Tell(staged.document->RevertLastUndoStep()
-               ? "undo: the host's journal put back " + std::to_string(entries) + " objects"
+               ? "undo: the host's journal put back " + std::to_string(entries) +
+                     (entries == 1 ? " object" : " objects")
                : "undo: the journal is empty");
       break;
     }
     default:
       break;  // the rest of a drag that is over: ignored
   }
-  TellNews();
-  Publish();
+  done();
 }
 
 void LiveView::Press(const LiveEvent& event) {
+  handled_ = event.sequence;
   LiveSession& live = *session_;
   const StagedScene& staged = live.staged;
   live.drag = {};
@@ -302,6 +312,7 @@ void LiveView::Press(const LiveEvent& event) {
   for (const Object* object : staged.document->Selection(true))
     live.drag.before.push_back(staged.view->camera.WorldToScreen(object->position));
   live.hover.reset();
+  live.dragSnapOnShow = true;
   live.World().BeginMouseEvent();
   live.Store(live.mouseEvent).values = {{KEY_X, event.x}, {KEY_Y, event.y}, {KEY_CHANNEL, event.channel}};
   Publish();
@@ -413,8 +424,6 @@ void LiveView::SwitchScene(const std::string& name) {
     std::string error;
     if (!Load(scene, &error)) Tell("cannot show " + name + ": " + error, "fault");
     sceneName_ = name;
-    TellNews();
-    Publish();
     return;
   }
 }
@@ -449,16 +458,17 @@ void LiveView::Publish() {
     }
     state["objects"] = objects;
     state["undo"] = staged.document->undo.size();
-    // What the snapping library shows: the hover's target while the cursor is in the view, the latest
-    // snap during a drag.
+    // What the snapping library shows: the hover's target while the cursor is in the view; from a press
+    // on, the latest snap of the drag.
     std::optional<SnapTarget> shown;
     for (const SnapEngine* engine : live.session.App().Snapping().Engines()) {
-      if (live.drag.live && engine->last) shown = engine->last;
-      if (!live.drag.live && live.hover && engine->shown) shown = engine->shown;
+      if (live.dragSnapOnShow && engine->last) shown = engine->last;
+      if (!live.dragSnapOnShow && live.hover && engine->shown) shown = engine->shown;
     }
     state["snap"] = nullptr;
     if (shown) {
-      state["snap"] = {{"name", shown->object != nullptr ? shown->object->name : std::string()},
+      state["snap"] = {{"of", live.dragSnapOnShow ? "drag" : "hover"},
+                       {"name", shown->object != nullptr ? shown->object->name : std::string()},
                        {"position", Array(shown->point)},
                        {"screen", Array(camera.WorldToScreen(shown->point))}};
     }

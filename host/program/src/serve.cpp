@@ -168,6 +168,11 @@ class Server {
   }
 
   int Bind(int port, std::string* error) {
+    // The library's default would also let another server share the port.
+    http_.set_socket_options([](socket_t socket) {
+      int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     port_ =
         port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ < 0) *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
