@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,11 +50,10 @@ class LiveServer {
     }
     close(pipe[1]);
     output_ = fdopen(pipe[0], "r");
-    const std::regex serving("live view on http://127\\.0\\.0\\.1:(\\d+)/");
+    const std::string serving = "live view on http://127.0.0.1:";
     for (std::string line; ReadLine(&line);) {
-      std::smatch match;
-      if (std::regex_search(line, match, serving)) {
-        port_ = std::stoi(match[1]);
+      if (line.rfind(serving, 0) == 0) {
+        port_ = std::stoi(line.substr(serving.size()));
         break;
       }
     }

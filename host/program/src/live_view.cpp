@@ -99,7 +99,8 @@ json Array(const Vec3& v) {
 class LiveSession {
  public:
   Session session;
-  const Registration* tool = nullptr;
+  // A copy: the host's list of registrations may grow while the view runs.
+  std::optional<Registration> tool;
   std::optional<ToolRecord> record;
   StagedScene staged;
   void* settings = nullptr;
@@ -178,8 +179,8 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
   Tell("action 1: " + std::to_string(init) + ", action 6 message 1: " + std::to_string(message) +
        ", action 2: " + std::to_string(start));
   TellNews();
-  live.tool = FirstTool(session.App().Registered());
-  if (start != 1 || live.tool == nullptr || ToolRecord(*live.tool).Data() == nullptr) {
+  if (const Registration* first = FirstTool(session.App().Registered())) live.tool = *first;
+  if (start != 1 || !live.tool || ToolRecord(*live.tool).Data() == nullptr) {
     *error = start != 1 ? "the plug-in did not start" : "the plug-in registered no tool";
     Unload("it cannot be driven");
     return false;
