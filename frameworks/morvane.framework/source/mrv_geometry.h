@@ -21,6 +21,9 @@ inline Vector operator+(const Vector& a, const Vector& b) {
 inline Vector operator-(const Vector& a, const Vector& b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
+inline Vector operator*(const Vector& a, double factor) {
+  return {a.x * factor, a.y * factor, a.z * factor};
+}
 
 struct Matrix {
   Vector offset;

@@ -524,6 +524,14 @@ void FormatInt64(String* slot, const void* value, const FormatStatement* formatS
   *slot = ToString(*static_cast<const int64_t*>(value), formatStatement);
 }
 
+void FormatFloat64(String* slot, const void* value, const FormatStatement* formatStatement) {
+  *slot = ToString(*static_cast<const double*>(value), formatStatement);
+}
+
+void FormatText(String* slot, const void* value, const FormatStatement* /*formatStatement*/) {
+  *slot = *static_cast<const String*>(value);
+}
+
 void FreeStringHolder(StringHolder*& holder) {
   if (holder == nullptr) return;
   FreeWithDestructorI(holder, &DestroyHolder);

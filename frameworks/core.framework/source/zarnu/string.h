@@ -144,10 +144,12 @@ void ScanValue(uint8_t& out, const String& source, const void* a, const void* b,
 using FormatArgFunction = void (*)(String* slot, const void* value, const FormatStatement* formatStatement);
 
 // The plug-in's own format functions: an object (a pointer to it), a pointer to an object pointer, a
-// signed 64-bit integer.
+// signed 64-bit integer, a real, a String (a pointer to it: its text as it stands).
 void FormatObject(String* slot, const void* value, const FormatStatement* formatStatement);
 void FormatObjectReference(String* slot, const void* value, const FormatStatement* formatStatement);
 void FormatInt64(String* slot, const void* value, const FormatStatement* formatStatement);
+void FormatFloat64(String* slot, const void* value, const FormatStatement* formatStatement);
+void FormatText(String* slot, const void* value, const FormatStatement* formatStatement);
 
 // A String on the core's heap, owned by the receiver; freed with FreeStringHolder.
 struct StringHolder {

@@ -1,0 +1,56 @@
+# morvane_add_plugin(NAME SOURCES file... MODULE_ID id [RESOURCES dir])
+#
+# Builds NAME as a plug-in module of the host: the frameworks linked whole (their static registration
+# records must all reach the module), its module record declared with MODULE_ID, only the entry
+# mrv_main and the record g_zarnu exported, and every symbol resolved at link time. The files of
+# RESOURCES are copied into res/ beside the module, where the plug-in looks for its resources.
+# The target's property MORVANE_RESOURCE_DIR names that folder.
+function(morvane_add_plugin name)
+  set(support_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "MODULE_ID;RESOURCES" "SOURCES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "morvane_add_plugin(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "morvane_add_plugin(${name}): SOURCES is required")
+  endif()
+  if(NOT ARG_MODULE_ID MATCHES "^[a-z0-9_]+(\\.[a-z0-9_]+)+$")
+    message(FATAL_ERROR "morvane_add_plugin(${name}): MODULE_ID must be a dotted lower-case id such as "
+                        "net.example.${name}, not '${ARG_MODULE_ID}'")
+  endif()
+
+  set(MORVANE_PLUGIN_NAME ${name})
+  set(MORVANE_PLUGIN_MODULE_ID ${ARG_MODULE_ID})
+  set(module_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.cpp)
+  configure_file(${support_dir}/plugin_module.cpp.in ${module_source} @ONLY)
+
+  add_library(${name} MODULE ${ARG_SOURCES} ${module_source})
+  # Linked through the C driver, so that any use of the C++ runtime fails the link.
+  set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE C)
+  target_link_libraries(${name} PRIVATE Morvane::plugin_options "$<LINK_LIBRARY:WHOLE_ARCHIVE,Morvane::framework>")
+  set(map ${support_dir}/plugin.map)
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:-z,defs")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+
+  if(CMAKE_LIBRARY_OUTPUT_DIRECTORY)
+    set(resource_dir ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/res)
+  else()
+    set(resource_dir ${CMAKE_CURRENT_BINARY_DIR}/res)
+  endif()
+  set_target_properties(${name} PROPERTIES MORVANE_RESOURCE_DIR ${resource_dir})
+  if(ARG_RESOURCES)
+    get_filename_component(source_dir ${ARG_RESOURCES} ABSOLUTE)
+    file(GLOB resource_files CONFIGURE_DEPENDS ${source_dir}/*)
+    set(copies)
+    foreach(file ${resource_files})
+      get_filename_component(file_name ${file} NAME)
+      add_custom_command(OUTPUT ${resource_dir}/${file_name}
+                         COMMAND ${CMAKE_COMMAND} -E make_directory ${resource_dir}
+                         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${resource_dir}/${file_name}
+                         DEPENDS ${file})
+      list(APPEND copies ${resource_dir}/${file_name})
+    endforeach()
+    add_custom_target(${name}_resources ALL DEPENDS ${copies})
+    add_dependencies(${name} ${name}_resources)
+  endif()
+endfunction()
