@@ -164,6 +164,14 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.assertEqual(self.host_positions(), after)
         self.wait(lambda: self.positions_shown(after), "the page shows every position restored")
 
+        # The host's selection from the list: shift-click adds an object, a click selects it alone.
+        selected = lambda: [o["name"] for o in self.host()["objects"] if o["selected"]]
+        row = self.browser.find_element(By.CSS_SELECTOR, '#objects tr[data-name="Post"]')
+        ActionChains(self.browser).key_down(Keys.SHIFT).click(row).key_up(Keys.SHIFT).perform()
+        self.wait(lambda: selected() == ["Crate", "Lamp", "Barrel", "Post"], "shift-click adds Post")
+        self.browser.find_element(By.CSS_SELECTOR, '#objects tr[data-name="Post"]').click()
+        self.wait(lambda: selected() == ["Post"], "a click selects Post alone")
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -243,7 +243,9 @@ TEST(LiveServer, MalformedOrOversizedRequestsChangeNothing) {
       {R"({"client": "a", "type": "press", "x": 200, "y": 200, "button": 0, "speed": 1})", 400},
       {R"({"client": "a", "type": "move", "drag": -1, "x": 0, "y": 0})", 400},
       {R"({"client": "a", "type": "scene", "name": "../../etc/passwd"})", 400},
-      {R"({"client": "a", "type": "select", "x": 200, "y": 200, "extend": "yes"})", 400},
+      {R"({"client": "a", "type": "select", "object": 0, "extend": "yes"})", 400},
+      {R"({"client": "a", "type": "select", "object": -1})", 400},
+      {R"({"client": "a", "type": "select", "x": 200, "y": 200})", 400},
       {R"({"client": ")" + std::string(65, 'c') + R"(", "type": "undo"})", 400},
       {R"({"client": "a", "type": "undo", "pad": ")" + std::string(5000, ' ') + R"("})", 413},
       {R"({"client": "a", "type": "undo"})", 415, "text/plain"},
@@ -275,7 +277,7 @@ TEST(LiveServer, ADragIsDrivenByItsPageAloneAndEndsForGood) {
                                                  {"move", MoveOf(drag, 100, 100)},
                                                  {"release", MoveOf(drag, 100, 100)},
                                                  {"escape", {{"drag", drag}}},
-                                                 {"select", Point(320, 120)},
+                                                 {"select", {{"object", 4}}},
                                                  {"undo", json::object()},
                                                  {"scene", {{"name", "field.json"}}},
                                                  {"hover", Point(320, 120)}}) {
@@ -352,23 +354,24 @@ TEST(LiveServer, ClicksChangeTheHostsSelectionAndUndoUsesItsJournal) {
   ASSERT_GT(server.Port(), 0) << server.Output();
   const json start = server.State();
   EXPECT_EQ(Selected(start), (std::vector<std::string>{"Crate", "Lamp", "Barrel"}));
+  // Objects by their place in the scene: Crate 0, Lamp 1, Barrel 2, Anchor 3, Post 4.
   struct Click {
-    double x, y;
+    size_t object;
     bool extend;
     std::vector<std::string> selected;
   };
   const Click clicks[] = {
-      {322, 121, false, {"Post"}},          // near Post
-      {201, 199, true, {"Crate", "Post"}},  // shift adds Crate
-      {320, 120, true, {"Crate"}},          // shift takes Post away
-      {600, 450, true, {"Crate"}},          // shift on nothing changes nothing
-      {600, 450, false, {}},                // a click on nothing selects nothing
-      {200, 200, false, {"Crate"}},
+      {4, false, {"Post"}},          // a click selects it alone
+      {0, true, {"Crate", "Post"}},  // shift adds
+      {4, true, {"Crate"}},          // shift takes away
+      {7, true, {"Crate"}},          // no such object: nothing changes
+      {0, true, {}},                 // the last one taken away leaves nothing
+      {0, false, {"Crate"}},
   };
   for (const auto& click : clicks) {
-    const json state = server.After(
-        server.Post(Event("select", {{"x", click.x}, {"y", click.y}, {"extend", click.extend}})));
-    EXPECT_EQ(Selected(state), click.selected) << click.x << ", " << click.y;
+    const json state =
+        server.After(server.Post(Event("select", {{"object", click.object}, {"extend", click.extend}})));
+    EXPECT_EQ(Selected(state), click.selected) << click.object;
   }
   const uint64_t drag = DragAlongTheStory(server);
   const json moved = server.After(server.Post(Event("release", MoveOf(drag, 437, 183))));

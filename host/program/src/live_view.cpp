@@ -390,31 +390,26 @@ int32_t LiveView::NextStep(DragStep* step) {
   }
 }
 
+// A click on an object in the list: it alone is selected, or with shift it joins or leaves the selection.
 void LiveView::Select(const LiveEvent& event) {
-  const StagedScene& staged = session_->staged;
-  Object* picked = nullptr;
-  double nearest = PICK_RADIUS;
-  for (const auto& object : staged.document->objects) {
-    const Vec3 at = staged.view->camera.WorldToScreen(object->position);
-    const double distance = std::hypot(at.x - event.x, at.y - event.y);
-    if (at.z > 0 && distance <= nearest) {
-      nearest = distance;
-      picked = object.get();
-    }
+  Document& document = *session_->staged.document;
+  if (event.object >= document.objects.size()) {
+    Tell("selection: the scene has no object " + std::to_string(event.object));
+    return;
   }
+  Object* picked = document.objects[event.object].get();
   std::vector<Object*> chosen;
   if (event.extend) {
-    for (Object* object : staged.document->Selection(true)) {
+    for (Object* object : document.Selection(true)) {
       if (object != picked) chosen.push_back(object);
     }
-    if (picked != nullptr && !picked->selected) chosen.push_back(picked);
-  } else if (picked != nullptr) {
+    if (!picked->selected) chosen.push_back(picked);
+  } else {
     chosen.push_back(picked);
   }
-  staged.document->Select(chosen);
+  document.Select(chosen);
   std::string names;
-  for (const Object* object : staged.document->Selection(true))
-    names += (names.empty() ? "" : ", ") + object->name;
+  for (const Object* object : document.Selection(true)) names += (names.empty() ? "" : ", ") + object->name;
   Tell("selection: " + (names.empty() ? std::string("nothing") : names));
 }
 

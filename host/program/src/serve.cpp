@@ -28,6 +28,7 @@ using Kind = LiveEvent::Kind;
 constexpr size_t MAX_BODY = 1024;
 constexpr size_t QUEUE_CAPACITY = 256;
 constexpr size_t MAX_CLIENT = 64;
+constexpr uint64_t MAX_OBJECT = 1u << 20;
 // View coordinates beyond this are no pointer position.
 constexpr double COORDINATE_LIMIT = 1e6;
 constexpr auto LONG_POLL = std::chrono::seconds(10);
@@ -65,7 +66,7 @@ struct EventShape {
   bool point;   // "x" and "y"
   bool drag;    // "drag"
   bool button;  // "button", a press
-  bool extend;  // "extend", optional
+  bool object;  // "object" and, optional, "extend": a selection click
   bool name;    // "name", a scene
 };
 
@@ -78,7 +79,7 @@ const std::map<std::string, EventShape>& Shapes() {
       {"hold", {Kind::HOLD, false, true, false, false, false}},
       {"release", {Kind::RELEASE, true, true, false, false, false}},
       {"escape", {Kind::ESCAPE, false, true, false, false, false}},
-      {"select", {Kind::SELECT, true, false, false, true, false}},
+      {"select", {Kind::SELECT, false, false, false, true, false}},
       {"undo", {Kind::UNDO, false, false, false, false, false}},
       {"scene", {Kind::SCENE, false, false, false, false, true}},
   };
@@ -107,7 +108,7 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
   if (shape.point) allowed.insert({"x", "y"});
   if (shape.drag) allowed.insert("drag");
   if (shape.button) allowed.insert("button");
-  if (shape.extend) allowed.insert("extend");
+  if (shape.object) allowed.insert({"object", "extend"});
   if (shape.name) allowed.insert("name");
   for (const auto& [key, value] : body.items()) {
     if (allowed.count(key) == 0) throw Refusal{400, "unknown key \"" + key + "\""};
@@ -138,9 +139,16 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
     static constexpr int32_t CHANNELS[] = {1, 3, 2, 4, 5};
     event.channel = CHANNELS[button->get<uint64_t>()];
   }
-  if (shape.extend && body.contains("extend")) {
-    if (!body["extend"].is_boolean()) throw Refusal{400, "\"extend\" must be true or false"};
-    event.extend = body["extend"].get<bool>();
+  if (shape.object) {
+    // The plug-in's thread checks it against the scene.
+    const auto object = body.find("object");
+    if (object == body.end() || !object->is_number_unsigned() || object->get<uint64_t>() > MAX_OBJECT)
+      throw Refusal{400, "\"object\" must be an object's place in the list"};
+    event.object = object->get<size_t>();
+    if (body.contains("extend")) {
+      if (!body["extend"].is_boolean()) throw Refusal{400, "\"extend\" must be true or false"};
+      event.extend = body["extend"].get<bool>();
+    }
   }
   if (shape.name) {
     const auto name = body.find("name");

@@ -24,6 +24,7 @@ struct LiveEvent {
   double x = 0, y = 0;    // view coordinates
   int32_t channel = 1;    // of a press
   uint64_t drag = 0;      // the drag a press opened, or the one the event belongs to
+  size_t object = 0;      // what a selection click chose, by its place in the document
   bool extend = false;    // a selection click with shift
   std::string scene;      // the scene to switch to
   uint64_t sequence = 0;  // given by the queue
@@ -103,9 +104,6 @@ class LiveView {
   // Handles events until a stop, then ends the drag, the tool and the plug-in, unloads it and reports.
   // Answers the exit status: 0 when the plug-in never faulted or leaked.
   int Run();
-
-  // The object nearest to a view point within this many pixels is what a click selects.
-  static constexpr double PICK_RADIUS = 12;
 
  private:
   friend class LiveSession;
