@@ -98,6 +98,7 @@ json Array(const Vec3& v) {
 // One load of the plug-in: the session, the tool it registered first, and the scene it works in.
 class LiveSession {
  public:
+  explicit LiveSession(HostOptions options) : session(std::move(options)) {}
   Session session;
   // A copy: the host's list of registrations may grow while the view runs.
   std::optional<Registration> tool;
@@ -163,7 +164,10 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
     *error = parseError;
     return false;
   }
-  session_ = std::make_unique<LiveSession>();
+  HostOptions host;
+  // The host names the file it loaded; the plug-in finds its resources beside it.
+  host.pluginFileName = options_.pluginPath;
+  session_ = std::make_unique<LiveSession>(std::move(host));
   sceneName_ = scene.name;
   LiveSession& live = *session_;
   Session& session = live.session;
@@ -328,6 +332,7 @@ void LiveView::Press(const LiveEvent& event) {
                      FormatNumber(event.y) + ") on channel " + std::to_string(event.channel) + ", " +
                      std::to_string(steps) + " steps, " + (polled ? live.drag.ending : "no drag polled") +
                      "; the tool answered " + (handled ? "true" : "false");
+  TellNews();
   Tell(line);
 }
 
