@@ -146,4 +146,40 @@ TEST_F(ImagesTest, NoBitmapWithoutMemory) {
   EXPECT_EQ(NewBitmap(), nullptr);
 }
 
+// Each destination pixel averages the source area it covers, colours weighted by their alpha.
+TEST(Resample, DestinationPixelsAverageTheSourceAreaTheyCover) {
+  auto image = [](int32_t w, int32_t h, std::vector<uint32_t> pixels) {
+    mhost::Bitmap bitmap;
+    bitmap.width = w;
+    bitmap.height = h;
+    bitmap.bitsPerPixel = 32;
+    bitmap.pixels = std::move(pixels);
+    return bitmap;
+  };
+  constexpr uint32_t OPAQUE = 0xFF000000u, CLEAR = 0;
+  struct Case {
+    const char* name;
+    mhost::Bitmap source;
+    int32_t w, h;
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"2 by 2 into 1",
+       image(2, 2, {OPAQUE | 0, OPAQUE | 100, OPAQUE | 200, OPAQUE | 100}),
+       1,
+       1,
+       {OPAQUE | 100}},
+      {"half transparent", image(2, 1, {OPAQUE | 200, CLEAR}), 1, 1, {0x80000000u | 200}},
+      {"1 into 3", image(1, 1, {OPAQUE | 60}), 3, 1, {OPAQUE | 60, OPAQUE | 60, OPAQUE | 60}},
+      {"3 into 2", image(3, 1, {OPAQUE | 0, OPAQUE | 90, OPAQUE | 180}), 2, 1, {OPAQUE | 30, OPAQUE | 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mhost::Bitmap target = image(c.w, c.h, std::vector<uint32_t>(static_cast<size_t>(c.w * c.h), 0));
+    mhost::ResampleRect(c.source, &target, 0, 0, c.source.width - 1, c.source.height - 1, 0, 0, c.w - 1,
+                        c.h - 1);
+    EXPECT_EQ(target.pixels, c.expected);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // through a reference slot, the free-and-clear forms, and call-and-adapt.
 #include <gtest/gtest.h>
 
+#include "mrv_hostobjects.h"
 #include "mrv_hostops.h"
 #include "mrv_sceneops.h"
 #include "scene_fixture.h"
@@ -76,11 +77,11 @@ TEST_F(HostOpsTest, AReferenceSlotResultIsMovedOutAndTheTemporaryReleased) {
 TEST_F(HostOpsTest, FreeAndClearLeavesTheVariableNull) {
   int object = 0;
   void* variable = &object;
-  mrv::HostFreeOp<POSITION, 4, void, true>::Call(variable);
+  mrv::FreePosition16Object(variable);
   EXPECT_EQ(variable, nullptr);
   EXPECT_EQ(g_frees, 1);
   EXPECT_EQ(g_freed, &object);
-  mrv::HostFreeOp<POSITION, 4, void, true>::Call(variable);  // an empty variable spares the call
+  mrv::FreePosition16Object(variable);  // an empty variable spares the call
   EXPECT_EQ(g_frees, 1);
   mrv::HostFreeOp<POSITION, 4, void>::Call(variable);  // the other form always calls
   EXPECT_EQ(g_frees, 2);
@@ -101,8 +102,10 @@ TEST_F(HostOpsTest, CallAndAdaptTurnsTheAnswerIntoTheOperationsType) {
   mrv::SettingsContainerInit(&a, 4, nullptr);
   mrv::SettingsContainerInit(&b, 4, &a);
   EXPECT_FALSE(mrv::SettingsContainersDiffer(&a, &b));
+  EXPECT_TRUE(mrv::SettingsContainersEqual(&a, &b));
   mrv::SetBool(&b, 1, true);
   EXPECT_TRUE(mrv::SettingsContainersDiffer(&a, &b));
+  EXPECT_FALSE(mrv::SettingsContainersEqual(&a, &b));
   mrv::SettingsContainerFree(&a);
   mrv::SettingsContainerFree(&b);
 }

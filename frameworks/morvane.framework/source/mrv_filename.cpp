@@ -68,6 +68,15 @@ Filename GetStartupDirectory() {
   return directory;
 }
 
+bool MakeDirectory(const Filename& name) {
+  Filename parent = FilenameDirectory(name);
+  const bool hasParent = zarnu::GetLength(FilenameText(parent)) != 0 && !FilenamesEqual(&parent, &name);
+  const bool parentReady = !hasParent || FileExists(&parent, true) || MakeDirectory(parent);
+  FreeFilename(&parent);
+  if (!parentReady) return false;
+  return FileExists(&name, true) || MakeOneDirectory(&name);
+}
+
 zarnu::String FilenameText(const Filename& name) {
   zarnu::String text;
   HostOp<FILENAME_OPS, 6, zarnu::String*(zarnu::String*, const Filename*)>::Call(&text, &name);

@@ -42,6 +42,17 @@ inline bool FilenamesEqual(const Filename* a, const Filename* b) {
   return HostOp<FILENAME_OPS, 15, bool(const Filename*, const Filename*)>::Call(a, b);
 }
 
+// Whether a directory (directory true) or a file (false) of that name exists.
+inline bool FileExists(const Filename* name, bool directory) {
+  return HostOp<GENERAL_OPS, 1, bool(const Filename*, bool)>::Call(name, directory);
+}
+// Makes one directory whose parent exists; false when it exists already or cannot be made.
+inline bool MakeOneDirectory(const Filename* name) {
+  return HostOp<GENERAL_OPS, 6, bool(const Filename*)>::Call(name);
+}
+// Makes the directory and every missing directory above it; true when it exists afterwards.
+bool MakeDirectory(const Filename& name);
+
 // Destroys a file name and releases what its word still holds.
 void FreeFilename(Filename* name);
 

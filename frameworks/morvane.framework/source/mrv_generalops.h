@@ -4,6 +4,7 @@
 
 #include "mrv_hosttable.h"
 #include "mrv_library.h"
+#include "mrv_sceneops.h"
 #include "zarnu/string.h"
 
 namespace mrv {
@@ -32,6 +33,12 @@ inline void* FindRegisteredPlugin(uint32_t id, int32_t kind) {
 inline bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, LibraryTable** table) {
   return HostOp<GENERAL_OPS, 60, bool(void*, uint32_t*, uint32_t*, LibraryTable**)>::Call(plugin, first,
                                                                                           second, table);
+}
+
+// A new data value: the one the container holds under the four-character code, empty when none. The
+// caller frees it.
+inline DataValue GetFourCCValue(uint32_t code, const SettingsContainer* container) {
+  return HostOp<GENERAL_OPS, 83, DataValue(uint32_t, const SettingsContainer*)>::Call(code, container);
 }
 
 }  // namespace mrv

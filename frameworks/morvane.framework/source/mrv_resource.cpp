@@ -14,30 +14,6 @@ namespace {
 
 constexpr zarnu::SourceLocation DIRECTORY_SITE{"mrv_resource", 62, 0};
 
-// The container browser: the entry after cursor (null: the first) with its id and data value, and the
-// cursor to go on from; null at the end.
-inline void* BrowseContainer(const SettingsContainer* container, void* cursor, int32_t* id,
-                             const DataValue** value) {
-  return HostOp<SETTINGS_CONTAINER_OPS, 4,
-                void*(const SettingsContainer*, void*, int32_t*, const DataValue**)>::Call(container, cursor,
-                                                                                           id, value);
-}
-inline zarnu::String GetString(const SettingsContainer* container, int32_t id) {
-  zarnu::String text;
-  HostOp<SETTINGS_CONTAINER_OPS, 41,
-         zarnu::String*(zarnu::String*, const SettingsContainer*, int32_t,
-                        const zarnu::String*)>::Call(&text, container, id, HostEmptyString());
-  return text;
-}
-inline zarnu::String DataValueString(const DataValue* value) {
-  zarnu::String text;
-  HostOp<DATA_VALUE_OPS, 18, zarnu::String*(zarnu::String*, const DataValue*)>::Call(&text, value);
-  return text;
-}
-inline const SettingsContainer* DataValueContainer(const DataValue* value) {
-  return HostOp<DATA_VALUE_OPS, 21, const SettingsContainer*(const DataValue*)>::Call(value);
-}
-
 inline void* LoadResourceFolder(const Filename* directory) {
   return HostOp<RESOURCE_OPS, 0, void*(const Filename*)>::Call(directory);
 }
@@ -52,8 +28,8 @@ bool SameText(const zarnu::String& a, const zarnu::String* b) {
 
 // A sub-menu entry whose title is the given one.
 bool IsSubMenuTitled(const DataValue* value, const zarnu::String* title) {
-  const SettingsContainer* subMenu = DataValueContainer(value);
-  return subMenu != nullptr && SameText(GetString(subMenu, MENU_TITLE), title);
+  const SettingsContainer* subMenu = DataValueGetContainer(value);
+  return subMenu != nullptr && SameText(GetString(subMenu, MENU_TITLE, HostEmptyString()), title);
 }
 
 void FreeStoredDirectory(void* holder) {
@@ -205,7 +181,7 @@ static const DataValue* FindEntry(const zarnu::String* title, const SettingsCont
   for (void* cursor = BrowseContainer(menu, nullptr, &id, &value); cursor != nullptr;
        cursor = BrowseContainer(menu, cursor, &id, &value)) {
     if (id == MENU_SUBMENU && IsSubMenuTitled(value, title)) return value;
-    if (commands && id == MENU_COMMAND && SameText(DataValueString(value), title)) return value;
+    if (commands && id == MENU_COMMAND && SameText(DataValueGetString(value), title)) return value;
   }
   return nullptr;
 }
@@ -224,9 +200,9 @@ bool MenuHasCommand(const SettingsContainer* menu, const zarnu::String* command)
   const DataValue* value = nullptr;
   for (void* cursor = BrowseContainer(menu, nullptr, &id, &value); cursor != nullptr;
        cursor = BrowseContainer(menu, cursor, &id, &value)) {
-    if ((id == MENU_SUBMENU || id == MENU_SECTION) && MenuHasCommand(DataValueContainer(value), command))
+    if ((id == MENU_SUBMENU || id == MENU_SECTION) && MenuHasCommand(DataValueGetContainer(value), command))
       return true;
-    if (id == MENU_COMMAND && SameText(DataValueString(value), command)) return true;
+    if (id == MENU_COMMAND && SameText(DataValueGetString(value), command)) return true;
   }
   return false;
 }

@@ -9,52 +9,72 @@ namespace mrv {
 namespace {
 
 constexpr int32_t WRITE_FLAGS = 8;
-// Parameter 1020 is written with one more flag bit than the others.
-constexpr int32_t WRITE_FLAGS_1020 = 136;
+// The ids written with other flags than WRITE_FLAGS.
+constexpr struct {
+  int32_t id;
+  int32_t flags;
+} WRITE_FLAGS_OF[] = {{PARAMETER_1020, 136}};
 
-// Reads the parameter into value; the caller converts and frees it.
-bool ReadOneLevel(HostObject* object, int32_t id, DataValue* value) {
-  ParamId param{};
-  ParamIdInit(&param, id);
-  const bool read = ReadParameter(object, &param, value, 0);
-  ParamIdFree(&param);
-  return read;
+int32_t WriteFlags(int32_t id) {
+  for (const auto& entry : WRITE_FLAGS_OF) {
+    if (entry.id == id) return entry.flags;
+  }
+  return WRITE_FLAGS;
 }
 
-bool WriteOneLevel(HostObject* object, int32_t id, DataValue* value) {
-  ParamId param{};
-  ParamIdInit(&param, id);
-  const bool written = WriteParameter(object, &param, value, id == 1020 ? WRITE_FLAGS_1020 : WRITE_FLAGS);
-  ParamIdFree(&param);
-  DataValueFree(value);
-  return written;
+int32_t Convert(const DataValue* value, int32_t*) {
+  return DataValueGetInt32(value);
+}
+double Convert(const DataValue* value, double*) {
+  return DataValueGetFloat(value);
+}
+RealPair Convert(const DataValue* value, RealPair*) {
+  return DataValueGetRealPair(value);
+}
+
+DataValue Fill(int32_t value) {
+  return DataValue{DATA_TYPE_INT32, 0, static_cast<uint64_t>(static_cast<uint32_t>(value))};
+}
+DataValue Fill(double value) {
+  DataValue data{DATA_TYPE_FLOAT, 0, 0};
+  std::memcpy(&data.payload, &value, sizeof(value));
+  return data;
 }
 
 }  // namespace
 
-int32_t ReadInt32Parameter(HostObject* object, int32_t id) {
+template <typename T>
+T ReadParameterValue(HostObject* object, int32_t id, T fallback) {
   DataValue value{};
-  const int32_t result = ReadOneLevel(object, id, &value) ? DataValueGetInt32(&value) : 0;
+  ParamId param{};
+  ParamIdInit(&param, id);
+  const bool read = ReadParameter(object, &param, &value, 0);
+  ParamIdFree(&param);
+  const T result = read ? Convert(&value, static_cast<T*>(nullptr)) : fallback;
   DataValueFree(&value);
   return result;
 }
 
-double ReadFloatParameter(HostObject* object, int32_t id) {
-  DataValue value{};
-  const double result = ReadOneLevel(object, id, &value) ? DataValueGetFloat(&value) : 0.0;
-  DataValueFree(&value);
-  return result;
+template <typename T>
+bool WriteParameterValue(HostObject* object, int32_t id, T value) {
+  DataValue data = Fill(value);
+  ParamId param{};
+  ParamIdInit(&param, id);
+  const bool written = WriteParameter(object, &param, &data, WriteFlags(id));
+  ParamIdFree(&param);
+  DataValueFree(&data);
+  return written;
 }
 
-bool WriteInt32Parameter(HostObject* object, int32_t id, int32_t value) {
-  DataValue data{DATA_TYPE_INT32, 0, static_cast<uint64_t>(static_cast<uint32_t>(value))};
-  return WriteOneLevel(object, id, &data);
-}
+template int32_t ReadParameterValue<int32_t>(HostObject*, int32_t, int32_t);
+template double ReadParameterValue<double>(HostObject*, int32_t, double);
+template RealPair ReadParameterValue<RealPair>(HostObject*, int32_t, RealPair);
+template bool WriteParameterValue<int32_t>(HostObject*, int32_t, int32_t);
+template bool WriteParameterValue<double>(HostObject*, int32_t, double);
 
-bool WriteFloatParameter(HostObject* object, int32_t id, double value) {
-  DataValue data{DATA_TYPE_FLOAT, 0, 0};
-  std::memcpy(&data.payload, &value, sizeof(value));
-  return WriteOneLevel(object, id, &data);
+bool InComponentMode(HostObject* object) {
+  const int32_t mode = ReadInt32Parameter(object, PARAMETER_SELECTION_MODE);
+  return mode == 5 || mode == 6 || mode == 7;
 }
 
 }  // namespace mrv

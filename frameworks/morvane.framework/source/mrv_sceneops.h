@@ -140,11 +140,37 @@ inline void DataValueFree(DataValue* value) {
   if (g_hostTable == nullptr || g_hostTable->subTables[DATA_VALUE_OPS - 1] == nullptr) return;
   HostOp<DATA_VALUE_OPS, 0, void(DataValue*)>::Call(value);
 }
+// Constructs destination as a copy of source.
+inline DataValue* DataValueCopy(DataValue* destination, const DataValue* source) {
+  return HostInPlaceOp<DATA_VALUE_OPS, 3, DataValue*(DataValue*, const DataValue*)>::Call(destination,
+                                                                                          source);
+}
 inline int32_t DataValueGetInt32(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 14, int32_t(const DataValue*)>::Call(value);
 }
 inline double DataValueGetFloat(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 15, double(const DataValue*)>::Call(value);
+}
+
+// The value as a new String.
+inline zarnu::String DataValueGetString(const DataValue* value) {
+  zarnu::String text;
+  HostOp<DATA_VALUE_OPS, 18, zarnu::String*(zarnu::String*, const DataValue*)>::Call(&text, value);
+  return text;
+}
+struct RealPair {
+  double first;
+  double second;
+};
+static_assert(offsetof(RealPair, first) == 0);
+static_assert(offsetof(RealPair, second) == 8);
+static_assert(sizeof(RealPair) == 16);
+inline RealPair DataValueGetRealPair(const DataValue* value) {
+  return HostOp<DATA_VALUE_OPS, 20, RealPair(const DataValue*)>::Call(value);
+}
+// The container the value holds, owned by the value, or null.
+inline const SettingsContainer* DataValueGetContainer(const DataValue* value) {
+  return HostOp<DATA_VALUE_OPS, 21, const SettingsContainer*(const DataValue*)>::Call(value);
 }
 
 // Object arrays and node parameters (position 34).
@@ -183,10 +209,39 @@ inline void ObjectArrayFlush(ObjectArray* array) {
   HostOp<OBJECT_ARRAY_OPS, 39, void(ObjectArray*)>::Call(array);
 }
 
-// Parameter accessors: one-level identifiers with data type 0. A failed read answers 0.
-int32_t ReadInt32Parameter(HostObject* object, int32_t id);
-double ReadFloatParameter(HostObject* object, int32_t id);
-bool WriteInt32Parameter(HostObject* object, int32_t id, int32_t value);
-bool WriteFloatParameter(HostObject* object, int32_t id, double value);
+// Parameter accessors: one fixed parameter of a node, by its id, through a one-level identifier (data
+// type 0). A read converts the value (int32_t, double or RealPair) when the host has one and answers
+// fallback otherwise; a write stores int32_t or double with flags 8, or 136 for parameter 1020.
+template <typename T>
+T ReadParameterValue(HostObject* object, int32_t id, T fallback);
+template <typename T>
+bool WriteParameterValue(HostObject* object, int32_t id, T value);
+
+inline int32_t ReadInt32Parameter(HostObject* object, int32_t id) {
+  return ReadParameterValue<int32_t>(object, id, 0);
+}
+inline double ReadFloatParameter(HostObject* object, int32_t id) {
+  return ReadParameterValue<double>(object, id, 0.0);
+}
+// A failed two-real read answers (0, 1.0).
+inline RealPair ReadRealPairParameter(HostObject* object, int32_t id) {
+  return ReadParameterValue<RealPair>(object, id, RealPair{0.0, 1.0});
+}
+inline bool WriteInt32Parameter(HostObject* object, int32_t id, int32_t value) {
+  return WriteParameterValue<int32_t>(object, id, value);
+}
+inline bool WriteFloatParameter(HostObject* object, int32_t id, double value) {
+  return WriteParameterValue<double>(object, id, value);
+}
+
+// The parameters the framework knows by id.
+enum NODEPARAMETER : int32_t {
+  // The document's selection mode; 5, 6 and 7 select points, edges and polygons.
+  PARAMETER_SELECTION_MODE = 1019,
+  // Written with flag 128 beside the write flag 8.
+  PARAMETER_1020 = 1020,
+};
+// Whether the object's parameter 1019 holds 5, 6 or 7: a mode that works on components.
+bool InComponentMode(HostObject* object);
 
 }  // namespace mrv

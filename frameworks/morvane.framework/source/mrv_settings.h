@@ -4,8 +4,11 @@
 #include <cstdint>
 
 #include "mrv_hostops.h"
+#include "zarnu/string.h"
 
 namespace mrv {
+
+struct DataValue;
 
 struct SettingsContainer {
   alignas(8) unsigned char storage[32];  // the host's
@@ -26,6 +29,11 @@ inline SettingsContainer* SettingsContainerInit(SettingsContainer* storage, int3
 inline void SettingsContainerFree(SettingsContainer* container) {
   HostOp<SETTINGS_CONTAINER_OPS, 7, void(SettingsContainer*)>::Call(container);
 }
+// Whether two containers hold the same id and entries.
+inline bool SettingsContainersEqual(const SettingsContainer* a, const SettingsContainer* b) {
+  return HostOp<SETTINGS_CONTAINER_OPS, 3, bool(const SettingsContainer*, const SettingsContainer*)>::Call(a,
+                                                                                                           b);
+}
 // Whether two containers differ in any entry or in their ids; the host answers equality.
 inline bool SettingsContainersDiffer(const SettingsContainer* a, const SettingsContainer* b) {
   return HostNotOp<SETTINGS_CONTAINER_OPS, 3, bool(const SettingsContainer*, const SettingsContainer*)>::Call(
@@ -33,6 +41,15 @@ inline bool SettingsContainersDiffer(const SettingsContainer* a, const SettingsC
 }
 inline int32_t GetContainerId(const SettingsContainer* container) {
   return HostOp<SETTINGS_CONTAINER_OPS, 8, int32_t(const SettingsContainer*)>::Call(container);
+}
+
+// The container browser: the entry after cursor (null: the first) with its id and data value, and the
+// cursor to go on from; null at the end.
+inline void* BrowseContainer(const SettingsContainer* container, void* cursor, int32_t* id,
+                             const DataValue** value) {
+  return HostOp<SETTINGS_CONTAINER_OPS, 4,
+                void*(const SettingsContainer*, void*, int32_t*, const DataValue**)>::Call(container, cursor,
+                                                                                           id, value);
 }
 
 // Setters replace what the container holds under the id.
@@ -63,6 +80,15 @@ inline bool GetBool(const SettingsContainer* container, int32_t id, bool preset)
 inline int32_t GetInt32(const SettingsContainer* container, int32_t id, int32_t preset) {
   return HostOp<SETTINGS_CONTAINER_OPS, 40, int32_t(const SettingsContainer*, int32_t, int32_t)>::Call(
       container, id, preset);
+}
+
+// The text under the id as a new String, or preset's.
+inline zarnu::String GetString(const SettingsContainer* container, int32_t id, const zarnu::String* preset) {
+  zarnu::String text;
+  HostOp<SETTINGS_CONTAINER_OPS, 41,
+         zarnu::String*(zarnu::String*, const SettingsContainer*, int32_t,
+                        const zarnu::String*)>::Call(&text, container, id, preset);
+  return text;
 }
 
 }  // namespace mrv

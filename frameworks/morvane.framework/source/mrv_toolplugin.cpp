@@ -22,7 +22,6 @@ constexpr int32_t ELEMENT_OPTION = 703;
 constexpr int32_t ELEMENT_AUTO_APPLY = 704;
 constexpr int32_t ELEMENT_DESCRIPTION = 1;
 constexpr int32_t ELEMENT_ENABLED = 15;
-constexpr int32_t DOCUMENT_MODE = 1019;
 
 constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17;
 constexpr int32_t MESSAGE_ELEMENT_TRIGGERED = 18;
@@ -228,7 +227,7 @@ bool SendSelectionCommand(int32_t commandId, SceneDocument* document) {
 }
 
 MODELINGCOMMANDMODE SelectionCommandMode(SceneDocument* document) {
-  switch (ReadInt32Parameter(document, DOCUMENT_MODE)) {
+  switch (ReadInt32Parameter(document, PARAMETER_SELECTION_MODE)) {
     case 5:
       return MODELINGCOMMANDMODE::POINTSELECTION;
     case 6:

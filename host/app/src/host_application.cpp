@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "mhost/bitmap_plugins.h"
+#include "mhost/data_values.h"
 #include "mhost/descriptions.h"
 #include "mhost/filenames.h"
+#include "mhost/icons.h"
 #include "mhost/images.h"
+#include "mhost/media_folder.h"
 #include "mhost/menus.h"
 #include "mhost/objects.h"
 #include "mhost/registrations.h"
@@ -13,6 +17,7 @@
 #include "mhost/session.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
+#include "mhost/stored_texts.h"
 #include "mhost/string_ops.h"
 #include "mhost/traps.h"
 #include "mhost/wire.h"
@@ -74,6 +79,10 @@ HostApplication::HostApplication(Session& session, const HostOptions& options) :
   scene_ = std::make_unique<Scene>(*this);
   descriptions_ = std::make_unique<DescriptionRegistry>();
   snapping_ = std::make_unique<SnapLibrary>();
+  media_ = std::make_unique<MediaFolder>();
+  texts_ = std::make_unique<StoredTexts>(session_.Memory());
+  icons_ = std::make_unique<IconLibrary>(*this);
+  bitmapPlugins_ = std::make_unique<BitmapPlugins>(*this, options.saverSizeLimit);
   BuildTables(options);
   BuildLibraries(options);
   pluginFile_ = MakeFilenameObject(session_.Memory(), PluginFilePath(options));
@@ -91,6 +100,9 @@ void HostApplication::ReleaseOwnObjects() {
   // The core keeps its literals and default instances until the library is gone.
   ReleaseStringCore(session_);
   if (resources_) resources_->ReleaseAll();
+  if (icons_) icons_->Release();
+  if (texts_) texts_->ReportAndRelease();
+  if (bitmapPlugins_) bitmapPlugins_->ReportAndRelease();
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
   if (snapping_) snapping_->ReportAndRelease(LibraryOffers(SNAP_LIBRARY_ID, SNAP_FREE_ENGINE_OFFSET));
@@ -120,9 +132,12 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallResourceEntries(*this);
   InstallMenuEntries(*this);
   InstallImageEntries(*this);
+  InstallBitmapPluginEntries(*this);
   InstallRegistrationEntries(*this);
   InstallSettingsEntries(*this);
   InstallSceneEntries(*this);
+  InstallDataValueEntries(*this);
+  InstallStoredTextEntries(*this);
   InstallStringOps(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");

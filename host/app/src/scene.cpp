@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "mhost/data_values.h"
 #include "mhost/descriptions.h"
 #include "mhost/host_application.h"
 #include "mhost/images.h"
@@ -247,7 +248,7 @@ void Scene::ReportLeftovers() {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, OBJECTS = 18, DOCUMENTS = 19, VIEWS = 26, VALUES = 33, ARRAYS = 34;
+constexpr int32_t GENERAL = 1, OBJECTS = 18, DOCUMENTS = 19, VIEWS = 26, ARRAYS = 34;
 
 Scene& World(int32_t position, int32_t entry) {
   Session::Current()->App().CountCall(position, entry);
@@ -477,42 +478,6 @@ void* ScreenToWorld(void* result, void* pointer, const void* screen) {
   return result;
 }
 
-// Data values: type at byte 0, payload at byte 8.
-
-ParameterValue ReadValue(const void* value) {
-  return {wire::Read<int32_t>(value, 0), wire::Read<uint64_t>(value, 8)};
-}
-
-void DataValueFree(void* value) {
-  World(VALUES, 0);
-  wire::Write<int32_t>(value, 0, 0);
-  wire::Write<int32_t>(value, 4, 0);
-  wire::Write<uint64_t>(value, 8, 0);
-}
-
-double AsFloat(const ParameterValue& value) {
-  if (value.type == DATA_TYPE_INT32) return static_cast<int32_t>(static_cast<uint32_t>(value.payload));
-  if (value.type == DATA_TYPE_REAL) {
-    double result;
-    std::memcpy(&result, &value.payload, sizeof(result));
-    return result;
-  }
-  return 0;
-}
-
-int32_t DataValueGetInt32(const void* value) {
-  World(VALUES, 14);
-  const ParameterValue parameter = ReadValue(value);
-  if (parameter.type == DATA_TYPE_INT32)
-    return static_cast<int32_t>(static_cast<uint32_t>(parameter.payload));
-  return static_cast<int32_t>(AsFloat(parameter));
-}
-
-double DataValueGetFloat(const void* value) {
-  World(VALUES, 15);
-  return AsFloat(ReadValue(value));
-}
-
 // Object arrays and parameters.
 
 bool LoadObjectDescription(void* pointer, void* description, int32_t) {
@@ -546,7 +511,7 @@ bool WriteParameter(void* pointer, const void* id, const void* value, int32_t) {
   HostObject* object = World(ARRAYS, 8).FindHostObject(pointer, "parameter write");
   const int32_t key = FirstLevel(id, "parameter write");
   if (object == nullptr || value == nullptr || key == 0) return false;
-  object->parameters[key] = ReadValue(value);
+  object->parameters[key] = ReadDataValue(value);
   object->Touch();
   return true;
 }
@@ -606,9 +571,6 @@ void InstallSceneEntries(HostApplication& app) {
       {DOCUMENTS, 98, reinterpret_cast<void*>(&RecordUndo)},
       {VIEWS, 11, reinterpret_cast<void*>(&WorldToScreen)},
       {VIEWS, 12, reinterpret_cast<void*>(&ScreenToWorld)},
-      {VALUES, 0, reinterpret_cast<void*>(&DataValueFree)},
-      {VALUES, 14, reinterpret_cast<void*>(&DataValueGetInt32)},
-      {VALUES, 15, reinterpret_cast<void*>(&DataValueGetFloat)},
       {ARRAYS, 6, reinterpret_cast<void*>(&LoadObjectDescription)},
       {ARRAYS, 7, reinterpret_cast<void*>(&ReadParameter)},
       {ARRAYS, 8, reinterpret_cast<void*>(&WriteParameter)},

@@ -1,6 +1,7 @@
 #include "mhost/options.h"
 
 #include "mhost/descriptions.h"
+#include "mhost/icons.h"
 #include "mhost/registrations.h"
 #include "mhost/snapping.h"
 
@@ -17,7 +18,8 @@ std::vector<LibraryOptions> HostOptions::DefaultLibraries() {
   libraries[1].entries = DescriptionLibraryEntries();
   libraries[1].entries[8] = RegisterDescriptionEntry();
   libraries[2].id = 1009310;
-  libraries[2].size = 32;
+  libraries[2].size = ICON_LIBRARY_SIZE;
+  libraries[2].entries = IconLibraryEntries();
   return libraries;
 }
 

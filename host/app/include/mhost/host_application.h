@@ -11,10 +11,14 @@
 
 namespace mhost {
 
+class BitmapPlugins;
 class BitmapStore;
+class IconLibrary;
+class MediaFolder;
 class DescriptionRegistry;
 class Scene;
 class SettingsRegistry;
+class StoredTexts;
 class SnapLibrary;
 class Registrations;
 class ResourceLoader;
@@ -44,6 +48,11 @@ class HostApplication {
 
   ResourceLoader& Resources() { return *resources_; }
   BitmapStore& Bitmaps() { return *bitmaps_; }
+  IconLibrary& Icons() { return *icons_; }
+  BitmapPlugins& BitmapLoadersAndSavers() { return *bitmapPlugins_; }
+  // The temporary directory tree of the host's own media and of the files plug-ins write.
+  MediaFolder& Media() { return *media_; }
+  StoredTexts& Texts() { return *texts_; }
   Registrations& Registered() { return *registrations_; }
   SettingsRegistry& Settings() { return *settings_; }
   Scene& GetScene() { return *scene_; }
@@ -84,6 +93,10 @@ class HostApplication {
   void* pluginFile_ = nullptr;
   std::unique_ptr<ResourceLoader> resources_;
   std::unique_ptr<BitmapStore> bitmaps_;
+  std::unique_ptr<MediaFolder> media_;
+  std::unique_ptr<StoredTexts> texts_;
+  std::unique_ptr<IconLibrary> icons_;
+  std::unique_ptr<BitmapPlugins> bitmapPlugins_;
   std::unique_ptr<Registrations> registrations_;
   std::unique_ptr<SettingsRegistry> settings_;
   std::unique_ptr<Scene> scene_;

@@ -38,6 +38,8 @@ struct HostOptions {
   std::string hostResource;
   // Every resource load answers no handle.
   bool failResourceLoad = false;
+  // The largest width and height the host's bitmap saver writes.
+  int32_t saverSizeLimit = 8192;
   // Plug-in registrations of this kind are refused; 0 (PLUGINTYPE ANY) refuses every kind, -1 none.
   int32_t refuseRegistrationKind = -1;
 

@@ -1,0 +1,82 @@
+#include "mhost/stored_texts.h"
+
+#include <cstring>
+
+#include "mhost/allocator.h"
+#include "mhost/host_application.h"
+#include "mhost/session.h"
+
+namespace mhost {
+
+namespace {
+
+constexpr int32_t POSITION = 10;
+constexpr int64_t OBJECT_BYTES = 32;
+
+StoredTexts& Texts(int32_t entry) {
+  Session::Current()->App().CountCall(POSITION, entry);
+  return Session::Current()->App().Texts();
+}
+
+void* Alloc() {
+  return Texts(0).Alloc();
+}
+
+void Free(void* object) {
+  Texts(1).Free(object);
+}
+
+bool ReadBytes(const void* object, void* buffer, int64_t count) {
+  const std::string* text = Texts(7).Find(object, "position 10.7");
+  if (text == nullptr || buffer == nullptr || count < 0 || static_cast<uint64_t>(count) > text->size() + 1)
+    return false;
+  std::memcpy(buffer, text->c_str(), static_cast<size_t>(count));
+  return true;
+}
+
+int64_t ByteCount(const void* object) {
+  const std::string* text = Texts(26).Find(object, "position 10.26");
+  return text != nullptr ? static_cast<int64_t>(text->size()) + 1 : 0;
+}
+
+}  // namespace
+
+StoredTexts::~StoredTexts() {
+  ReportAndRelease();
+}
+
+void* StoredTexts::Alloc() {
+  void* object = allocator_.Alloc(OBJECT_BYTES, true, nullptr, 0);
+  if (object != nullptr) texts_.emplace(object, std::string());
+  return object;
+}
+
+void StoredTexts::Free(void* object) {
+  if (object == nullptr || Find(object, "position 10.1") == nullptr) return;
+  texts_.erase(object);
+  allocator_.Free(object);
+}
+
+std::string* StoredTexts::Find(const void* object, const char* entry) {
+  auto it = texts_.find(object);
+  if (it != texts_.end()) return &it->second;
+  Session::RecordFault(std::string(entry) + " given a pointer that is no live object of position 10");
+  return nullptr;
+}
+
+void StoredTexts::ReportAndRelease() {
+  for (const auto& [object, text] : texts_) {
+    Session::RecordFault("an object of position 10 was never freed");
+    allocator_.Free(const_cast<void*>(object));
+  }
+  texts_.clear();
+}
+
+void InstallStoredTextEntries(HostApplication& app) {
+  app.SetEntry(POSITION, 0, reinterpret_cast<void*>(&Alloc));
+  app.SetEntry(POSITION, 1, reinterpret_cast<void*>(&Free));
+  app.SetEntry(POSITION, 7, reinterpret_cast<void*>(&ReadBytes));
+  app.SetEntry(POSITION, 26, reinterpret_cast<void*>(&ByteCount));
+}
+
+}  // namespace mhost

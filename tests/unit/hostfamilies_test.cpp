@@ -1,0 +1,150 @@
+// Host operations of the catalogue beyond the tool's path: files and directories, the stored text of
+// position 10, data values and their conversions, and the node parameter accessors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "mhost/data_values.h"
+#include "mhost/media_folder.h"
+#include "mhost/objects.h"
+#include "mhost/stored_texts.h"
+#include "mrv_filename.h"
+#include "mrv_generalops.h"
+#include "mrv_hostobjects.h"
+#include "mrv_sceneops.h"
+#include "scene_fixture.h"
+#include "zarnu/string.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFamiliesTest : public testsupport::SceneTest {
+ protected:
+  std::string Media(const std::string& relative) { return session_->App().Media().Path(relative); }
+  static std::string Text(const zarnu::String& text) {
+    std::string utf8;
+    EXPECT_TRUE(mhost::StringObjectText(text.GetObject(), &utf8));
+    return utf8;
+  }
+};
+
+TEST_F(HostFamiliesTest, FilesAndDirectoriesAreToldApartAndWholePathsAreMade) {
+  Start();
+  struct Case {
+    std::string path;
+    bool directory, file;
+  };
+  const Case cases[] = {
+      {Media("projects/scenes"), true, false},
+      {Media("projects/scenes/notes.txt"), false, true},
+      {Media("projects/missing"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    mrv::Filename name = mrv::FilenameFromCText(c.path.c_str());
+    EXPECT_EQ(mrv::FileExists(&name, true), c.directory);
+    EXPECT_EQ(mrv::FileExists(&name, false), c.file);
+    mrv::FreeFilename(&name);
+  }
+
+  // Three levels below an existing folder, made from the top down; making it again is no failure.
+  const std::string deep = Media("projects/new/level2/level3");
+  mrv::Filename name = mrv::FilenameFromCText(deep.c_str());
+  EXPECT_TRUE(mrv::MakeDirectory(name));
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_TRUE(mrv::MakeDirectory(name));
+  EXPECT_EQ(session_->App().Calls(1, 6), 3);
+  mrv::FreeFilename(&name);
+  // Nothing can be made below a file.
+  name = mrv::FilenameFromCText(Media("projects/scenes/notes.txt/sub/dir").c_str());
+  EXPECT_FALSE(mrv::MakeDirectory(name));
+  mrv::FreeFilename(&name);
+  EXPECT_FALSE(fs::exists(Media("projects/scenes/notes.txt/sub")));
+}
+
+TEST_F(HostFamiliesTest, TheStoredTextIsEveryByteButTheTerminatingOne) {
+  auto& host = Start();
+  for (const std::string text :
+       {"", "a", "fifteen bytes!!", "sixteen bytes..!", "a text of some more bytes"}) {
+    SCOPED_TRACE("\"" + text + "\"");
+    mrv::Position10Object* object = mrv::AllocPosition10Object();
+    ASSERT_NE(object, nullptr);
+    *host.App().Texts().Find(object, "test") = text;
+    EXPECT_EQ(Text(mrv::ReadStoredText(object)), text);
+    // Without its buffer the read answers the empty text and leaves nothing behind.
+    host.Memory().SetFault({1, false});
+    EXPECT_TRUE(mrv::ReadStoredText(object).IsNull());
+    host.Memory().SetFault({});
+    mrv::FreePosition10Object(object);
+    EXPECT_EQ(object, nullptr);
+  }
+}
+
+TEST_F(HostFamiliesTest, ParameterAccessorsConvertWhatTheHostHoldsOrAnswerTheirDefault) {
+  Start();
+  mhost::Document* document = World().AddDocument("scene");
+  document->parameters[1000] = mhost::ParameterValue::Int32(7);
+  document->parameters[1001] = mhost::ParameterValue::Float(2.5);
+  document->parameters[1006] = mhost::RealPairValue(0.25f, 3.5f);
+  auto* object = reinterpret_cast<mrv::HostObject*>(static_cast<mhost::HostObject*>(document));
+  struct Case {
+    int32_t id;
+    int32_t integer;
+    double real;
+    mrv::RealPair pair;
+  };
+  const Case cases[] = {
+      {1000, 7, 7.0, {0, 0}},
+      {1001, 2, 2.5, {2.5, 2.5}},
+      {1006, 0, 0.0, {0.25, 3.5}},
+      {1013, 0, 0.0, {0.0, 1.0}},  // no such parameter: each read's default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(mrv::ReadInt32Parameter(object, c.id), c.integer);
+    EXPECT_EQ(mrv::ReadFloatParameter(object, c.id), c.real);
+    const mrv::RealPair pair = mrv::ReadRealPairParameter(object, c.id);
+    EXPECT_EQ(pair.first, c.pair.first);
+    EXPECT_EQ(pair.second, c.pair.second);
+  }
+
+  EXPECT_TRUE(mrv::WriteInt32Parameter(object, 1018, -4));
+  EXPECT_EQ(mrv::ReadInt32Parameter(object, 1018), -4);
+  EXPECT_TRUE(mrv::WriteFloatParameter(object, 1020, 0.125));
+  EXPECT_EQ(mrv::ReadFloatParameter(object, 1020), 0.125);
+
+  for (int32_t mode = 3; mode <= 9; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_TRUE(mrv::WriteInt32Parameter(object, mrv::PARAMETER_SELECTION_MODE, mode));
+    EXPECT_EQ(mrv::InComponentMode(object), mode >= 5 && mode <= 7);
+  }
+}
+
+TEST_F(HostFamiliesTest, DataValuesCopyConvertAndComeFromFourCharacterCodes) {
+  Start();
+  constexpr uint32_t IPVX = 0x69707678, IPCA = 0x69706361;
+  mrv::SettingsContainer event;
+  mrv::SettingsContainerInit(&event, mrv::NO_CONTAINER_ID, nullptr);
+  mrv::SetFloat(&event, static_cast<int32_t>(IPVX), 120.5);
+  mrv::SetInt32(&event, static_cast<int32_t>(IPCA), 2);
+
+  mrv::DataValue x = mrv::GetFourCCValue(IPVX, &event);
+  mrv::DataValue channel = mrv::GetFourCCValue(IPCA, &event);
+  mrv::DataValue none = mrv::GetFourCCValue(0x6E6F6E65, &event);
+  EXPECT_EQ(mrv::DataValueGetFloat(&x), 120.5);
+  EXPECT_EQ(mrv::DataValueGetInt32(&channel), 2);
+  EXPECT_EQ(none.type, 0);
+
+  mrv::DataValue copy{};
+  EXPECT_EQ(mrv::DataValueCopy(&copy, &x), &copy);
+  EXPECT_EQ(mrv::DataValueGetFloat(&copy), 120.5);
+  const mrv::RealPair pair = mrv::DataValueGetRealPair(&copy);
+  EXPECT_EQ(pair.first, 120.5);
+  for (mrv::DataValue* value : {&x, &channel, &none, &copy}) mrv::DataValueFree(value);
+  EXPECT_EQ(copy.type, 0);
+  mrv::SettingsContainerFree(&event);
+}
+
+}  // namespace
