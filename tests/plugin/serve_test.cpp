@@ -302,6 +302,23 @@ TEST(LiveServer, ADragIsDrivenByItsPageAloneAndEndsForGood) {
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
+TEST(LiveServer, ALongDragShowsABoundedPathFromThePressToThePointer) {
+  LiveServer server({"--event-rate", "100000"});
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const Answer press = server.Post(Event("press", {{"x", 0}, {"y", 0}, {"button", 0}}));
+  const uint64_t drag = press.body.value("drag", uint64_t{0});
+  constexpr int MOVES = 700;
+  json state;
+  for (int i = 1; i <= MOVES; ++i) state = server.After(server.Post(Event("move", MoveOf(drag, i, 2 * i))));
+  EXPECT_EQ(state["drag"]["steps"], MOVES);
+  const auto& path = state["drag"]["path"];
+  EXPECT_LE(path.size(), 512u);
+  EXPECT_GE(path.size(), 256u);
+  EXPECT_EQ(path.front(), json({0, 0}));
+  EXPECT_EQ(path.back(), json({MOVES, 2 * MOVES}));
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 TEST(LiveServer, ADragItsPageAbandonedEndsAsARelease) {
   LiveServer server({"--drag-timeout", "0.2"});
   ASSERT_GT(server.Port(), 0) << server.Output();

@@ -17,8 +17,11 @@ namespace mhost {
 
 uint64_t LiveQueue::Post(LiveEvent event) {
   std::lock_guard lock(mutex_);
-  if (event.kind == LiveEvent::Kind::HOVER && !events_.empty() &&
-      events_.back().kind == LiveEvent::Kind::HOVER) {
+  // Positions are absolute: a hover, or a move of the same drag, still waiting gives way to a newer one,
+  // as a busy host's pointer events do.
+  const auto kind = event.kind;
+  if ((kind == LiveEvent::Kind::HOVER || kind == LiveEvent::Kind::MOVE) && !events_.empty() &&
+      events_.back().kind == kind && events_.back().drag == event.drag) {
     events_.pop_back();
   } else if (event.kind != LiveEvent::Kind::STOP && events_.size() >= capacity_) {
     return 0;
@@ -88,6 +91,7 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 constexpr size_t CONSOLE_LINES = 150;
+constexpr size_t MAX_PATH = 512;
 
 json Array(const Vec3& v) {
   return json::array({v.x, v.y, v.z});
@@ -116,7 +120,8 @@ class LiveSession {
   struct Drag {
     uint64_t id = 0;
     bool live = false;
-    std::vector<std::pair<double, double>> path;
+    std::vector<std::pair<double, double>> path;  // the press point, then the steps, thinned out when long
+    size_t steps = 0;
     std::vector<Vec3> before;                          // screen points of the selected objects at the press
     std::optional<std::pair<double, double>> release;  // where a release left the pointer, not yet polled
     Clock::time_point deadline;
@@ -326,7 +331,7 @@ void LiveView::Press(const LiveEvent& event) {
       live.record->Mouse(staged.document, live.settings, staged.view, staged.window, live.mouseEvent);
   gate_.Close(event.drag);
   live.drag.live = false;
-  const size_t steps = live.drag.path.size() - 1;
+  const size_t steps = live.drag.steps;
   const bool polled = staged.window->begins > begins;
   std::string line = "drag " + std::to_string(event.drag) + ": press at (" + FormatNumber(event.x) + ", " +
                      FormatNumber(event.y) + ") on channel " + std::to_string(event.channel) + ", " +
@@ -342,10 +347,16 @@ int32_t LiveView::NextStep(DragStep* step) {
   Window& window = *live.staged.window;
   // What the plug-in did with the last step is on show before the host waits for the next.
   TellNews();
-  Publish();
+  if (published_ != handled_) Publish();
   const auto moveTo = [&](double x, double y) {
     step->dx = x - window.x;
     step->dy = y - window.y;
+    ++drag.steps;
+    // Every publication carries the path: a long drag keeps every other point, its shape stays.
+    if (drag.path.size() >= MAX_PATH) {
+      for (size_t i = 1; 2 * i < drag.path.size(); ++i) drag.path[i] = drag.path[2 * i];
+      drag.path.resize((drag.path.size() + 1) / 2);
+    }
     drag.path.emplace_back(x, y);
     return DRAG_CONTINUE;
   };
@@ -477,13 +488,11 @@ void LiveView::Publish() {
     for (const auto& [x, y] : live.drag.path) path.push_back({x, y});
     json before = json::array();
     for (const Vec3& at : live.drag.before) before.push_back({at.x, at.y});
-    state["drag"] = {{"id", live.drag.id},
-                     {"live", live.drag.live},
-                     {"path", path},
-                     {"before", before},
-                     {"ending", live.drag.ending}};
+    state["drag"] = {{"id", live.drag.id},       {"live", live.drag.live}, {"path", path},
+                     {"steps", live.drag.steps}, {"before", before},       {"ending", live.drag.ending}};
   }
   state_.Publish(state.dump());
+  published_ = handled_;
 }
 
 }  // namespace mhost

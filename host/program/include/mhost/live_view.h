@@ -30,8 +30,8 @@ struct LiveEvent {
   uint64_t sequence = 0;  // given by the queue
 };
 
-// Events on their way to the plug-in's thread, in order. Bounded; a hover replaces a hover still
-// waiting at the end, and a stop always gets through.
+// Events on their way to the plug-in's thread, in order. Bounded; a hover or a move replaces one of its
+// kind still waiting at the end, and a stop always gets through.
 class LiveQueue {
  public:
   explicit LiveQueue(size_t capacity) : capacity_(capacity) {}
@@ -126,7 +126,8 @@ class LiveView {
   std::unique_ptr<LiveSession> session_;
   std::string sceneName_;
   std::deque<std::pair<std::string, const char*>> console_;
-  uint64_t handled_ = 0;  // sequence number of the latest event taken
+  uint64_t handled_ = 0;    // sequence number of the latest event taken
+  uint64_t published_ = 0;  // handled_ as last published
   bool stopping_ = false;
   bool faulted_ = false;
 };
