@@ -2,32 +2,13 @@
 # A forwarding host operation is two dependent loads and a tail jump through the entry: no frame,
 # no call, no test. The entry itself is read either by the jump (jmp *off(%reg)) or by one more move
 # into the register the jump goes through (jmp *%reg), as compilers choose.
-# The module's record callbacks, one per slot and shared by the tool and companion records, are the
-# dispatch-table load and a tail jump through the slot's entry: 8 * (slot + 1), after the two of the
-# destructor.
 set -euo pipefail
 object="$1"
-module="$2"
 status=0
-
-body_of() {
-  objdump -d --no-show-raw-insn "$1" |
-    awk -v f="<$2>:" '$2 == f {on=1; next} on && /^$/ {exit} on {print}' |
-    sed -E 's/^ *[0-9a-f]+:\s*//; s/\s+/ /g; s/ $//' | grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16|endbr64)' || true
-}
-
-for slot in $(seq 1 22); do
-  body=$(body_of "$module" "mrv_ForwardSlot$slot")
-  expected=$(printf 'mov (%%rdi),%%rax\njmp *0x%x(%%rax)' $((8 * (slot + 1))))
-  if [ "$body" != "$expected" ]; then
-    echo "the callback of slot $slot is not the table load and a tail jump through its entry:"
-    echo "$body"
-    status=1
-  fi
-done
-
 for function in ProbeForward ProbeForwardVoid ProbeForwardFloat ProbeForwardView ProbeForwardScene; do
-  body=$(body_of "$object" "$function")
+  body=$(objdump -d --no-show-raw-insn "$object" |
+         awk -v f="<$function>:" '$2 == f {on=1; next} on && /^$/ {exit} on {print}' |
+         sed -E 's/^ *[0-9a-f]+:\s*//' | grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16)' || true)
   loads=$(echo "$body" | grep -c -E '^mov ' || true)
   jumps=$(echo "$body" | grep -c -E '^jmp +\*' || true)
   others=$(echo "$body" | grep -v -E '^(mov |jmp +\*)' | grep -c . || true)
@@ -40,4 +21,26 @@ for function in ProbeForward ProbeForwardVoid ProbeForwardFloat ProbeForwardView
     status=1
   fi
 done
+
+# The module's record callbacks, typed per operation, are the dispatch-table load and a tail jump
+# through the operation's entry.
+module="${2:-}"
+if [ -n "$module" ]; then
+  callbacks=$(objdump -d -C --no-show-raw-insn "$module" |
+              awk '/^[0-9a-f]+ <mrv::Forward<.*>::Call\(/ {name=$0; next}
+                   name != "" && /^$/ {print "--"; name=""; next}
+                   name != "" {sub(/^ *[0-9a-f]+:[ \t]*/, ""); print}' |
+              grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16|endbr64)')
+  count=$(echo "$callbacks" | grep -c -- '^--$' || true)
+  # Every body, between separators, must be exactly the load and the jump.
+  odd=$(echo "$callbacks" | awk '/^--$/ {if (n != 2 || !load || !jump) bad++; n=0; load=0; jump=0; next}
+                                  {n++} /^mov +\(%r(di|cx)\),%r[a-z0-9]+$/ {load=1}
+                                  /^(rex\.W )?jmp +\*0x[0-9a-f]+\(%r[a-z0-9]+\)$/ {jump=1}
+                                  END {print bad + 0}')
+  if [ "$count" -lt 37 ] || [ "$odd" != 0 ]; then
+    echo "$count record callbacks found, $odd of them not the table load and a tail jump:"
+    echo "$callbacks"
+    status=1
+  fi
+fi
 exit $status

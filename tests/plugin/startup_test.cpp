@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 
 #include "../support/plugin_fixture.h"
 #include "mhost/registrations.h"
@@ -65,38 +64,6 @@ TEST_F(StartupTest, StartsWithTheBannerAndRegistersToolAndCompanion) {
   EXPECT_EQ(mhost::wire::Read<int32_t>(node->record.data(), 0), 0x30000000);
   ASSERT_EQ(host.App().Registered().Descriptions().size(), 1u);
   EXPECT_EQ(host.App().Registered().Descriptions()[0].name, "tooltarrow");
-}
-
-// Slot N's callback only follows the table of the object it is given: the tool record and the companion
-// record carry the very same function for it, and different slots never share one.
-TEST_F(StartupTest, BothRecordsCarryOneForwarderPerSlot) {
-  auto& host = Run();
-  EXPECT_EQ(host.Main(6, 1), 1);
-  EXPECT_EQ(host.Main(2), 1);
-  const mhost::Registration* tool = Tool();
-  const mhost::Registration* node = host.App().Registered().Find(mhost::PLUGIN_KIND_NODE, 1030693);
-  ASSERT_NE(tool, nullptr);
-  ASSERT_NE(node, nullptr);
-  // Slot, then its callback's byte offset in the tool record and in the companion record (0: none).
-  const struct {
-    int32_t slot;
-    size_t tool, node;
-  } slots[] = {{1, 192, 104},  {2, 200, 112},  {3, 144, 120},  {4, 152, 128},  {5, 160, 136}, {6, 224, 144},
-               {7, 184, 160},  {8, 296, 152},  {9, 208, 208},  {10, 216, 200}, {11, 0, 168},  {12, 280, 176},
-               {13, 176, 184}, {14, 288, 192}, {15, 168, 216}, {16, 272, 224}, {17, 232, 0},  {18, 240, 0},
-               {19, 256, 0},   {20, 248, 0},   {21, 304, 0},   {22, 264, 0}};
-  std::map<void*, int32_t> slotOf;
-  for (const auto& s : slots) {
-    SCOPED_TRACE("slot " + std::to_string(s.slot));
-    void* toolCallback = s.tool != 0 ? mhost::wire::ReadPointer(tool->record.data(), s.tool) : nullptr;
-    void* nodeCallback = s.node != 0 ? mhost::wire::ReadPointer(node->record.data(), s.node) : nullptr;
-    if (s.tool != 0 && s.node != 0) {
-      EXPECT_EQ(toolCallback, nodeCallback);
-    }
-    void* callback = toolCallback != nullptr ? toolCallback : nodeCallback;
-    ASSERT_NE(callback, nullptr);
-    EXPECT_TRUE(slotOf.emplace(callback, s.slot).second) << "shared with slot " << slotOf[callback];
-  }
 }
 
 TEST_F(StartupTest, ARefusedRegistrationPrintsTheFailureAndLeavesNothing) {

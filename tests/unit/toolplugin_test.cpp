@@ -6,7 +6,6 @@
 #include <functional>
 #include <new>
 
-#include "mrv_forward.h"
 #include "mrv_toolplugin.h"
 #include "scene_fixture.h"
 #include "test_tool.h"
@@ -64,66 +63,6 @@ class DataClassTest : public testsupport::SceneTest {
   bool settingsBuilt_ = false;
   mhost::Document* document_ = nullptr;
 };
-
-// The byte offset in the dispatch table a virtual operation is called through (the C++ ABI's member
-// pointer: the table offset with the virtual bit), or -1 for one that is not virtual.
-template <typename MEMBER>
-int64_t TableOffset(MEMBER member) {
-  struct {
-    uintptr_t pointer;
-    intptr_t adjustment;
-  } raw;
-  static_assert(sizeof(member) == sizeof(raw));
-  std::memcpy(&raw, &member, sizeof(raw));
-#if defined(__aarch64__)
-  return (raw.adjustment & 1) != 0 ? static_cast<int64_t>(raw.pointer) : -1;
-#else
-  return (raw.pointer & 1) != 0 ? static_cast<int64_t>(raw.pointer - 1) : -1;
-#endif
-}
-
-// The slot forwarders jump through the table entry of their slot number: each named operation must sit
-// at the entry its slot's forwarder reads.
-TEST(SlotForwarders, EachNamedOperationSitsAtItsSlotsEntry) {
-  const struct {
-    int32_t slot;
-    int64_t tool, node;
-  } slots[] = {
-      {1, TableOffset(&mrv::ToolData::AttachPanel), TableOffset(&mrv::NodeData::NodeHook1)},
-      {2, TableOffset(&mrv::ToolData::ReleasePanel), TableOffset(&mrv::NodeData::NodeHook2)},
-      {3, TableOffset(&mrv::ToolData::StartTool), TableOffset(&mrv::NodeData::NodeHook3)},
-      {4, TableOffset(&mrv::ToolData::EndTool), TableOffset(&mrv::NodeData::NodeHook4)},
-      {5, TableOffset(&mrv::ToolData::HandleMouseInput), TableOffset(&mrv::NodeData::NodeHook5)},
-      {6, TableOffset(&mrv::ToolData::ToolHook6), TableOffset(&mrv::NodeData::NodeHook6)},
-      {7, TableOffset(&mrv::ToolData::ToolHook7), TableOffset(&mrv::NodeData::NodeHook7)},
-      {8, TableOffset(&mrv::ToolData::ToolHook8), TableOffset(&mrv::NodeData::NodeHook8)},
-      {9, TableOffset(&mrv::ToolData::ToolHook9), TableOffset(&mrv::NodeData::NodeHook9)},
-      {10, TableOffset(&mrv::ToolData::ToolHook10), TableOffset(&mrv::NodeData::NodeHook10)},
-      {11, TableOffset(&mrv::ToolData::CreatePanel), TableOffset(&mrv::NodeData::NodeHook11)},
-      {12, TableOffset(&mrv::ToolData::ToolHook12), TableOffset(&mrv::NodeData::NodeHook12)},
-      {13, TableOffset(&mrv::ToolData::ShowCursorInfo), TableOffset(&mrv::NodeData::NodeHook13)},
-      {14, TableOffset(&mrv::ToolData::GetDescriptionName), TableOffset(&mrv::NodeData::NodeHook14)},
-      {15, TableOffset(&mrv::ToolData::GetToolState), TableOffset(&mrv::NodeData::NodeHook15)},
-      {16, TableOffset(&mrv::ToolData::InitSettings), TableOffset(&mrv::NodeData::NodeHook16)},
-      {17, TableOffset(&mrv::ToolData::QueryParameter), -2},
-      {18, TableOffset(&mrv::ToolData::ToolHook18), -2},
-      {19, TableOffset(&mrv::ToolData::ToolHook19), -2},
-      {20, TableOffset(&mrv::ToolData::IsParameterEnabled), -2},
-      {21, TableOffset(&mrv::ToolData::ToolHook21), -2},
-      {22, TableOffset(&mrv::ToolData::HandleMessage), -2},
-  };
-  for (const auto& s : slots) {
-    SCOPED_TRACE("slot " + std::to_string(s.slot));
-    EXPECT_EQ(s.tool, mrv::SlotEntryOffset(s.slot));
-    if (s.node != -2) {
-      EXPECT_EQ(s.node, mrv::SlotEntryOffset(s.slot));
-    }
-    EXPECT_NE(mrv::ForwardSlot(s.slot), nullptr);
-  }
-  EXPECT_EQ(TableOffset(&mrv::ToolData::GetPluginId), mrv::SlotEntryOffset(23));
-  EXPECT_EQ(mrv::ForwardSlot(0), nullptr);
-  EXPECT_EQ(mrv::ForwardSlot(mrv::FORWARD_SLOT_LAST + 1), nullptr);
-}
 
 TEST_F(DataClassTest, EverySlotAnswersItsDefault) {
   StartWith();

@@ -33,7 +33,17 @@ bool RegisterCompanionNode(int32_t id, const zarnu::String* name, int32_t infoFl
   record.pointer = pointer;
   record.icon = icon;
   record.factory = factory;
-  FillSlotCallbacks(record.callbacks, NODE_RECORD_SLOTS);
+  const Callback callbacks[] = {
+      ForwardTo<&NodeData::NodeHook1>(),  ForwardTo<&NodeData::NodeHook2>(),
+      ForwardTo<&NodeData::NodeHook3>(),  ForwardTo<&NodeData::NodeHook4>(),
+      ForwardTo<&NodeData::NodeHook5>(),  ForwardTo<&NodeData::NodeHook6>(),
+      ForwardTo<&NodeData::NodeHook8>(),  ForwardTo<&NodeData::NodeHook7>(),
+      ForwardTo<&NodeData::NodeHook11>(), ForwardTo<&NodeData::NodeHook12>(),
+      ForwardTo<&NodeData::NodeHook13>(), ForwardTo<&NodeData::NodeHook14>(),
+      ForwardTo<&NodeData::NodeHook10>(), ForwardTo<&NodeData::NodeHook9>(),
+      ForwardTo<&NodeData::NodeHook15>(), ForwardTo<&NodeData::NodeHook16>(),
+  };
+  CopyCallbacks(record.callbacks, callbacks);
   return RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::NODE), static_cast<uint32_t>(id),
                         name, &record, static_cast<int32_t>(sizeof(record)));
 }
@@ -54,7 +64,20 @@ bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void
   record.data = data;
   record.helpText = helpText;
   record.icon = icon;
-  FillSlotCallbacks(record.callbacks, TOOL_RECORD_SLOTS);
+  const Callback callbacks[] = {
+      ForwardTo<&ToolData::StartTool>(),          ForwardTo<&ToolData::EndTool>(),
+      ForwardTo<&ToolData::HandleMouseInput>(),   ForwardTo<&ToolData::GetToolState>(),
+      ForwardTo<&ToolData::ShowCursorInfo>(),     ForwardTo<&ToolData::ToolHook7>(),
+      ForwardTo<&ToolData::AttachPanel>(),        ForwardTo<&ToolData::ReleasePanel>(),
+      ForwardTo<&ToolData::ToolHook9>(),          ForwardTo<&ToolData::ToolHook10>(),
+      ForwardTo<&ToolData::ToolHook6>(),          ForwardTo<&ToolData::QueryParameter>(),
+      ForwardTo<&ToolData::ToolHook18>(),         ForwardTo<&ToolData::IsParameterEnabled>(),
+      ForwardTo<&ToolData::ToolHook19>(),         ForwardTo<&ToolData::HandleMessage>(),
+      ForwardTo<&ToolData::InitSettings>(),       ForwardTo<&ToolData::ToolHook12>(),
+      ForwardTo<&ToolData::GetDescriptionName>(), ForwardTo<&ToolData::ToolHook8>(),
+      ForwardTo<&ToolData::ToolHook21>(),
+  };
+  CopyCallbacks(record.callbacks, callbacks);
   if (!RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::TOOL), static_cast<uint32_t>(id),
                       name, &record, static_cast<int32_t>(sizeof(record)))) {
     return false;

@@ -24,7 +24,8 @@ struct ToolPluginRecord {
   uint8_t reserved72[56];
   const zarnu::String* helpText;
   void* icon;
-  Callback callbacks[21];  // forwarders of TOOL_RECORD_SLOTS
+  // Slots 3, 4, 5, 15, 13, 7, 1, 2, 9, 10, 6, 17, 18, 20, 19, 22, 16, 12, 14, 8, 21, in this order.
+  Callback callbacks[21];
   uint8_t reserved312[72];
 };
 static_assert(offsetof(ToolPluginRecord, infoFlags) == 0);
@@ -46,7 +47,8 @@ struct NodePluginRecord {
   void* pointer;
   void* icon;
   NodeFactory factory;
-  Callback callbacks[16];  // forwarders of NODE_RECORD_SLOTS
+  // Slots 1, 2, 3, 4, 5, 6, 8, 7, 11, 12, 13, 14, 10, 9, 15, 16, in this order.
+  Callback callbacks[16];
   uint8_t reserved232[88];
 };
 static_assert(offsetof(NodePluginRecord, infoFlags) == 0);
@@ -58,12 +60,6 @@ static_assert(offsetof(NodePluginRecord, factory) == 96);
 static_assert(offsetof(NodePluginRecord, callbacks) == 104);
 static_assert(offsetof(NodePluginRecord, reserved232) == 232);
 static_assert(sizeof(NodePluginRecord) == 320);
-
-// The slots the records' callbacks forward to, in the records' order: the tool's (ToolData) from byte
-// 144, the companion's (NodeData) from byte 104.
-inline constexpr int32_t TOOL_RECORD_SLOTS[21] = {3,  4,  5,  15, 13, 7,  1,  2,  9, 10, 6,
-                                                  17, 18, 20, 19, 22, 16, 12, 14, 8, 21};
-inline constexpr int32_t NODE_RECORD_SLOTS[16] = {1, 2, 3, 4, 5, 6, 8, 7, 11, 12, 13, 14, 10, 9, 15, 16};
 
 // The companion's info flags: the tool's with these two bits added.
 inline constexpr int32_t COMPANION_FLAGS = 0x30000000;
