@@ -106,7 +106,6 @@ class LiveView {
   int Run();
 
  private:
-  friend class LiveSession;
   void Handle(const LiveEvent& event);
   // The drag polling's source while the tool drags: the next step from the queue.
   int32_t NextStep(DragStep* step);
