@@ -265,6 +265,20 @@ TEST(LiveServer, MalformedOrOversizedRequestsChangeNothing) {
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
+TEST(LiveServer, AHoverShowsTheSnapTargetUntilThePointerLeaves) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const json near = server.After(server.Post(Event("hover", Point(324, 118))));
+  ASSERT_TRUE(near["snap"].is_object()) << near.dump();
+  EXPECT_EQ(near["snap"]["name"], "Post");
+  EXPECT_EQ(near["snap"]["of"], "hover");
+  EXPECT_EQ(near["snap"]["position"], json({0, 3, 0}));
+  EXPECT_TRUE(server.After(server.Post(Event("hover", Point(600, 450))))["snap"].is_null());
+  server.After(server.Post(Event("hover", Point(324, 118))));
+  EXPECT_TRUE(server.After(server.Post(Event("leave")))["snap"].is_null());
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 TEST(LiveServer, ADragIsDrivenByItsPageAloneAndEndsForGood) {
   LiveServer server;
   ASSERT_GT(server.Port(), 0) << server.Output();
