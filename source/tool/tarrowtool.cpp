@@ -13,9 +13,10 @@ namespace {
 constexpr double PRESS_DEPTH = 500.0;
 constexpr int32_t DRAG_CHANNEL_1 = 0xF000;
 constexpr int32_t DRAG_CHANNEL_2 = 0xF001;
-constexpr auto DRAG_FLAGS = static_cast<mrv::MOUSEDRAGFLAGS>(3);  // DONTHIDEMOUSE | NOMOVE
+constexpr auto DRAG_FLAGS = mrv::MOUSEDRAGFLAGS::DONTHIDEMOUSE | mrv::MOUSEDRAGFLAGS::NOMOVE;
 constexpr auto REDRAW_FLAGS =
-    static_cast<mrv::DRAWFLAGS>(1282);  // ONLY_ACTIVE_VIEW | NO_ANIMATION | NO_THREAD
+    mrv::DRAWFLAGS::ONLY_ACTIVE_VIEW | mrv::DRAWFLAGS::NO_ANIMATION | mrv::DRAWFLAGS::NO_THREAD;
+static_assert(static_cast<int32_t>(DRAG_FLAGS) == 3 && static_cast<int32_t>(REDRAW_FLAGS) == 1282);
 constexpr int32_t SNAP_AT_PRESS = 0;
 constexpr int32_t SNAP_IN_DRAG = 1;
 
@@ -71,7 +72,7 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
 
   drag.selection = mrv::ObjectArrayAlloc();
   if (drag.selection == nullptr) return false;
-  mrv::CollectSelectedObjects(document, drag.selection, static_cast<mrv::GETACTIVEOBJECTFLAGS>(1));
+  mrv::CollectSelectedObjects(document, drag.selection, mrv::GETACTIVEOBJECTFLAGS::CHILDREN);
   if (mrv::ObjectArrayCount(drag.selection) <= 0) return true;
 
   // One start position per selection entry, so that entry i always moves from element i; an entry the
@@ -84,7 +85,7 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
       zarnu::RaiseError(zarnu::RESULTBASE_OUT_OF_MEMORY_FORMAT, zarnu::ERROR_TYPE::OUT_OF_MEMORY);
       return false;
     }
-    mrv::RecordUndo(document, static_cast<mrv::UNDOTYPE>(40), object, nullptr);
+    mrv::RecordUndo(document, mrv::UNDOTYPE::CHANGE, object, nullptr);
   }
 
   mrv::SnapEngine* engine = Engine();
@@ -132,7 +133,7 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
   if (mrv::FinishMouseDrag(window) == mrv::MOUSEDRAGRESULT::ESCAPE) mrv::RevertLastUndo(document, 0);
   mrv::EndSnapDrag(engine);
   mrv::ObjectArrayFlush(drag.selection);
-  mrv::NotifyChange(static_cast<mrv::EVENT>(0));
+  mrv::NotifyChange(mrv::EVENT::NONE);
   return true;
 }
 

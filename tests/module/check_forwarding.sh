@@ -32,14 +32,14 @@ if [ -n "$module" ]; then
                    name != "" {sub(/^ *[0-9a-f]+:[ \t]*/, ""); print}' |
               grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16|endbr64)')
   count=$(echo "$callbacks" | grep -c -- '^--$' || true)
-  # Every body, between separators, must be exactly the load and the jump; as above, the entry is read
-  # by the jump or by one more move into the register the jump goes through.
-  odd=$(echo "$callbacks" | awk '/^--$/ {if (!load || !(n == 2 && jump || n == 3 && entry && viaRegister)) bad++
-                                          n=0; load=0; jump=0; entry=0; viaRegister=0; next}
+  # Every body, between separators, must be exactly the load and the jump; the entry is read either by
+  # the jump or by one more move into the register the jump goes through, as compilers choose.
+  odd=$(echo "$callbacks" | awk '/^--$/ {if (!load || !(n == 2 && jump || n == 3 && entry && rjump)) bad++
+                                         n=0; load=0; jump=0; entry=0; rjump=0; next}
                                   {n++} /^mov +\(%r(di|cx)\),%r[a-z0-9]+$/ {load=1}
                                   /^mov +0x[0-9a-f]+\(%r[a-z0-9]+\),%r[a-z0-9]+$/ {entry=1}
                                   /^(rex\.W )?jmp +\*0x[0-9a-f]+\(%r[a-z0-9]+\)$/ {jump=1}
-                                  /^(rex\.W )?jmp +\*%r[a-z0-9]+$/ {viaRegister=1}
+                                  /^(rex\.W )?jmp +\*%r[a-z0-9]+$/ {rjump=1}
                                   END {print bad + 0}')
   if [ "$count" -lt 37 ] || [ "$odd" != 0 ]; then
     echo "$count record callbacks found, $odd of them not the table load and a tail jump:"

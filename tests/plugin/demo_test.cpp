@@ -63,6 +63,19 @@ TEST(Demo, DefaultSceneTellsTheWholeStory) {
   std::filesystem::remove(picture);
 }
 
+TEST(Demo, TheListingShowsWhatTheHostReadFromTheModuleRecord) {
+  const auto picture = Temporary("mhost_demo_list.png");
+  const ProgramRun run = Program("--list --png " + picture.string());
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"    NvMTable net.zarnu.interface.number.int: filled, 5 methods",
+                           "    NvMTable net.zarnu.interface.dimension: filled, 5 methods",
+                           "    data types: 4 declared, 1 computed so far",
+                           "    uses: 0 entities, named .configuration, .cpuidinit",
+                           "    enumeration data types: ", "targetaudience"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+}
+
 TEST(Demo, ExamplesRunToTheEnd) {
   const std::pair<const char*, std::pair<uint32_t, uint32_t>> examples[] = {
       {"column.json", {480, 480}}, {"field.json", {640, 480}}, {"default.json", {640, 480}}};

@@ -6,9 +6,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../support/plugin_fixture.h"
+#include "mhost/core_datatypes.h"
 #include "mhost/core_errors.h"
 #include "mhost/wire.h"
 
@@ -20,6 +22,42 @@ constexpr uint32_t CONSTRUCTED = 0x1, HIDDEN = 0x80, REGISTRATION_UNIT = 0x100, 
                    FRAMEWORK = 0x1000, FRAMEWORK_REGISTRATION = 0x2000000, PUBLIC = 0x8000000;
 
 using ModuleRecordTest = testsupport::SessionTest;
+
+// The core enumerations declared as data types, by their names in lower case.
+constexpr const char* ENUM_DATA_TYPES[] = {
+    "iobrowseflags",
+    "subsystem",
+    "application_urltype",
+    "applicationmode",
+    "iotimemode",
+    "urlcompare",
+    "iodetect",
+    "openstreamflags",
+    "normalizeflags",
+    "ioattributes",
+    "ioshowinosflags",
+    "writemeta",
+    "targetaudience",
+    "output",
+    "valuekind",
+    "compareresult",
+    "equality",
+    "collection_resize_flags",
+    "asset_update_policy",
+};
+
+struct ValueList {
+  const char* id;
+  std::vector<std::string> values;
+};
+const ValueList IDENTIFIER_VALUE_LISTS[] = {
+    {"net.zarnu.description.data.info.classification",
+     {"unclassified", "type", "struct", "portbundle", "node", "template", "global"}},
+    {"net.zarnu.description.base.command",
+     {"attribute", "group", "preset", "separator", "string", "exportedstring", "command", "commandseparator",
+      "include", "remove", "value"}},
+    {"net.zarnu.description.data.base.unit", {"none", "percent", "degree", "meter", "time"}},
+};
 
 std::string Text(const void* record) {
   return wire::ReadText(record, wire::entity::ID_TEXT);
@@ -230,10 +268,14 @@ TEST_F(ModuleRecordTest, TheCoreModulePublishesErrorsAndRegistries) {
       EXPECT_NE(wire::ReadPointer(entity, wire::declaration::HANDLE), nullptr) << Text(entity);
     }
   }
-  // Beside the errors: the text codecs and the default logger, resolved on first use.
+  // Beside the errors: the text codecs and the default logger, resolved on first use, the enumeration data
+  // types and the identifier value lists.
   std::multiset<std::string> declarations(errors.begin(), errors.end());
   declarations.insert(
       {"net.zarnu.core.logger.default", "net.zarnu.stringdecoding.utf8", "net.zarnu.stringencoding.utf8"});
+  for (const char* name : ENUM_DATA_TYPES)
+    declarations.insert(std::string("net.zarnu.datatype.enum.") + name);
+  for (const auto& list : IDENTIFIER_VALUE_LISTS) declarations.insert(list.id);
   EXPECT_EQ(byKind[wire::kind::DECLARATION], declarations);
   EXPECT_EQ(byKind[wire::kind::REGISTRY], std::multiset<std::string>(registries.begin(), registries.end()));
 }
@@ -264,6 +306,151 @@ TEST_F(ModuleRecordTest, RepeatedCyclesReturnEveryBlockAndUnloadTheModule) {
     // Gone for real: a module that stayed mapped would keep its records and its exit work undone.
     ASSERT_EQ(dlopen(MRV_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "cycle " << cycle;
     TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void* CoreModule(void* root) {
+  for (void* module : Modules(root)) {
+    if (Text(module) == "net.zarnu.core.framework") return module;
+  }
+  return nullptr;
+}
+
+TEST_F(ModuleRecordTest, TheNvMTableRecordsAreFilledWithTheClassOfTheirInterface) {
+  auto& host = LoadPlugin();
+  void* core = CoreModule(host.Core().Root());
+  ASSERT_NE(core, nullptr);
+  std::set<std::string> ids;
+  for (void* entity : Entities(core)) {
+    if (Kind(entity) != wire::kind::NVMTABLE) continue;
+    ids.insert(Text(entity));
+    EXPECT_EQ(Flags(entity), CONSTRUCTED) << Text(entity);
+    EXPECT_EQ(wire::ReadPointer(entity, wire::entity::OWNER), FindUnit(core, "nvmtables.cpp"))
+        << Text(entity);
+    EXPECT_NE(wire::ReadPointer(entity, wire::nvmtable::BUFFER), nullptr) << Text(entity);
+    EXPECT_NE(wire::ReadPointer(entity, wire::nvmtable::FILLER), nullptr) << Text(entity);
+  }
+  const std::set<std::string> expected = {"net.zarnu.interface.number2.int",
+                                          "net.zarnu.interface.number.float",
+                                          "net.zarnu.interface.number.int", "net.zarnu.interface.dimension"};
+  EXPECT_EQ(ids, expected);
+  // The host's check compares every copied entry with the class's own table.
+  std::set<std::string> filled;
+  for (const auto& table : host.Core().Binding().NvMTables()) {
+    EXPECT_TRUE(table.filled) << table.id;
+    EXPECT_EQ(table.methods, 5) << table.id << ": the object interface's five methods first";
+    filled.insert(table.id);
+  }
+  EXPECT_EQ(filled, expected);
+}
+
+TEST_F(ModuleRecordTest, UnitsListWhatTheirCodeUses) {
+  auto& host = LoadPlugin();
+  struct Use {
+    std::string target;  // the id of the entity used
+    std::string name;    // the dependency name of a named use
+    bool operator<(const Use& other) const {
+      return std::tie(target, name) < std::tie(other.target, other.name);
+    }
+  };
+  std::map<std::string, std::set<Use>> byUnit;
+  std::set<void*> records;
+  for (void* module : Modules(host.Core().Root())) {
+    for (void* entity : Entities(module)) records.insert(entity);
+    for (void* unit : Units(module)) {
+      for (void* child : Children(unit)) records.insert(child);
+    }
+  }
+  for (void* module : Modules(host.Core().Root())) {
+    for (void* unit : Units(module)) {
+      for (void* use : Walk(wire::ReadPointer(unit, wire::unit::USES), wire::usenode::NEXT)) {
+        void* direct = wire::ReadPointer(use, wire::usenode::DIRECT_TARGET);
+        void* named = wire::ReadPointer(use, wire::usenode::NAMED_TARGET);
+        const std::string name = wire::ReadText(use, wire::usenode::DEPENDENCY_NAME);
+        EXPECT_EQ(wire::Read<uint8_t>(use, wire::usenode::FLAG), 0);
+        if (direct != nullptr) {
+          EXPECT_EQ(named, nullptr);
+          EXPECT_TRUE(name.empty());
+          EXPECT_EQ(records.count(direct), 1u) << "a use of a record the module does not list";
+          byUnit[Text(module) + "/" + Text(unit)].insert({Text(direct), ""});
+        } else {
+          ASSERT_NE(named, nullptr);
+          EXPECT_EQ(wire::ReadPointer(use, wire::usenode::NAMED_TARGET_AGAIN), named);
+          EXPECT_EQ(Kind(named), wire::kind::DEPENDENCY);
+          EXPECT_EQ("." + Text(named), name);
+          byUnit[Text(module) + "/" + Text(unit)].insert({Text(named), name});
+        }
+      }
+    }
+  }
+  const auto has = [&byUnit](const std::string& unit, const std::string& target,
+                             const std::string& name = "") {
+    return byUnit[unit].count({target, name}) == 1;
+  };
+  EXPECT_TRUE(has("net.zarnu.mrv.morvane.framework/register", "cpuidinit", ".cpuidinit"));
+  EXPECT_TRUE(has("net.zarnu.mrv.morvane.framework/register", "configuration", ".configuration"));
+  EXPECT_TRUE(has("net.zarnu.core.framework/diagnosticstring.cpp", "configuration", ".configuration"));
+  EXPECT_TRUE(has("net.zarnu.core.framework/string.cpp", "net.zarnu.interface.string"));
+  EXPECT_TRUE(has("net.zarnu.core.framework/cpuid.cpp", "net.zarnu.interface.datatypelib"));
+  EXPECT_TRUE(has("net.zarnu.core.framework/datatype.cpp", "net.zarnu.error.unregistereddatatype"));
+  EXPECT_TRUE(has("net.zarnu.core.framework/nvmtables.cpp", "net.zarnu.interface.class"));
+}
+
+TEST_F(ModuleRecordTest, DataTypesAreDeclaredAndComputedOnDemand) {
+  auto& host = LoadPlugin();
+  void* core = CoreModule(host.Core().Root());
+  ASSERT_NE(core, nullptr);
+  const auto nodes = Walk(wire::ReadPointer(core, wire::module::DATA_TYPES), wire::datatypenode::NEXT);
+  ASSERT_EQ(nodes.size(), 4u);
+  for (void* node : nodes) EXPECT_NE(wire::ReadPointer(node, wire::datatypenode::GETTER), nullptr);
+  // Binding read the processor features as "bool": that one type is computed, the others wait.
+  void* boolType = host.Core().DataTypes().Find("net.zarnu.datatype.bool");
+  std::vector<void*> computed;
+  for (void* node : nodes) {
+    if (void* type = wire::ReadPointer(node, wire::datatypenode::TYPE)) computed.push_back(type);
+  }
+  EXPECT_EQ(computed, std::vector<void*>{boolType});
+  // The enumeration data types are published objects whose cells the host fills on demand.
+  int enumerations = 0;
+  for (void* entity : Entities(core)) {
+    const std::string id = Text(entity);
+    if (id.rfind("net.zarnu.datatype.enum.", 0) != 0) continue;
+    ++enumerations;
+    EXPECT_EQ(Kind(entity), wire::kind::DECLARATION) << id;
+    EXPECT_EQ(wire::ReadPointer(entity, wire::declaration::CELL), nullptr) << id;
+    char result[16];
+    const auto initializer =
+        wire::Read<void* (*)(void*, void*, const void*)>(host.Core().Root(), wire::root::INITIALIZER);
+    initializer(result, wire::ReadPointer(entity, wire::declaration::HANDLE), static_cast<char*>(entity) + 8);
+    auto* const* cell = static_cast<void* const*>(wire::ReadPointer(entity, wire::declaration::CELL));
+    ASSERT_NE(cell, nullptr) << id;
+    EXPECT_EQ(*cell, host.Core().DataTypes().Find(id));
+    EXPECT_EQ(wire::Read<int64_t>(*cell, mhost::typeobject::SIZE),
+              id == "net.zarnu.datatype.enum.valuekind" ? 8 : 4);
+  }
+  EXPECT_EQ(enumerations, 19);
+}
+
+TEST_F(ModuleRecordTest, IdentifierValueListsHoldTheirValuesHashed) {
+  auto& host = LoadPlugin();
+  void* core = CoreModule(host.Core().Root());
+  ASSERT_NE(core, nullptr);
+  for (const auto& list : IDENTIFIER_VALUE_LISTS) {
+    void* record = nullptr;
+    for (void* entity : Entities(core)) {
+      if (Text(entity) == list.id) record = entity;
+    }
+    ASSERT_NE(record, nullptr) << list.id;
+    EXPECT_EQ(Kind(record), wire::kind::DECLARATION);
+    for (size_t i = 0; i < list.values.size(); ++i) {
+      const size_t at = 80 + i * wire::id::SIZE;
+      EXPECT_EQ(wire::ReadText(record, at + wire::id::TEXT), list.values[i]) << list.id;
+      EXPECT_EQ(wire::Read<uint64_t>(record, at + wire::id::VALUE), wire::IdValue(list.values[i])) << list.id;
+    }
   }
 }
 

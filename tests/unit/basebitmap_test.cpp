@@ -43,7 +43,7 @@ class BitmapTest : public testsupport::SceneTest {
   mrv::Bitmap* Sheet(int32_t w, int32_t h, const double* scale) {
     mrv::Bitmap* sheet = mrv::AllocBitmap();
     EXPECT_NE(sheet, nullptr);
-    EXPECT_EQ(mrv::InitBitmap(sheet, w, h, 32, 0), mrv::IMAGERESULT_OK);
+    EXPECT_EQ(mrv::InitBitmap(sheet, w, h, 32, 0), mrv::IMAGERESULT::OK);
     auto& pixels = session_->App().Bitmaps().Find(sheet, "test")->pixels;
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i % 256);
     if (scale != nullptr) {
@@ -240,11 +240,11 @@ class MovieTest : public BitmapTest {
     int32_t current = -2;
     for (int32_t k : frames) {
       SCOPED_TRACE("frame " + std::to_string(k));
-      mrv::IMAGERESULT result = mrv::IMAGERESULT_MISC_ERROR;
+      mrv::IMAGERESULT result = mrv::IMAGERESULT::MISC_ERROR;
       mrv::Bitmap* frame = reader.GetFrame(k, &result);
       ASSERT_NE(frame, nullptr);
       // The frame already loaded is answered as it is, without asking the loader.
-      EXPECT_EQ(result, k == current ? mrv::IMAGERESULT_MISC_ERROR : mrv::IMAGERESULT_OK);
+      EXPECT_EQ(result, k == current ? mrv::IMAGERESULT::MISC_ERROR : mrv::IMAGERESULT::OK);
       current = k;
       EXPECT_EQ(Image(frame).pixels, mhost::MovieFrame(k).pixels);
     }
@@ -264,25 +264,25 @@ TEST_F(MovieTest, AMovieIsReadFrameByFrameThenResetAndReadAgain) {
   Start();
   mrv::MovieReader* reader = mrv::MovieReader::Alloc();
   ASSERT_NE(reader, nullptr);
-  ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT::OK);
   EXPECT_TRUE(reader->IsMovie());
   int64_t count = 0;
   EXPECT_EQ(reader->GetInfo(&count), mhost::MOVIE_FPS);
   EXPECT_EQ(count, mhost::MOVIE_FRAMES);
   EXPECT_EQ(OpenMovies().size(), 1u);
   ReadFrames(*reader, {0, 1, 2, 3, 3});
-  mrv::IMAGERESULT result = mrv::IMAGERESULT_MISC_ERROR;
+  mrv::IMAGERESULT result = mrv::IMAGERESULT::MISC_ERROR;
   EXPECT_EQ(reader->GetFrame(9, &result), nullptr);
-  EXPECT_EQ(result, mrv::IMAGERESULT_PARAM_ERROR);
+  EXPECT_EQ(result, mrv::IMAGERESULT::PARAM_ERROR);
 
   reader->Reset();
   EXPECT_TRUE(OpenMovies().empty()) << "reset closes the movie with its loader";
   EXPECT_EQ(reader->GetInfo(&count), 1);
   EXPECT_EQ(count, 0);
-  ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT::OK);
   ReadFrames(*reader, {3, 0, 2});
   // Opened again without a reset: the first opening is given back to the loader.
-  ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT::OK);
   EXPECT_EQ(OpenMovies().at(Media("media/movie.tif")), 1);
   ReadFrames(*reader, {1});
   mrv::MovieReader::Free(reader);
@@ -293,13 +293,13 @@ TEST_F(MovieTest, AMovieIsReadFrameByFrameThenResetAndReadAgain) {
 TEST_F(MovieTest, AStillImageAnswersItsBitmapForEveryFrame) {
   Start();
   mrv::MovieReader reader;
-  ASSERT_EQ(Open(reader, Media("media/still.tif")), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(Open(reader, Media("media/still.tif")), mrv::IMAGERESULT::OK);
   EXPECT_FALSE(reader.IsMovie());
-  mrv::IMAGERESULT untouched = mrv::IMAGERESULT_THREADCANCELED;
+  mrv::IMAGERESULT untouched = mrv::IMAGERESULT::THREADCANCELED;
   mrv::Bitmap* image = reader.GetFrame(7, &untouched);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(reader.GetFrame(0, nullptr), image);
-  EXPECT_EQ(untouched, mrv::IMAGERESULT_THREADCANCELED);
+  EXPECT_EQ(untouched, mrv::IMAGERESULT::THREADCANCELED);
   EXPECT_EQ(Image(image).pixels, mhost::StillImage().pixels);
   int64_t count = -1;
   EXPECT_EQ(reader.GetInfo(&count), 1);
@@ -315,10 +315,10 @@ TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
   };
   Start();
   const Case cases[] = {
-      {"missing file", Media("media/none.tif"), 0, mrv::IMAGERESULT_NOTEXISTING},
-      {"not an image", Media("projects/scenes/notes.txt"), 0, mrv::IMAGERESULT_WRONGTYPE},
+      {"missing file", Media("media/none.tif"), 0, mrv::IMAGERESULT::NOTEXISTING},
+      {"not an image", Media("projects/scenes/notes.txt"), 0, mrv::IMAGERESULT::WRONGTYPE},
       {"loader without slot 20", Media("media/movie.tif"), mhost::LOADER_ACTION,
-       mrv::IMAGERESULT_NOTEXISTING},
+       mrv::IMAGERESULT::NOTEXISTING},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,7 +338,7 @@ TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
 TEST_F(MovieTest, AMovieWithoutFrameRateStopsAndOpensAtRateZero) {
   Start();
   mrv::MovieReader reader;
-  ASSERT_EQ(Open(reader, Media("media/untimed.tif")), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(Open(reader, Media("media/untimed.tif")), mrv::IMAGERESULT::OK);
   EXPECT_EQ(Console().back(), "CRITICAL: Stop [mrv_basebitmap(301)]\n");
   int64_t count = -1;
   EXPECT_EQ(reader.GetInfo(&count), 0);
@@ -350,7 +350,7 @@ class SaverTest : public BitmapTest {
  protected:
   mrv::Bitmap* Blank(int32_t w, int32_t h) {
     mrv::Bitmap* bitmap = mrv::AllocBitmap();
-    EXPECT_EQ(mrv::InitBitmap(bitmap, w, h, 24, 0), mrv::IMAGERESULT_OK);
+    EXPECT_EQ(mrv::InitBitmap(bitmap, w, h, 24, 0), mrv::IMAGERESULT::OK);
     return bitmap;
   }
   mrv::IMAGERESULT Save(const mrv::BitmapPlugin* saver, mrv::Bitmap* bitmap, const std::string& path) {
@@ -371,12 +371,12 @@ TEST_F(SaverTest, TheSizeLimitIsCheckedBeforeTheSaverWrites) {
   EXPECT_EQ(mrv::BitmapSaverSizeLimit(saver, 0), 4096);
 
   mrv::Bitmap* wide = Blank(4097, 10);
-  EXPECT_EQ(Save(saver, wide, Media("saved/wide.png")), mrv::IMAGERESULT_PARAM_ERROR);
+  EXPECT_EQ(Save(saver, wide, Media("saved/wide.png")), mrv::IMAGERESULT::PARAM_ERROR);
   EXPECT_FALSE(std::filesystem::exists(Media("saved/wide.png")));
   mrv::FreeBitmap(wide);
 
   mrv::Bitmap* largest = Blank(4096, 4096);
-  ASSERT_EQ(Save(saver, largest, Media("saved/largest.png")), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(Save(saver, largest, Media("saved/largest.png")), mrv::IMAGERESULT::OK);
   mrv::FreeBitmap(largest);
   png_image header{};
   header.version = PNG_IMAGE_VERSION;
@@ -394,10 +394,10 @@ TEST_F(SaverTest, ASavedImageReadsBackAsItWasSaved) {
   Start();
   mrv::MovieReader reader;
   mrv::Filename still = mrv::FilenameFromCText(Media("media/still.tif").c_str());
-  ASSERT_EQ(reader.Open(&still), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(reader.Open(&still), mrv::IMAGERESULT::OK);
   mrv::FreeFilename(&still);
   mrv::BitmapPlugin* saver = mrv::FindBitmapSaver(mhost::PNG_SAVER_ID);
-  ASSERT_EQ(Save(saver, reader.GetFrame(0, nullptr), Media("saved/still.png")), mrv::IMAGERESULT_OK);
+  ASSERT_EQ(Save(saver, reader.GetFrame(0, nullptr), Media("saved/still.png")), mrv::IMAGERESULT::OK);
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -430,7 +430,7 @@ TEST_F(SaverTest, SaverQueriesAnswerNeutrallyWithoutASaverOrItsSlots) {
 
   mrv::Bitmap* bitmap = Blank(8, 8);
   mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SAVE, nullptr);
-  EXPECT_EQ(Save(saver, bitmap, Media("saved/none.png")), mrv::IMAGERESULT_NOTEXISTING);
+  EXPECT_EQ(Save(saver, bitmap, Media("saved/none.png")), mrv::IMAGERESULT::NOTEXISTING);
   EXPECT_FALSE(std::filesystem::exists(Media("saved/none.png")));
   mrv::FreeBitmap(bitmap);
 }
@@ -446,7 +446,7 @@ TEST_F(MovieTest, AnIconAMovieAndASaveSurviveEveryRefusedAllocation) {
     mrv::MovieReader* reader = mrv::MovieReader::Alloc();
     if (reader != nullptr) {
       mrv::Filename movie = mrv::FilenameFromCText(Media("media/movie.tif").c_str());
-      if (reader->Open(&movie) == mrv::IMAGERESULT_OK) {
+      if (reader->Open(&movie) == mrv::IMAGERESULT::OK) {
         for (int32_t k = 0; k < mhost::MOVIE_FRAMES; ++k) reader->GetFrame(k, nullptr);
       }
       mrv::FreeFilename(&movie);

@@ -7,6 +7,7 @@
 #include "zarnu/baseref.h"
 #include "zarnu/configurationvalues.h"
 #include "zarnu/cpufeatures.h"
+#include "zarnu/datatypebase.h"
 #include "zarnu/diagnosticstring.h"
 
 namespace {
@@ -96,14 +97,8 @@ TEST_F(ConfigurationTest, TextValuesAreReleasedAtTheEnd) {
   EXPECT_TRUE(text.IsNull());
 }
 
-// A machine-information dictionary of the test's own: keys by text, each with a value and its type.
-struct FakeType {
-  uint64_t countWord;
-  char header[16];
-  int64_t size;
-};
-FakeType g_boolType{32, {}, 1};
-FakeType g_int32Type{32, {}, 4};
+// A machine-information dictionary of the test's own: keys by text, each answered with a value of one of
+// the stand-in core's types.
 uint64_t g_dictionary[2] = {32, 0};
 
 zarnu::Result<void*>* FakeMachineInfo(zarnu::Result<void*>* slot) {
@@ -112,13 +107,20 @@ zarnu::Result<void*>* FakeMachineInfo(zarnu::Result<void*>* slot) {
   return slot;
 }
 
-zarnu::Result<zarnu::MachineInfoData>* FakeGetData(zarnu::Result<zarnu::MachineInfoData>* slot, const void*,
-                                                   const zarnu::Id* key) {
+zarnu::Result<zarnu::Data>* FakeGetData(zarnu::Result<zarnu::Data>* slot, const void*, const zarnu::Id* key) {
   const std::string text = key->text != nullptr ? key->text : "";
-  *slot = zarnu::ResultValue(zarnu::MachineInfoData{nullptr, 0});
-  if (text == "net.zarnu.machineinfo.supportsse2") slot->value = {&g_boolType.size - 2, 1};
-  if (text == "net.zarnu.machineinfo.supportavx") slot->value = {&g_int32Type.size - 2, 1};
-  if (slot->value.type != nullptr) zarnu::AddReference(slot->value.type);
+  const char* type = text == "net.zarnu.machineinfo.supportsse2"  ? "net.zarnu.datatype.bool"
+                     : text == "net.zarnu.machineinfo.supportavx" ? "net.zarnu.datatype.int32"
+                     : text == "net.zarnu.machineinfo.supportaes" ? "net.zarnu.datatype.char"
+                                                                  : nullptr;
+  slot->error = nullptr;
+  if (type != nullptr) {
+    EXPECT_TRUE(slot->value
+                    .Init(static_cast<const zarnu::DataTypeObject*>(
+                        mhost::Session::Current()->Core().DataTypes().Find(type)))
+                    .Success());
+    slot->value.storage = 1;
+  }
   return slot;
 }
 
@@ -132,9 +134,6 @@ TEST_F(ConfigurationTest, FeatureFlagsAreTrueOnlyForBoolValues) {
            zarnu::DataDictionaryInterface::SLOT::GetData)],
        reinterpret_cast<void*>(&FakeGetData));
   Keep(&zarnu::DataDictionaryInterface::methods[0], reinterpret_cast<void*>(&NoRelease));
-  Keep(&zarnu::DataTypeLibInterface::methods[static_cast<int>(
-           zarnu::DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType)],
-       reinterpret_cast<void*>(&NoRelease));
   // The application interface resolves through its fallback, as a core without a handle for it would.
   auto& record = zarnu::ApplicationInterface::record;
   const auto handle = record.handle;
@@ -150,11 +149,13 @@ TEST_F(ConfigurationTest, FeatureFlagsAreTrueOnlyForBoolValues) {
   zarnu::g_cpuFeatures = before;
   EXPECT_TRUE(read.sse2);
   EXPECT_FALSE(read.avx) << "a 32-bit integer is no bool";
+  EXPECT_FALSE(read.aes) << "a one-byte integer is no bool either";
   EXPECT_FALSE(read.avx2) << "a missing key is false";
-  // Every reference the library took is given back.
+  // Every reference and value the library received is given back.
   EXPECT_EQ(g_dictionary[0], 32u);
-  EXPECT_EQ(g_boolType.countWord, 32u);
-  EXPECT_EQ(g_int32Type.countWord, 32u);
+  auto& types = session_->Core().DataTypes();
+  for (const char* type : {"net.zarnu.datatype.bool", "net.zarnu.datatype.int32", "net.zarnu.datatype.char"})
+    EXPECT_EQ(types.LiveValues(type), 0) << type;
 }
 
 class DiagnosticStringTest : public StringTest {

@@ -114,13 +114,13 @@ TEST_F(DiagnosticsTest, TheMaskFiltersByOutputType) {
   zarnu::g_outputMask = OUTPUT::DIAGNOSTIC;
   EXPECT_EQ(Printed(zarnu::OUTPUT_CRITICAL_REPORT, "hidden", 1, "f"), "");
   EXPECT_EQ(Printed(OUTPUT::DIAGNOSTIC | OUTPUT::CRITICAL, "shown", 1, "f"), "CRITICAL: shown\n");
-  zarnu::g_outputMask = OUTPUT::NONE;
+  zarnu::g_outputMask = OUTPUT{};
   EXPECT_EQ(Printed(OUTPUT::DIAGNOSTIC, "hidden", 1, "f"), "");
 }
 
 TEST_F(DiagnosticsTest, TheFirstReportTakesTheDebuggerAnswerAndTheInitialMask) {
   zarnu::g_outputInitialised = false;
-  zarnu::g_outputMask = OUTPUT::NONE;
+  zarnu::g_outputMask = OUTPUT{};
   zarnu::g_debuggerAttached = !zarnu::platform::IsDebuggerAttached();
   Printed(OUTPUT::DIAGNOSTIC, "first", 1, "f");
   EXPECT_TRUE(zarnu::g_outputInitialised);

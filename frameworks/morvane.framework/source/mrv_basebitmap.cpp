@@ -102,7 +102,7 @@ bool ResourceBitmap::Load(const zarnu::String* file, double scale) {
   FreeFilename(&path);
   FreeFilename(&name);
   FreeFilename(&directory);
-  if (result != IMAGERESULT_OK) {
+  if (result != IMAGERESULT::OK) {
     FreeBitmap(bitmap_);
     return false;
   }
@@ -166,7 +166,7 @@ Bitmap* IconScaledCopy(const IconRecord& icon) {
   const int32_t height = LogicalSize(icon.h, scale);
   Bitmap* copy = AllocBitmap();
   if (copy == nullptr) return nullptr;
-  if (InitBitmap(copy, width, height, ICON_BITS_PER_PIXEL, 0) != IMAGERESULT_OK) {
+  if (InitBitmap(copy, width, height, ICON_BITS_PER_PIXEL, 0) != IMAGERESULT::OK) {
     FreeBitmap(copy);
     return nullptr;
   }
@@ -196,7 +196,7 @@ bool CollectLayerFolders(const Bitmap* bitmap, zarnu::BaseArray<Bitmap*>& folder
 IMAGERESULT BitmapLoaderAction(const BitmapPlugin* loader, const Filename* name, BITMAPLOADERACTION action,
                                Bitmap* bitmap, int32_t frame) {
   const BitmapLoaderRecord* record = RecordOf<BitmapLoaderRecord>(loader);
-  if (record == nullptr || record->action == nullptr) return IMAGERESULT_NOTEXISTING;
+  if (record == nullptr || record->action == nullptr) return IMAGERESULT::NOTEXISTING;
   return record->action(record->data, name, action, bitmap, frame);
 }
 
@@ -215,9 +215,9 @@ IMAGERESULT SaveBitmap(const BitmapPlugin* saver, const Filename* name, Bitmap* 
                        SettingsContainer* settings, int32_t saveFlags) {
   const BitmapSaverRecord* record = RecordOf<BitmapSaverRecord>(saver);
   // A saver that answers no record has nothing to save with.
-  if (record == nullptr || record->save == nullptr) return IMAGERESULT_NOTEXISTING;
+  if (record == nullptr || record->save == nullptr) return IMAGERESULT::NOTEXISTING;
   const int32_t limit = BitmapSaverSizeLimit(saver, saveFlags);
-  if (GetBitmapWidth(bitmap) > limit || GetBitmapHeight(bitmap) > limit) return IMAGERESULT_PARAM_ERROR;
+  if (GetBitmapWidth(bitmap) > limit || GetBitmapHeight(bitmap) > limit) return IMAGERESULT::PARAM_ERROR;
   return record->save(record->data, name, bitmap, settings, saveFlags);
 }
 
@@ -246,7 +246,7 @@ MovieReader::MovieReader()
       fps_(0),
       frameCount_(0),
       currentFrame_(NO_FRAME),
-      result_(IMAGERESULT_OK) {}
+      result_(IMAGERESULT::OK) {}
 
 MovieReader::~MovieReader() {
   Close();
@@ -268,26 +268,26 @@ IMAGERESULT MovieReader::Open(const Filename* name) {
   BitmapOpenCleanup cleanup{nullptr, nullptr};
   result_ = OpenBitmapFile(&bitmap_, name, currentFrame_, &isMovie_, this, &cleanup);
   if (cleanup.cleanup != nullptr) cleanup.cleanup(cleanup.data);
-  if (result_ == IMAGERESULT_OK && loader_ == nullptr) result_ = IMAGERESULT_WRONGTYPE;
-  if (result_ != IMAGERESULT_OK) return Fail(result_);
-  if (!isMovie_) return IMAGERESULT_OK;
+  if (result_ == IMAGERESULT::OK && loader_ == nullptr) result_ = IMAGERESULT::WRONGTYPE;
+  if (result_ != IMAGERESULT::OK) return Fail(result_);
+  if (!isMovie_) return IMAGERESULT::OK;
   if (!GetMovieInfo(name, &fps_, &frameCount_)) {
     fps_ = 0;
     frameCount_ = 0;
     zarnu::CriticalStop("Stop", NO_MOVIE_INFO_LINE, MODULE);
   }
   FilenameCopy(name, &fileName_);
-  result_ = BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION_INIT, nullptr, 0);
-  if (result_ != IMAGERESULT_OK) return Fail(result_);
+  result_ = BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION::INIT, nullptr, 0);
+  if (result_ != IMAGERESULT::OK) return Fail(result_);
   currentFrame_ = NO_FRAME;
-  return IMAGERESULT_OK;
+  return IMAGERESULT::OK;
 }
 
 Bitmap* MovieReader::GetFrame(int32_t frame, IMAGERESULT* result) {
   if (!isMovie_ || frame == currentFrame_) return bitmap_;
-  result_ = BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION_LOAD, bitmap_, frame);
+  result_ = BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION::LOAD, bitmap_, frame);
   if (result != nullptr) *result = result_;
-  if (result_ != IMAGERESULT_OK) {
+  if (result_ != IMAGERESULT::OK) {
     currentFrame_ = NO_FRAME;
     return nullptr;
   }
@@ -298,12 +298,12 @@ Bitmap* MovieReader::GetFrame(int32_t frame, IMAGERESULT* result) {
 int32_t MovieReader::GetInfo(int64_t* frameCount) const {
   if (frameCount != nullptr) *frameCount = frameCount_;
   if (isMovie_) return fps_;
-  return result_ == IMAGERESULT_OK ? 1 : 0;
+  return result_ == IMAGERESULT::OK ? 1 : 0;
 }
 
 void MovieReader::Close() {
   if (loader_ != nullptr) {
-    BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION_FREE, nullptr, 0);
+    BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION::FREE, nullptr, 0);
     loader_ = nullptr;
   }
   if (bitmap_ != nullptr) FreeBitmap(bitmap_);
@@ -322,7 +322,7 @@ void MovieReader::Reset() {
   fps_ = 0;
   frameCount_ = 0;
   currentFrame_ = NO_FRAME;
-  result_ = IMAGERESULT_OK;
+  result_ = IMAGERESULT::OK;
 }
 
 }  // namespace mrv

@@ -25,25 +25,6 @@ struct BitmapChannel {
 // Data value of a bitmap: a real, how many image pixels make one display pixel; absent reads as 1.0.
 inline constexpr int32_t BITMAP_DISPLAY_SCALE = 100;
 
-enum IMAGERESULT : int32_t {
-  IMAGERESULT_OK = 1,
-  IMAGERESULT_NOTEXISTING = -1,
-  IMAGERESULT_WRONGTYPE = -2,
-  IMAGERESULT_OUTOFMEMORY = -3,
-  IMAGERESULT_FILEERROR = -4,
-  IMAGERESULT_FILESTRUCTURE = -5,
-  IMAGERESULT_MISC_ERROR = -6,
-  IMAGERESULT_PARAM_ERROR = -7,
-  IMAGERESULT_THREADCANCELED = -8,
-};
-
-enum BITMAPLOADERACTION : int32_t {
-  BITMAPLOADERACTION_INIT = 1,
-  BITMAPLOADERACTION_LOAD = 2,
-  BITMAPLOADERACTION_FREE = 3,
-  BITMAPLOADERACTION_INITLAYERSET = 4,
-};
-
 // Bitmap operations (position 6).
 
 // A new empty bitmap, or null.

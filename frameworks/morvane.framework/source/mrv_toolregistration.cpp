@@ -44,8 +44,8 @@ bool RegisterCompanionNode(int32_t id, const zarnu::String* name, int32_t infoFl
       ForwardTo<&NodeData::NodeHook15>(), ForwardTo<&NodeData::NodeHook16>(),
   };
   CopyCallbacks(record.callbacks, callbacks);
-  return RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::NODE), static_cast<uint32_t>(id),
-                        name, &record, static_cast<int32_t>(sizeof(record)));
+  return RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE::NODE), static_cast<uint32_t>(id), name,
+                        &record, static_cast<int32_t>(sizeof(record)));
 }
 
 bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void* icon,
@@ -78,8 +78,8 @@ bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void
       ForwardTo<&ToolData::ToolHook21>(),
   };
   CopyCallbacks(record.callbacks, callbacks);
-  if (!RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE_KIND::TOOL), static_cast<uint32_t>(id),
-                      name, &record, static_cast<int32_t>(sizeof(record)))) {
+  if (!RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE::TOOL), static_cast<uint32_t>(id), name,
+                      &record, static_cast<int32_t>(sizeof(record)))) {
     return false;
   }
   if (dataTaken != nullptr) *dataTaken = true;

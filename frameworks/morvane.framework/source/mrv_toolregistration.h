@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "mrv_forward.h"
+#include "mrv_hostenums.h"
 #include "mrv_toolplugin.h"
 #include "zarnu/string.h"
 
 namespace mrv {
-
-enum class PLUGINTYPE_KIND : uint32_t { TOOL = 9, NODE = 11 };
 
 using DestroyCallback = void (*)(BaseData* data);
 using NodeFactory = NodeData* (*)();

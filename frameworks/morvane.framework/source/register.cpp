@@ -1,5 +1,7 @@
 // Declares the host framework's module.
 #include "mrv_register.h"
+#include "zarnu/configurationvalues.h"
+#include "zarnu/cpufeatures.h"
 
 namespace mrv {
 constinit zarnu::ModuleRecord g_morvaneFrameworkModule{};
@@ -10,6 +12,9 @@ ZARNU_TRANSLATION_UNIT(mrv::g_morvaneFrameworkModule, "register", zarnu::EntityB
 namespace {
 
 zarnu::Id g_dependencies[2];
+// The framework's operations run after the core has read the processor and the configuration.
+constinit zarnu::UseNode g_cpuidUse{};
+constinit zarnu::UseNode g_configurationUse{};
 
 [[maybe_unused]] const bool g_moduleDeclared = [] {
   g_dependencies[0].InitLiteral("net.zarnu.core.framework");
@@ -17,6 +22,9 @@ zarnu::Id g_dependencies[2];
   zarnu::DeclareModule(&mrv::g_morvaneFrameworkModule, "net.zarnu.mrv.morvane.framework", &g_unit,
                        zarnu::EntityBase::PUBLIC | zarnu::EntityBase::FRAMEWORK);
   zarnu::SetModuleDependencies(&mrv::g_morvaneFrameworkModule, g_dependencies, 2);
+  zarnu::AddNamedUse(&g_cpuidUse, ".cpuidinit", &g_unit, &zarnu::g_cpuidDependency.header);
+  zarnu::AddNamedUse(&g_configurationUse, ".configuration", &g_unit,
+                     &zarnu::g_configurationDependency.header);
   return true;
 }();
 

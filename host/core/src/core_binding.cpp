@@ -14,6 +14,8 @@ namespace mhost {
 namespace {
 
 constexpr char SYSTEM_INTERFACE[] = "net.zarnu.interface.system";
+constexpr char CLASS_INTERFACE[] = "net.zarnu.interface.class";
+constexpr char OBJECT_INTERFACE[] = "net.zarnu.interface.object";
 constexpr int64_t ENTRY_SIZE = 16;
 // Class tables start with entries nobody owns, so that a read that forgot the offset finds zeros.
 constexpr int64_t FIRST_OFFSET = 4 * ENTRY_SIZE;
@@ -122,8 +124,70 @@ std::vector<CoreMethod> SystemInterfaceMethods() {
   };
 }
 
+namespace {
+
+const void* HostGetOrCreateMTable(const void* classTable, const void* interfaceRecord) {
+  return Session::Current()->Core().Binding().MethodBlock(classTable, interfaceRecord);
+}
+
+}  // namespace
+
 CoreBinding::CoreBinding(Session& session, CoreRuntime& core) : session_(session), core_(core) {
   Implement(SYSTEM_INTERFACE, SystemInterfaceMethods());
+  Implement(CLASS_INTERFACE, {{"GetOrCreateMTable@0", reinterpret_cast<void*>(&HostGetOrCreateMTable)}});
+}
+
+const void* CoreBinding::MethodBlock(const void* classTable, const void* interfaceRecord) const {
+  auto found = classByTable_.find(classTable);
+  if (found == classByTable_.end() || interfaceRecord == nullptr) {
+    Session::RecordFault("GetOrCreateMTable was given no class of this core or no interface");
+    return nullptr;
+  }
+  if (!found->second->Implements(wire::ReadText(interfaceRecord, wire::entity::ID_TEXT))) return nullptr;
+  return static_cast<const char*>(classTable) + 1 + wire::Read<int64_t>(interfaceRecord, VIRTUAL_OFFSET);
+}
+
+void CoreBinding::FillNvMTables() {
+  nvmtables_.clear();
+  using Filler = bool (*)(void* buffer, const void* classTable);
+  for (const auto& module : core_.Modules()) {
+    for (void* entity : module.entities) {
+      if (wire::Read<int32_t>(entity, wire::entity::KIND) != wire::kind::NVMTABLE) continue;
+      NvMTable table;
+      table.id = wire::ReadText(entity, wire::entity::ID_TEXT);
+      auto* buffer = static_cast<unsigned char*>(wire::ReadPointer(entity, wire::nvmtable::BUFFER));
+      const auto filler = wire::Read<Filler>(entity, wire::nvmtable::FILLER);
+      ClassSpec definition;
+      definition.name = table.id + ".implementation";
+      definition.interfaces[OBJECT_INTERFACE] = {};
+      definition.interfaces[table.id] = {};
+      const HostClass* implementation = DefineClass(definition);
+      if (buffer == nullptr || filler == nullptr) {
+        Session::RecordFault("NvMTable record " + table.id + " has no buffer or no filler");
+      } else if (!filler(buffer, implementation->TableWord())) {
+        Session::RecordFault("the filler of NvMTable " + table.id + " answered false");
+      } else {
+        // The buffer holds the blocks one after another, in the order of the library's list.
+        table.filled = true;
+        int64_t at = 0;
+        for (const char* id : {OBJECT_INTERFACE, table.id.c_str()}) {
+          auto declared = declaredVirtuals_.find(id);
+          const int64_t methods = declared != declaredVirtuals_.end() ? declared->second.methods : 0;
+          const auto* block = static_cast<const unsigned char*>(
+              MethodBlock(implementation->TableWord(),
+                          declared != declaredVirtuals_.end() ? declared->second.record : nullptr));
+          if (block == nullptr ||
+              std::memcmp(buffer + at, block, static_cast<size_t>(methods * ENTRY_SIZE)) != 0)
+            table.filled = false;
+          at += methods * ENTRY_SIZE;
+        }
+        table.methods = at / ENTRY_SIZE;
+        if (!table.filled)
+          Session::RecordFault("NvMTable " + table.id + " holds other entries than its class");
+      }
+      nvmtables_.push_back(table);
+    }
+  }
 }
 
 void CoreBinding::Implement(const std::string& interfaceId, const std::vector<CoreMethod>& methods) {

@@ -328,6 +328,14 @@ void CoreRegistry::ReleaseForImage() {
       wire::Write<void*>(variable, 0, nullptr);
       if (wire::CountWordOf(block).fetch_sub(16) < 32) FreeInterned(block);
     }
+    // Types the library's registrations cached: the exit functions would release them.
+    for (void* node = wire::ReadPointer(module.record, wire::module::DATA_TYPES); node != nullptr;
+         node = wire::ReadPointer(node, wire::datatypenode::NEXT)) {
+      void* type = wire::ReadPointer(node, wire::datatypenode::TYPE);
+      if (type == nullptr) continue;
+      wire::Write<void*>(node, wire::datatypenode::TYPE, nullptr);
+      wire::CountWordOf(type).fetch_sub(16);
+    }
   }
 }
 
@@ -362,6 +370,11 @@ void* CoreRegistry::ErrorObject(const std::string& id) {
   if (entity != byId_.end() && Fill(*entity->second)) return entity->second->cell;
   // Without a published error the answer still has to say "failed"; callers only test it for null.
   return &unavailable_;
+}
+
+void* CoreRegistry::Published(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return ErrorObject(id);
 }
 
 void* CoreRegistry::Initialize(void* result, void* handle, const void* id) {
@@ -465,6 +478,45 @@ std::vector<std::string> CoreRegistry::Listing() const {
     std::map<int32_t, int> entities;
     for (void* entity : module.entities) ++entities[wire::Read<int32_t>(entity, wire::entity::KIND)];
     lines.push_back("  entities: " + counts(entities));
+    int direct = 0;
+    std::string named;
+    for (void* unit : module.unitRecords) {
+      for (void* use = wire::ReadPointer(unit, wire::unit::USES); use != nullptr;
+           use = wire::ReadPointer(use, wire::usenode::NEXT)) {
+        if (wire::ReadPointer(use, wire::usenode::DIRECT_TARGET) != nullptr) ++direct;
+        if (const std::string name = wire::ReadText(use, wire::usenode::DEPENDENCY_NAME); !name.empty())
+          named += (named.empty() ? "" : ", ") + name;
+      }
+    }
+    if (direct > 0 || !named.empty())
+      lines.push_back("  uses: " + std::to_string(direct) + " entities" +
+                      (named.empty() ? "" : ", named " + named));
+    int registered = 0, computed = 0;
+    for (void* node = wire::ReadPointer(module.record, wire::module::DATA_TYPES); node != nullptr;
+         node = wire::ReadPointer(node, wire::datatypenode::NEXT)) {
+      ++registered;
+      computed += wire::ReadPointer(node, wire::datatypenode::TYPE) != nullptr ? 1 : 0;
+    }
+    if (registered > 0)
+      lines.push_back("  data types: " + std::to_string(registered) + " declared, " +
+                      std::to_string(computed) + " computed so far");
+    std::string enumerations;
+    for (void* entity : module.entities) {
+      static constexpr char ENUM_PREFIX[] = "net.zarnu.datatype.enum.";
+      const std::string id = wire::ReadText(entity, wire::entity::ID_TEXT);
+      if (id.rfind(ENUM_PREFIX, 0) == 0)
+        enumerations += (enumerations.empty() ? "" : ", ") + id.substr(sizeof(ENUM_PREFIX) - 1);
+    }
+    if (!enumerations.empty()) lines.push_back("  enumeration data types: " + enumerations);
+    for (const auto& table : core_.Binding().NvMTables()) {
+      bool own = false;
+      for (void* entity : module.entities)
+        own = own || wire::ReadText(entity, wire::entity::ID_TEXT) == table.id;
+      if (own)
+        lines.push_back("  NvMTable " + table.id + ": " +
+                        (table.filled ? "filled, " + std::to_string(table.methods) + " methods"
+                                      : std::string("not filled")));
+    }
   }
   return lines;
 }

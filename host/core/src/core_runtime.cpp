@@ -98,8 +98,10 @@ bool CoreRuntime::Bind(std::string* error) {
   binding_.Implement("net.zarnu.interface.application", ApplicationMethods());
   binding_.Implement("net.zarnu.interface.datadictionary", DataDictionaryMethods());
   streams_.Bind(registry_);
+  dataTypes_.Bind(binding_, registry_);
   registry_.Publish("net.zarnu.core.logger.default", {&RetainedLogger, &DropLogger});
   if (!binding_.Bind(error)) return false;
+  binding_.FillNvMTables();
   // The default instances of the two string interfaces go into their records' host words.
   const std::pair<const char*, void* (*)()> defaults[] = {
       {"net.zarnu.interface.string", &DefaultStringInstance},
@@ -131,6 +133,8 @@ void CoreRuntime::Discard() {
   // Current errors are objects of the binding's classes.
   errors_.Clear();
   streams_.Clear();
+  // After the library's exit functions (or the image's release) have given back their types.
+  dataTypes_.Clear();
   binding_.Clear();
 }
 

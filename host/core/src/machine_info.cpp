@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "mhost/core_runtime.h"
 #include "mhost/session.h"
 #include "mhost/wire.h"
 
@@ -12,13 +13,6 @@ namespace mhost {
 namespace {
 
 constexpr uint64_t DICTIONARY_MAGIC = 0x4F464E4948434D48ull;  // "HMCHINFO"
-
-// The bool type: count word first (a reference the host never gives up), then the object, whose size
-// word sits at byte 16.
-alignas(16) uint64_t g_boolType[4] = {16 * 1024, 0, 0, 1};
-const void* BoolType() {
-  return &g_boolType[1];
-}
 
 bool Supports(const std::string& feature) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -58,9 +52,14 @@ void* GetData(void* slot, const void* dictionary, const void* key) {
     if (text.rfind(PREFIX, 0) == 0) value = Supports(text.substr(sizeof(PREFIX) - 1));
   }
   // Every Data handed out holds a reference to its type.
-  __atomic_fetch_add(&g_boolType[0], 16, __ATOMIC_SEQ_CST);
+  CoreDataTypes& types = Session::Current()->Core().DataTypes();
+  void* type = types.Find("net.zarnu.datatype.bool");
+  if (type != nullptr) {
+    wire::CountWordOf(type).fetch_add(16);
+    types.CountValues(type, 1);
+  }
   wire::Write<void*>(slot, 0, nullptr);
-  wire::Write<const void*>(slot, 8, BoolType());
+  wire::Write<const void*>(slot, 8, type);
   wire::Write<uint64_t>(slot, 16, value ? 1 : 0);
   return slot;
 }

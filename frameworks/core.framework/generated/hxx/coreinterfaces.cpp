@@ -130,13 +130,14 @@ void* DataTypeLibInterface::methods[DataTypeLibInterface::METHOD_COUNT];
 void* DataTypeLibInterface::hostWord;
 NonVirtualInterfaceRecord DataTypeLibInterface::record;
 const char DataTypeLibInterface::METHOD_NAMES[] =
-    "Unnamed0@0\0Unnamed1@0\0Unnamed2@0\0Unnamed3@0\0Unnamed4@0\0Unnamed5@0\0Unnamed6@0\0Unnamed7@0\0"
-    "Unnamed8@0\0Unnamed9@0\0Unnamed10@0\0Unnamed11@0\0Unnamed12@0\0Unnamed13@0\0Unnamed14@0\0"
-    "Unnamed15@0\0Unnamed16@0\0Unnamed17@0\0Unnamed18@0\0Unnamed19@0\0Unnamed20@0\0Unnamed21@0\0"
-    "Unnamed22@0\0Unnamed23@0\0Unnamed24@0\0Unnamed25@0\0Unnamed26@0\0Unnamed27@0\0Unnamed28@0\0"
-    "Unnamed29@0\0Unnamed30@0\0Unnamed31@0\0Unnamed32@0\0Unnamed33@0\0Unnamed34@0\0Unnamed35@0\0"
-    "Unnamed36@0\0PrivateHandleUnreferencedType@0\0Unnamed38@0\0Unnamed39@0\0Unnamed40@0\0";
-const uint8_t DataTypeLibInterface::RESULT_KINDS[DataTypeLibInterface::METHOD_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    "Unnamed0@0\0GetDataType@42dceee8812f317d\0Unnamed2@0\0Unnamed3@0\0Unnamed4@0\0Unnamed5@0\0"
+    "Unnamed6@0\0Unnamed7@0\0Unnamed8@0\0Unnamed9@0\0Unnamed10@0\0Unnamed11@0\0Unnamed12@0\0"
+    "GetTupleMemberOffsets@24b12f4145a61677\0Unnamed14@0\0Unnamed15@0\0Unnamed16@0\0Unnamed17@0\0"
+    "Unnamed18@0\0Unnamed19@0\0Unnamed20@0\0Unnamed21@0\0Unnamed22@0\0Unnamed23@0\0Unnamed24@0\0"
+    "Unnamed25@0\0Unnamed26@0\0Unnamed27@0\0Unnamed28@0\0Unnamed29@0\0Unnamed30@0\0Unnamed31@0\0"
+    "Unnamed32@0\0Unnamed33@0\0Unnamed34@0\0Unnamed35@0\0PrivateIsBaseOfOrSame@a9fca32001dc6064\0"
+    "PrivateHandleUnreferencedType@0\0Unnamed38@0\0Unnamed39@0\0Unnamed40@0\0";
+const uint8_t DataTypeLibInterface::RESULT_KINDS[DataTypeLibInterface::METHOD_COUNT] = {0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0};
 
 void* DebugHardwareBreakpointInterface::methods[DebugHardwareBreakpointInterface::METHOD_COUNT];
 void* DebugHardwareBreakpointInterface::hostWord;
@@ -828,6 +829,12 @@ void* InstallCStringInterface(void* hostFunction, void** table) {
   return ForwardInstall<CStringInterface>(hostFunction, table);
 }
 
+void* InstallDataTypeLibInterface(void* hostFunction, void** table) {
+  table[1] = reinterpret_cast<void*>(&SlotSilentStub<DataTypeLibInterface, 1, Result<void*>, const void*>);
+  table[13] = reinterpret_cast<void*>(&SlotSilentStub<DataTypeLibInterface, 13, Result<ArrayMem>, const void*>);
+  return ForwardInstall<DataTypeLibInterface>(hostFunction, table);
+}
+
 void* InstallDllInterface(void* hostFunction, void** table) {
   table[6] = reinterpret_cast<void*>(&SilentStub<DllInterface, 6, Result<void>, void*>);
   table[7] = reinterpret_cast<void*>(&ReleaseStub<DllInterface, 7, Result<void>, void*>);
@@ -903,7 +910,7 @@ void* InstallSystemInterface(void* hostFunction, void** table) {
     DataDictionaryIteratorInterface::METHOD_COUNT, &ForwardInstall<DataDictionaryIteratorInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDataTypeLibInterface = DeclareStaticInterface(
     &DataTypeLibInterface::record, DataTypeLibInterface::ID, DataTypeLibInterface::methods, &DataTypeLibInterface::hostWord, DataTypeLibInterface::METHOD_NAMES,
-    DataTypeLibInterface::METHOD_COUNT, &ForwardInstall<DataTypeLibInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
+    DataTypeLibInterface::METHOD_COUNT, &InstallDataTypeLibInterface, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDebugHardwareBreakpointInterface = DeclareStaticInterface(
     &DebugHardwareBreakpointInterface::record, DebugHardwareBreakpointInterface::ID, DebugHardwareBreakpointInterface::methods, &DebugHardwareBreakpointInterface::hostWord, DebugHardwareBreakpointInterface::METHOD_NAMES,
     DebugHardwareBreakpointInterface::METHOD_COUNT, &ForwardInstall<DebugHardwareBreakpointInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);

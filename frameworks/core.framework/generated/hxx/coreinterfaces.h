@@ -229,13 +229,14 @@ struct DataTypeLibInterface {
   static constexpr const char* ID = "net.zarnu.interface.datatypelib";
   static constexpr int64_t METHOD_COUNT = 41;
   enum class SLOT : int32_t {
-    Unnamed0 = 0, Unnamed1 = 1, Unnamed2 = 2, Unnamed3 = 3, Unnamed4 = 4, Unnamed5 = 5, Unnamed6 = 6,
-    Unnamed7 = 7, Unnamed8 = 8, Unnamed9 = 9, Unnamed10 = 10, Unnamed11 = 11, Unnamed12 = 12, Unnamed13 = 13,
-    Unnamed14 = 14, Unnamed15 = 15, Unnamed16 = 16, Unnamed17 = 17, Unnamed18 = 18, Unnamed19 = 19,
-    Unnamed20 = 20, Unnamed21 = 21, Unnamed22 = 22, Unnamed23 = 23, Unnamed24 = 24, Unnamed25 = 25,
-    Unnamed26 = 26, Unnamed27 = 27, Unnamed28 = 28, Unnamed29 = 29, Unnamed30 = 30, Unnamed31 = 31,
-    Unnamed32 = 32, Unnamed33 = 33, Unnamed34 = 34, Unnamed35 = 35, Unnamed36 = 36,
-    PrivateHandleUnreferencedType = 37, Unnamed38 = 38, Unnamed39 = 39, Unnamed40 = 40,
+    Unnamed0 = 0, GetDataType = 1, Unnamed2 = 2, Unnamed3 = 3, Unnamed4 = 4, Unnamed5 = 5, Unnamed6 = 6,
+    Unnamed7 = 7, Unnamed8 = 8, Unnamed9 = 9, Unnamed10 = 10, Unnamed11 = 11, Unnamed12 = 12,
+    GetTupleMemberOffsets = 13, Unnamed14 = 14, Unnamed15 = 15, Unnamed16 = 16, Unnamed17 = 17,
+    Unnamed18 = 18, Unnamed19 = 19, Unnamed20 = 20, Unnamed21 = 21, Unnamed22 = 22, Unnamed23 = 23,
+    Unnamed24 = 24, Unnamed25 = 25, Unnamed26 = 26, Unnamed27 = 27, Unnamed28 = 28, Unnamed29 = 29,
+    Unnamed30 = 30, Unnamed31 = 31, Unnamed32 = 32, Unnamed33 = 33, Unnamed34 = 34, Unnamed35 = 35,
+    PrivateIsBaseOfOrSame = 36, PrivateHandleUnreferencedType = 37, Unnamed38 = 38, Unnamed39 = 39,
+    Unnamed40 = 40,
   };
   static void* methods[METHOD_COUNT];
   static void* hostWord;

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "zarnu/datatype.h"
 #include "zarnu/errorbase.h"
 #include "zarnu/memory.h"
 
@@ -54,25 +55,32 @@ struct Callbacks {
     *slot = ResultFailure<void*>(RaiseError(RESULTBASE_OUT_OF_MEMORY, ERROR_TYPE::OUT_OF_MEMORY));
     return slot;
   }
-  // The registered element types belong to the data-type registry; without it there is none.
-  static const void* GetElementType(Self) { return nullptr; }
+  static const void* GetElementType(Self) {
+    return GetDataType(sizeof(T) == 1 ? g_dataTypeChar.registration : g_dataTypeUtf32Char.registration);
+  }
   static String* ToText(Self self, String* slot, const FormatStatement* formatStatement) {
     *slot = ToString(&Of(self), formatStatement);
     return slot;
   }
+  // The other array may be of another kind: it is read only through its own callbacks.
   static bool IsEqual(Self self, Self other) {
     if (other == nullptr || other->callbacks == nullptr) return false;
     if (other->callbacks != self->callbacks) {
-      const void* type = GetElementType(self);
-      if (type == nullptr || other->callbacks->getElementType == nullptr ||
-          other->callbacks->getElementType(other) != type)
+      const auto* type = static_cast<const DataTypeObject*>(GetElementType(self));
+      const auto* otherType =
+          other->callbacks->getElementType != nullptr
+              ? static_cast<const DataTypeObject*>(other->callbacks->getElementType(other))
+              : nullptr;
+      if (type == nullptr || otherType == nullptr || type->size != otherType->size ||
+          !IsSameType(type, otherType))
         return false;
+      if (other->callbacks->getData == nullptr) return false;
     }
-    const ARRAY& a = Of(self);
-    const ARRAY& b = Of(other);
-    return a.GetCount() == b.GetCount() &&
-           (a.GetCount() == 0 ||
-            memcmp(a.GetFirst(), b.GetFirst(), static_cast<size_t>(a.GetCount()) * sizeof(T)) == 0);
+    const ArrayData mine = GetData(self);
+    const ArrayData theirs = other->callbacks->getData(other);
+    return mine.count == theirs.count &&
+           (mine.count == 0 ||
+            memcmp(mine.data, theirs.data, static_cast<size_t>(mine.count) * sizeof(T)) == 0);
   }
   static uint64_t GetHashCode(Self self) {
     return ArrayContentHash(Of(self).GetFirst(), Of(self).GetCount());

@@ -18,21 +18,18 @@
 
 namespace zarnu {
 
-enum class COLLECTION_RESIZE_FLAGS : uint32_t {
-  NONE = 0,
-  ON_SHRINK_KEEP_CAPACITY = 0,
-  ON_SHRINK_FIT_TO_SIZE = 0x1,
-  ON_GROW_RESERVE_CAPACITY = 0,
-  ON_GROW_FIT_TO_SIZE = 0x2,
-  ON_GROW_UNINITIALIZED = 0x4,
-  FIT_TO_SIZE = 0x3,
-  DEFAULT = 0x2,
-  POD_UNINITIALIZED = 0x6,
-};
+#define ZARNU_COLLECTION_RESIZE_FLAGS_MEMBERS(X) \
+  X(NONE, 0)                                     \
+  X(ON_SHRINK_KEEP_CAPACITY, 0)                  \
+  X(ON_SHRINK_FIT_TO_SIZE, 0x1)                  \
+  X(ON_GROW_RESERVE_CAPACITY, 0)                 \
+  X(ON_GROW_FIT_TO_SIZE, 0x2)                    \
+  X(ON_GROW_UNINITIALIZED, 0x4)                  \
+  X(FIT_TO_SIZE, 0x3)                            \
+  X(DEFAULT, 0x2)                                \
+  X(POD_UNINITIALIZED, 0x6)
+ZARNU_ENUM(COLLECTION_RESIZE_FLAGS, uint32_t, FLAG_SET, ZARNU_COLLECTION_RESIZE_FLAGS_MEMBERS)
 
-constexpr COLLECTION_RESIZE_FLAGS operator|(COLLECTION_RESIZE_FLAGS a, COLLECTION_RESIZE_FLAGS b) {
-  return static_cast<COLLECTION_RESIZE_FLAGS>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
 constexpr bool HasFlag(COLLECTION_RESIZE_FLAGS set, COLLECTION_RESIZE_FLAGS flag) {
   return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) != 0;
 }

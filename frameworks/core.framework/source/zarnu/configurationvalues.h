@@ -10,22 +10,28 @@
 
 namespace zarnu {
 
-enum class CONFIGURATION_CATEGORY : int32_t {
-  REGULAR = 0,
-  DEVELOPMENT = 1,
-  MODULE = 2,
-  EXTENSION = 3,
-  IMPLEMENTATION = 4,
-  NONE = 5,
-};
+#define ZARNU_CONFIGURATION_CATEGORY_MEMBERS(X) \
+  X(REGULAR, 0)                                 \
+  X(DEVELOPMENT, 1)                             \
+  X(MODULE, 2)                                  \
+  X(EXTENSION, 3)                               \
+  X(IMPLEMENTATION, 4)                          \
+  X(NONE, 5)
+ZARNU_ENUM(CONFIGURATION_CATEGORY, int32_t, PLAIN, ZARNU_CONFIGURATION_CATEGORY_MEMBERS)
 
-enum class CONFIGURATIONENTRY_ORIGIN : int32_t {
-  APPLICATION = 0,
-  CONFIGURATION = 1,
-  ENVIRONMENT = 2,
-  COMMANDLINE = 3
-};
-enum class CONFIGURATIONENTRY_STATE : int32_t { UNUSED = 0, INVALIDARGUMENT = 1, USED = 2, OUTOFRANGE = 3 };
+#define ZARNU_CONFIGURATIONENTRY_ORIGIN_MEMBERS(X) \
+  X(APPLICATION, 0)                                \
+  X(CONFIGURATION, 1)                              \
+  X(ENVIRONMENT, 2)                                \
+  X(COMMANDLINE, 3)
+ZARNU_ENUM(CONFIGURATIONENTRY_ORIGIN, int32_t, PLAIN, ZARNU_CONFIGURATIONENTRY_ORIGIN_MEMBERS)
+
+#define ZARNU_CONFIGURATIONENTRY_STATE_MEMBERS(X) \
+  X(UNUSED, 0)                                    \
+  X(INVALIDARGUMENT, 1)                           \
+  X(USED, 2)                                      \
+  X(OUTOFRANGE, 3)
+ZARNU_ENUM(CONFIGURATIONENTRY_STATE, int32_t, PLAIN, ZARNU_CONFIGURATIONENTRY_STATE_MEMBERS)
 
 // The variable's kind: a byte, a signed 64-bit integer, a 64-bit float, or a String (two forms).
 enum : int32_t {
@@ -35,6 +41,10 @@ enum : int32_t {
   CONFIGURATION_TYPE_STRING = 3,
   CONFIGURATION_TYPE_STRING_OTHER = 4,
 };
+
+// The initialisation target "configuration": a unit that reads the values names it in its use list.
+struct DependencyRecord;
+extern DependencyRecord g_configurationDependency;
 
 // Handed to the host as it stands.
 struct ConfigurationEntry {

@@ -1,6 +1,7 @@
 #include "zarnu/cpufeatures.h"
 
 #include "zarnu/baseref.h"
+#include "zarnu/datatypebase.h"
 #include "zarnu/interfaces.h"
 #include "zarnu/internedid.h"
 #include "zarnu/object.h"
@@ -44,27 +45,13 @@ constinit InternedIdRequest g_keyRequests[FEATURE_COUNT] = {};
 }();
 
 using GetMachineInfoFn = Result<void*>* (*)(Result<void*>* slot);
-using GetDataFn = Result<MachineInfoData>* (*)(Result<MachineInfoData>* slot, const void* dictionary,
-                                               const Id* key);
+using GetDataFn = Result<Data>* (*)(Result<Data>* slot, const void* dictionary, const Id* key);
 using FreeFn = void (*)(void* object);
-using ReleaseTypeFn = void (*)(void* type);
 
-// Positions of the type object that a typed read looks at.
-constexpr size_t TYPE_SIZE = 16;
-
-// A bool is the one-byte value kept in the storage word. Until the data-type registry lands, the type is
-// recognised by its size: a value of any wider type reads as false.
-bool ReadBool(const MachineInfoData& data) {
-  if (data.type == nullptr) return false;
-  int64_t size;
-  __builtin_memcpy(&size, static_cast<const char*>(data.type) + TYPE_SIZE, sizeof(size));
-  return size == 1 && (data.storage & 0xFF) != 0;
-}
-
-void ReleaseType(void* type) {
-  if (const auto release = Method<ReleaseTypeFn>(DataTypeLibInterface::methods,
-                                                 DataTypeLibInterface::SLOT::PrivateHandleUnreferencedType))
-    release(type);
+// A value of the registered type "bool" reads as itself; any other value as false.
+bool ReadBool(const Data& data) {
+  const Result<const void*> read = TypedRead(data, g_dataTypeBool.registration);
+  return read.Success() && *static_cast<const bool*>(read.value);
 }
 
 void ReleaseDictionary(void* dictionary) {
@@ -91,10 +78,10 @@ Result<void> InitCpuFeatures() {
       Method<GetDataFn>(DataDictionaryInterface::methods, DataDictionaryInterface::SLOT::GetData);
   if (source != nullptr && getData != nullptr) {
     for (const Feature& feature : FEATURES) {
-      Result<MachineInfoData> value{nullptr, {nullptr, 0}};
+      // The value's destructor gives back what the answer holds.
+      Result<Data> value{nullptr, {}};
       getData(&value, source, &feature.key->Get());
       g_cpuFeatures.*feature.flag = value.Success() && ReadBool(value.value);
-      if (value.value.type != nullptr) ReleaseReference(value.value.type, &ReleaseType);
     }
   }
   if (dictionary != nullptr) ReleaseReference(dictionary, &ReleaseDictionary);

@@ -27,16 +27,12 @@ static_assert(sizeof(CpuFeatureFlags) == 10);
 
 extern CpuFeatureFlags g_cpuFeatures;
 
-// A value of the machine information: its data type and one storage word.
-struct MachineInfoData {
-  const void* type;
-  uint64_t storage;
-};
-static_assert(offsetof(MachineInfoData, storage) == 8);
-static_assert(sizeof(MachineInfoData) == 16);
+// The initialisation target "cpuidinit": a unit that reads the flags names it in its use list.
+struct DependencyRecord;
+extern DependencyRecord g_cpuidDependency;
 
-// Init function of the cpuid unit: each flag is true only when the machine information holds a bool
-// true under its key. Always succeeds.
+// Init function of the cpuid unit: each flag is true only when the machine information holds a value of
+// the registered type "bool" that is true under its key. Always succeeds.
 Result<void> InitCpuFeatures();
 
 }  // namespace zarnu

@@ -1,15 +1,19 @@
 // Processor features, read from the host's machine information when the module is initialised.
 #include "zarnu/cpufeatures.h"
+#include "zarnu/interfaces.h"
 #include "zarnu/object.h"
 
 // Named after this file when its initialisation target is added.
 ZARNU_TRANSLATION_UNIT(zarnu::g_coreFrameworkModule, "??", 0)
+ZARNU_USES(&zarnu::ApplicationInterface::record.header, &zarnu::DataDictionaryInterface::record.header,
+           &zarnu::DataTypeLibInterface::record.header)
 
 namespace zarnu {
 
+constinit DependencyRecord g_cpuidDependency{};
+
 namespace {
 
-constinit DependencyRecord g_cpuidDependency{};
 constinit InitializationRecord g_cpuidInitialization{};
 
 [[maybe_unused]] const bool g_cpuidRegistered = [] {

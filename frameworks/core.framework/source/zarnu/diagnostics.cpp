@@ -11,7 +11,7 @@
 
 namespace zarnu {
 
-OUTPUT g_outputMask = OUTPUT::NONE;
+OUTPUT g_outputMask = OUTPUT{};
 bool g_outputInitialised = false;
 bool g_debuggerAttached = platform::IsDebuggerAttached();
 

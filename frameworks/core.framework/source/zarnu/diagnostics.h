@@ -5,28 +5,22 @@
 // process.
 #include <cstdint>
 
+#include "zarnu/enumnames.h"
 #include "zarnu/sourcelocation.h"
 
 namespace zarnu {
 
 // The low three bits are the output type; a report may carry more than one.
-enum class OUTPUT : uint32_t {
-  NONE = 0,
-  DIAGNOSTIC = 1,
-  WARNING = 2,
-  CRITICAL = 4,
-  NOLINEBREAK = 0x20000000,
-  HEADER = 0x40000000,
-};
+#define ZARNU_OUTPUT_MEMBERS(X) \
+  X(DIAGNOSTIC, 1)              \
+  X(WARNING, 2)                 \
+  X(CRITICAL, 4)                \
+  X(NOLINEBREAK, 0x20000000)    \
+  X(HEADER, 0x40000000)
+ZARNU_ENUM(OUTPUT, uint32_t, FLAG_SET, ZARNU_OUTPUT_MEMBERS)
 
-constexpr OUTPUT operator|(OUTPUT a, OUTPUT b) {
-  return static_cast<OUTPUT>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
-constexpr OUTPUT operator&(OUTPUT a, OUTPUT b) {
-  return static_cast<OUTPUT>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
-}
 constexpr bool HasAny(OUTPUT set, OUTPUT bits) {
-  return (set & bits) != OUTPUT::NONE;
+  return !!(set & bits);
 }
 
 inline constexpr OUTPUT OUTPUT_TYPES = OUTPUT::DIAGNOSTIC | OUTPUT::WARNING | OUTPUT::CRITICAL;

@@ -2,10 +2,19 @@
 
 #include "zarnu/arraycallbacks.h"
 #include "zarnu/basearray.h"
+#include "zarnu/configurationvalues.h"
 #include "zarnu/errorbase.h"
 #include "zarnu/interfaces.h"
 
 ZARNU_TRANSLATION_UNIT(zarnu::g_coreFrameworkModule, __FILE__, 0)
+ZARNU_USES(&zarnu::StringInterface::record.header, &zarnu::LoggerInterface::record.header)
+
+namespace {
+// Whether a report may stop in the debugger is a configuration value.
+constinit zarnu::UseNode g_configurationUse{};
+[[maybe_unused]] const zarnu::UseNode* const g_configurationUsed = zarnu::AddNamedUse(
+    &g_configurationUse, ".configuration", &g_unit, &zarnu::g_configurationDependency.header);
+}  // namespace
 
 namespace zarnu {
 

@@ -18,20 +18,20 @@ void DiagnosticOutputFormatted(OUTPUT flags, StringHolder* holder, int64_t line,
 // Prints the error's text as a critical line, then DebugStop. A null error prints an empty text.
 void ReportUnhandledError(const ErrorObject* error);
 
-enum class TARGETAUDIENCE : int32_t {
-  DEBUGGER = 2,
-  DEVELOPERS = 4,
-  USERS = 8,
-  ALL = 14,
-};
+#define ZARNU_TARGETAUDIENCE_MEMBERS(X) \
+  X(DEBUGGER, 2)                        \
+  X(DEVELOPERS, 4)                      \
+  X(USERS, 8)                           \
+  X(ALL, 14)
+ZARNU_ENUM(TARGETAUDIENCE, int32_t, FLAG_SET, ZARNU_TARGETAUDIENCE_MEMBERS)
 
-enum class WRITEMETA : int32_t {
-  DEFAULT = 1,
-  WARNING = 2,
-  CRITICAL = 4,
-  NONEWLINE = 8,
-  UI_SYNC_DRAW = 4096,
-};
+#define ZARNU_WRITEMETA_MEMBERS(X) \
+  X(DEFAULT, 1)                    \
+  X(WARNING, 2)                    \
+  X(CRITICAL, 4)                   \
+  X(NONEWLINE, 8)                  \
+  X(UI_SYNC_DRAW, 4096)
+ZARNU_ENUM(WRITEMETA, int32_t, FLAG_SET, ZARNU_WRITEMETA_MEMBERS)
 
 // Writes through the core's default logger; without one nothing is written and the null-return error
 // is the answer.

@@ -4,6 +4,7 @@
 // before or without the host use shared null-return errors, which need no allocation.
 #include <cstdint>
 
+#include "zarnu/enumnames.h"
 #include "zarnu/sourcelocation.h"
 #include "zarnu/utilities/resultbase.h"
 
@@ -14,25 +15,26 @@ class TextReference;
 struct StringTag;
 
 // The standard error kinds; any other value raises UNKNOWN.
-enum class ERROR_TYPE : int32_t {
-  OUT_OF_MEMORY = 0,
-  NULLPTR = 1,
-  ILLEGAL_ARGUMENT = 2,
-  ILLEGAL_STATE = 3,
-  NOT_IMPLEMENTED = 4,
-  UNRESOLVED = 5,
-  UNKNOWN = 6,
-};
+#define ZARNU_ERROR_TYPE_MEMBERS(X) \
+  X(OUT_OF_MEMORY, 0)               \
+  X(NULLPTR, 1)                     \
+  X(ILLEGAL_ARGUMENT, 2)            \
+  X(ILLEGAL_STATE, 3)               \
+  X(NOT_IMPLEMENTED, 4)             \
+  X(UNRESOLVED, 5)                  \
+  X(UNKNOWN, 6)
+ZARNU_ENUM(ERROR_TYPE, int32_t, PLAIN, ZARNU_ERROR_TYPE_MEMBERS)
 
-enum class NULL_RETURN_REASON : int32_t {
-  NULLPTR = 0,
-  MAKE_WRITABLE_FAILED = 1,
-  UNRESOLVED = 2,
-  NULLIMPL = 3,
-};
+#define ZARNU_NULL_RETURN_REASON_MEMBERS(X) \
+  X(NULLPTR, 0)                             \
+  X(MAKE_WRITABLE_FAILED, 1)                \
+  X(UNRESOLVED, 2)                          \
+  X(NULLIMPL, 3)
+ZARNU_ENUM(NULL_RETURN_REASON, int32_t, PLAIN, ZARNU_NULL_RETURN_REASON_MEMBERS)
 
-enum class ERROR_OK : int32_t { VALUE = 1 };
-enum class ERROR_FAILED : int32_t { VALUE = 1 };
+#define ZARNU_SINGLE_VALUE_MEMBERS(X) X(VALUE, 1)
+ZARNU_ENUM(ERROR_OK, int32_t, PLAIN, ZARNU_SINGLE_VALUE_MEMBERS)
+ZARNU_ENUM(ERROR_FAILED, int32_t, PLAIN, ZARNU_SINGLE_VALUE_MEMBERS)
 
 // Creates the standard error of the kind at the location and makes it the thread's current error.
 // Answers the error to put into word 0 of a result, borrowed from the host; null only when the host has
@@ -40,6 +42,11 @@ enum class ERROR_FAILED : int32_t { VALUE = 1 };
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind);
 // The same, the raised error also carrying the message (a String).
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind,
+                        const TextReference<StringTag>& message);
+
+// The same for the error a published prototype other than the standard kinds' gives.
+struct DeclarationRecord;
+ErrorObject* RaiseError(const SourceLocation& location, DeclarationRecord& prototype,
                         const TextReference<StringTag>& message);
 
 // The reference cell of the shared error for the reason; never null, but the cell reads null when the

@@ -193,6 +193,22 @@ UseNode* AddUse(UseNode* node, EntityBase* target, TranslationUnitRecord* unit, 
   return node;
 }
 
+void AddUses(UseNode* nodes, EntityBase* const* targets, int64_t count, TranslationUnitRecord* unit) {
+  for (int64_t i = 0; i < count; ++i) AddUse(&nodes[i], targets[i], unit, nullptr, 0);
+}
+
+NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const char* id, void* buffer,
+                                         NvMTableFiller filler, TranslationUnitRecord* owner) {
+  if (!ConstructEntity(&record->header, EntityBase::INTERFACE_NVMTABLE, LiteralId(id), owner,
+                       EntityBase::CONSTRUCTED))
+    return record;
+  record->reserved56 = 0;
+  record->reserved64 = 0;
+  record->buffer = buffer;
+  record->filler = filler;
+  return record;
+}
+
 UseNode* AddNamedUse(UseNode* node, const char* dependencyName, TranslationUnitRecord* unit,
                      EntityBase* target) {
   node->namedTarget = target;

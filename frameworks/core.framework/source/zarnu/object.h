@@ -7,70 +7,72 @@
 
 #include "zarnu/compiler.h"
 #include "zarnu/constantids.h"
+#include "zarnu/enumnames.h"
 #include "zarnu/utilities/apibaseid.h"
 #include "zarnu/utilities/resultbase.h"
 
 namespace zarnu {
 
-struct EntityBase {
-  enum TYPE : int32_t {
-    INVALID_0 = 0,
-    INTERFACE = 1,
-    INTERFACE_NVMTABLE = 2,
-    NONVIRTUAL_INTERFACE = 3,
-    DECLARATION = 4,
-    COMPONENT = 5,
-    CLASS = 6,
-    TRANSLATION_UNIT = 7,
-    MODULE = 8,
-    INITIALIZATION = 9,
-    DEPENDENCY = 10,
-    REGISTRY = 11,
-    REGISTRY_MODULE = 12,
-    GLOBAL = 13,
-    COUNT = 14,
-  };
+// Record kinds and flags, as the core runtime prints them.
+#define ZARNU_ENTITY_TYPE_MEMBERS(X) \
+  X(INVALID_0, 0)                    \
+  X(INTERFACE, 1)                    \
+  X(INTERFACE_NVMTABLE, 2)           \
+  X(NONVIRTUAL_INTERFACE, 3)         \
+  X(DECLARATION, 4)                  \
+  X(COMPONENT, 5)                    \
+  X(CLASS, 6)                        \
+  X(TRANSLATION_UNIT, 7)             \
+  X(MODULE, 8)                       \
+  X(INITIALIZATION, 9)               \
+  X(DEPENDENCY, 10)                  \
+  X(REGISTRY, 11)                    \
+  X(REGISTRY_MODULE, 12)             \
+  X(GLOBAL, 13)                      \
+  X(COUNT, 14)
+#define ZARNU_ENTITY_FLAGS_MEMBERS(X)           \
+  X(NONE, 0)                                    \
+  X(CONSTRUCTED, 0x1)                           \
+  X(DISABLED, 0x2)                              \
+  X(INITIALIZED, 0x4)                           \
+  X(INITIALIZING, 0x8)                          \
+  X(INITIALIZATION_FAILED, 0x10)                \
+  X(NULL_AS_DEFAULT, 0x20)                      \
+  X(USED, 0x40)                                 \
+  X(HIDDEN, 0x80)                               \
+  X(REGISTRATION_UNIT, 0x100)                   \
+  X(DEFINITION, 0x200)                          \
+  X(SINGLE_BASE, 0x400)                         \
+  X(EXPLICIT, 0x800)                            \
+  X(FRAMEWORK, 0x1000)                          \
+  X(CORE, 0x2000)                               \
+  X(PROXY, 0x4000)                              \
+  X(CLASS_PROXY, 0x8000)                        \
+  X(FINAL, 0x10000)                             \
+  X(SINGLE_IMPLEMENTATION, 0x20000)             \
+  X(MAIN_DEFINITION, 0x40000)                   \
+  X(CALLABLE, 0x80000)                          \
+  X(IMPLEMENTABLE, 0x100000)                    \
+  X(ADAPTER, 0x200000)                          \
+  X(SYNTHETIC, 0x400000)                        \
+  X(LIVE, 0x800000)                             \
+  X(EXPECT_FAILURE, 0x1000000)                  \
+  X(FRAMEWORK_REGISTRATION, 0x2000000)          \
+  X(AT_REGISTRY_WITH_DEPENDENCIES, 0x4000000)   \
+  X(PUBLIC, 0x8000000)                          \
+  X(REFERENCE_NONE, 0x0)                        \
+  X(REFERENCE_POINTER, 0x10000000)              \
+  X(REFERENCE_CONST_POINTER, 0x20000000)        \
+  X(REFERENCE_NORMAL, 0x30000000)               \
+  X(REFERENCE_CONST, 0x40000000)                \
+  X(REFERENCE_COPY_ON_WRITE, 0x50000000)        \
+  X(REFERENCE_ALWAYS_COPY_ON_WRITE, 0x60000000) \
+  X(REFERENCE_MASK, 0xF0000000)                 \
+  X(ON_CONSTRUCTION_MASK, 0xFF67FFA1)
 
-  enum FLAGS : uint32_t {
-    NONE = 0,
-    CONSTRUCTED = 0x1,
-    DISABLED = 0x2,
-    INITIALIZED = 0x4,
-    INITIALIZING = 0x8,
-    INITIALIZATION_FAILED = 0x10,
-    NULL_AS_DEFAULT = 0x20,
-    USED = 0x40,
-    HIDDEN = 0x80,
-    REGISTRATION_UNIT = 0x100,
-    DEFINITION = 0x200,
-    SINGLE_BASE = 0x400,
-    EXPLICIT = 0x800,
-    FRAMEWORK = 0x1000,
-    CORE = 0x2000,
-    PROXY = 0x4000,
-    CLASS_PROXY = 0x8000,
-    FINAL = 0x10000,
-    SINGLE_IMPLEMENTATION = 0x20000,
-    MAIN_DEFINITION = 0x40000,
-    CALLABLE = 0x80000,
-    IMPLEMENTABLE = 0x100000,
-    ADAPTER = 0x200000,
-    SYNTHETIC = 0x400000,
-    LIVE = 0x800000,
-    EXPECT_FAILURE = 0x1000000,
-    FRAMEWORK_REGISTRATION = 0x2000000,
-    AT_REGISTRY_WITH_DEPENDENCIES = 0x4000000,
-    PUBLIC = 0x8000000,
-    REFERENCE_NONE = 0x0,
-    REFERENCE_POINTER = 0x10000000,
-    REFERENCE_CONST_POINTER = 0x20000000,
-    REFERENCE_NORMAL = 0x30000000,
-    REFERENCE_CONST = 0x40000000,
-    REFERENCE_COPY_ON_WRITE = 0x50000000,
-    REFERENCE_ALWAYS_COPY_ON_WRITE = 0x60000000,
-    REFERENCE_MASK = 0xF0000000,
-    ON_CONSTRUCTION_MASK = 0xFF67FFA1,
-  };
+struct EntityBase {
+  enum TYPE : int32_t { ZARNU_ENUM_MEMBERS(ZARNU_ENTITY_TYPE_MEMBERS) };
+  enum FLAGS : uint32_t { ZARNU_ENUM_MEMBERS(ZARNU_ENTITY_FLAGS_MEMBERS) };
   // States only the host sets; a constructor refuses them unless CLASS_PROXY is given.
   static constexpr uint32_t HOST_ONLY_FLAGS = ~static_cast<uint32_t>(ON_CONSTRUCTION_MASK);
 
@@ -91,6 +93,9 @@ static_assert(offsetof(EntityBase, flags) == 40);
 static_assert(offsetof(EntityBase, next) == 48);
 static_assert(sizeof(EntityBase) == 56);
 static_assert(EntityBase::HOST_ONLY_FLAGS == 0x98005E);
+
+ZARNU_ENUM_NAMES(EntityBase::TYPE, "EntityBase::TYPE", PLAIN, ZARNU_ENTITY_TYPE_MEMBERS)
+ZARNU_ENUM_NAMES(EntityBase::FLAGS, "EntityBase::FLAGS", FLAG_SET, ZARNU_ENTITY_FLAGS_MEMBERS)
 
 struct ModuleRecord;
 struct ZarnuRoot;
@@ -210,6 +215,21 @@ static_assert(offsetof(DeclarationRecord, handle) == 64);
 static_assert(offsetof(DeclarationRecord, cell) == 72);
 static_assert(sizeof(DeclarationRecord) == 80);
 
+// INTERFACE_NVMTABLE: a buffer the host fills, through the filler, with a class's method blocks of a
+// fixed list of interfaces, 16 bytes per method.
+using NvMTableFiller = bool (*)(void* buffer, const void* classTable);
+
+struct NvMTableRecord {
+  EntityBase header;
+  uint64_t reserved56;
+  uint64_t reserved64;
+  void* buffer;
+  NvMTableFiller filler;
+};
+static_assert(offsetof(NvMTableRecord, buffer) == 72);
+static_assert(offsetof(NvMTableRecord, filler) == 80);
+static_assert(sizeof(NvMTableRecord) == 88);
+
 // An initialisation step the host runs once before the first entry call (init) and after the last (free).
 using InitFunction = Result<void> (*)();
 using FreeFunction = void (*)();
@@ -262,8 +282,19 @@ static_assert(offsetof(InternedIdRequest, text) == 8);
 static_assert(offsetof(InternedIdRequest, next) == 16);
 static_assert(sizeof(InternedIdRequest) == 24);
 
-// A data type the host fills on demand through the getter; the node releases it at exit.
-using DataTypeGetter = void* (*)(void* result, void* output, void* first, void* second);
+struct DataTypeObject;
+
+// A getter's answer: the error (null on success) and the type, with one reference for the cache.
+struct DataTypeResult {
+  ErrorObject* error;
+  const DataTypeObject* type;
+};
+static_assert(offsetof(DataTypeResult, type) == 8);
+static_assert(sizeof(DataTypeResult) == 16);
+
+// A data type computed on demand through the getter (zarnu/datatype); the node releases it at exit. The
+// getter gets the output and the two arguments its caller passes through.
+using DataTypeGetter = DataTypeResult* (*)(DataTypeResult* result, void* output, void* first, void* second);
 
 struct DataTypeRegistration {
   void* dataType;
@@ -301,6 +332,8 @@ InitializationRecord* AddInitialization(InitializationRecord* record, const char
                                         FreeFunction free, TranslationUnitRecord* unit);
 DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
                                 const char* file, uint32_t flags);
+NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const char* id, void* buffer,
+                                         NvMTableFiller filler, TranslationUnitRecord* owner);
 UseNode* AddUse(UseNode* node, EntityBase* target, TranslationUnitRecord* unit, const char* header,
                 uint8_t flag);
 UseNode* AddNamedUse(UseNode* node, const char* dependencyName, TranslationUnitRecord* unit,
@@ -324,6 +357,9 @@ bool ConstructEntity(EntityBase* record, int32_t kind, const Id& id, Translation
 // provide reads as the all-zero cell, that is a null reference.
 void* const* GetPublishedObject(DeclarationRecord* record);
 
+// One direct use per entity, pushed on the unit's use list in order.
+void AddUses(UseNode* nodes, EntityBase* const* targets, int64_t count, TranslationUnitRecord* unit);
+
 // The core framework's module; its record lives in the unit that declares it.
 extern ModuleRecord g_coreFrameworkModule;
 
@@ -336,4 +372,16 @@ extern ModuleRecord g_coreFrameworkModule;
   constinit zarnu::TranslationUnitRecord g_unit{};                               \
   [[maybe_unused]] const zarnu::TranslationUnitRecord* const g_unitRegistered =  \
       zarnu::RegisterTranslationUnit(&g_unit, &(moduleRecord), fileName, flags); \
+  }
+
+// Declares the entities (interfaces, published objects, classes) the including unit's code calls, so
+// that the host initialises them before the unit. After ZARNU_TRANSLATION_UNIT.
+#define ZARNU_USES(...)                                                                               \
+  namespace {                                                                                         \
+  zarnu::EntityBase* const g_usedEntities[] = {__VA_ARGS__};                                          \
+  constinit zarnu::UseNode g_useNodes[sizeof(g_usedEntities) / sizeof(g_usedEntities[0])] = {};       \
+  [[maybe_unused]] const bool g_usesAdded =                                                           \
+      (zarnu::AddUses(g_useNodes, g_usedEntities, sizeof(g_usedEntities) / sizeof(g_usedEntities[0]), \
+                      &g_unit),                                                                       \
+       true);                                                                                         \
   }

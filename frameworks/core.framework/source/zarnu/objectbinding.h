@@ -14,15 +14,15 @@
 namespace zarnu {
 
 // NULL_RETURN_TYPE: what a method answers, one byte per slot handed to the host by the installer.
-enum class NULL_RETURN_TYPE : uint8_t {
-  VOID_ZERO = 0,
-  VOID_ZERO_FREE_FUNCTION = 1,
-  INTEGRAL_ZERO = 2,
-  FLOAT_ZERO = 3,
-  DOUBLE_ZERO = 4,
-  POINTER_TO_ZERO = 5,
-  OTHER = 6,
-};
+#define ZARNU_NULL_RETURN_TYPE_MEMBERS(X) \
+  X(VOID_ZERO, 0)                         \
+  X(VOID_ZERO_FREE_FUNCTION, 1)           \
+  X(INTEGRAL_ZERO, 2)                     \
+  X(FLOAT_ZERO, 3)                        \
+  X(DOUBLE_ZERO, 4)                       \
+  X(POINTER_TO_ZERO, 5)                   \
+  X(OTHER, 6)
+ZARNU_ENUM(NULL_RETURN_TYPE, uint8_t, PLAIN, ZARNU_NULL_RETURN_TYPE_MEMBERS)
 
 // The host function an installer ends with: (record, table, kinds, method count) -> its answer.
 using HostInstallFunction = void* (*)(NonVirtualInterfaceRecord* record, void** table, const uint8_t* kinds,

@@ -1,5 +1,6 @@
-// Records of the objects the host publishes for the core framework: the error prototypes and the
-// registries. The host fills their reference cells, on demand through its initialiser.
+// Records of the objects the host publishes for the core framework: the error prototypes, the
+// registries and the data types of the core enumerations the host prints by name. The host fills their
+// reference cells, on demand through its initialiser.
 #include "zarnu/errordeclarations.h"
 #include "zarnu/registries.h"
 
@@ -59,6 +60,31 @@ constinit DeclarationRecord g_registryUnits{};
 constinit DeclarationRecord g_registryWriteArchiveClasses{};
 
 namespace {
+
+// The enumeration data types: the record of each is read by the host only.
+constexpr const char* ENUM_DATA_TYPES[] = {
+    "net.zarnu.datatype.enum.iobrowseflags",
+    "net.zarnu.datatype.enum.subsystem",
+    "net.zarnu.datatype.enum.application_urltype",
+    "net.zarnu.datatype.enum.applicationmode",
+    "net.zarnu.datatype.enum.iotimemode",
+    "net.zarnu.datatype.enum.urlcompare",
+    "net.zarnu.datatype.enum.iodetect",
+    "net.zarnu.datatype.enum.openstreamflags",
+    "net.zarnu.datatype.enum.normalizeflags",
+    "net.zarnu.datatype.enum.ioattributes",
+    "net.zarnu.datatype.enum.ioshowinosflags",
+    "net.zarnu.datatype.enum.writemeta",
+    "net.zarnu.datatype.enum.targetaudience",
+    "net.zarnu.datatype.enum.output",
+    "net.zarnu.datatype.enum.valuekind",
+    "net.zarnu.datatype.enum.compareresult",
+    "net.zarnu.datatype.enum.equality",
+    "net.zarnu.datatype.enum.collection_resize_flags",
+    "net.zarnu.datatype.enum.asset_update_policy",
+};
+constexpr int64_t ENUM_DATA_TYPE_COUNT = sizeof(ENUM_DATA_TYPES) / sizeof(ENUM_DATA_TYPES[0]);
+constinit DeclarationRecord g_enumDataTypes[ENUM_DATA_TYPE_COUNT] = {};
 
 struct Published {
   DeclarationRecord* record;
@@ -125,6 +151,8 @@ constexpr Published PUBLISHED[] = {
 [[maybe_unused]] const bool g_published = [] {
   for (const Published& entry : PUBLISHED)
     DeclareEntity(entry.record, entry.kind, Id::Literal(entry.id), &g_unit, 0);
+  for (int64_t i = 0; i < ENUM_DATA_TYPE_COUNT; ++i)
+    DeclareEntity(&g_enumDataTypes[i], EntityBase::DECLARATION, Id::Literal(ENUM_DATA_TYPES[i]), &g_unit, 0);
   return true;
 }();
 

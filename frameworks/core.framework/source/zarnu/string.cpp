@@ -11,6 +11,8 @@
 #include "zarnu/memory.h"
 
 ZARNU_TRANSLATION_UNIT(zarnu::g_coreFrameworkModule, __FILE__, 0)
+ZARNU_USES(&zarnu::StringInterface::record.header, &zarnu::CStringInterface::record.header,
+           &zarnu::StringConversionInterface::record.header)
 
 namespace zarnu {
 

@@ -93,6 +93,19 @@ class CoreBinding {
   // The class of an object made by NewObject; null for anything else.
   const HostClass* ClassOf(const void* object) const;
 
+  // The class's block of an interface (GetOrCreateMTable): its first method entry, null when the
+  // class does not implement the interface.
+  const void* MethodBlock(const void* classTable, const void* interfaceRecord) const;
+  // After Bind: calls every INTERFACE_NVMTABLE record's filler with a class implementing its interface
+  // and checks what it copied.
+  struct NvMTable {
+    std::string id;
+    int64_t methods = 0;
+    bool filled = false;
+  };
+  void FillNvMTables();
+  const std::vector<NvMTable>& NvMTables() const { return nvmtables_; }
+
   // The initialiser's answer for an interface handle: true when the handle is one of the binding's.
   bool Initialize(void* handle, void** error);
   int64_t InitializeCalls() const { return initializeCalls_; }
@@ -141,6 +154,7 @@ class CoreBinding {
   std::deque<HostClass> classes_;
   std::map<const void*, const HostClass*> classByTable_;
   std::vector<std::string> console_;
+  std::vector<NvMTable> nvmtables_;
   int64_t initializeCalls_ = 0;
 };
 

@@ -58,6 +58,10 @@ class CoreRegistry {
   // After the image is gone or unbound: releases the published objects and forgets every record.
   void Clear();
 
+  // The object published for an id, filled on first use; a placeholder that only tests as non-null
+  // when the host has none.
+  void* Published(const std::string& id);
+
   // The initialiser the host writes into the root record.
   void* Initialize(void* result, void* handle, const void* id);
   // Interned identifiers: the host's side of PrivateGetInternedId and PrivateFreeInternedId.

@@ -7,6 +7,7 @@
 
 #include "mhost/core_binding.h"
 #include "mhost/core_configuration.h"
+#include "mhost/core_datatypes.h"
 #include "mhost/core_errors.h"
 #include "mhost/core_registry.h"
 #include "mhost/core_streams.h"
@@ -38,7 +39,8 @@ class CoreRuntime {
         streams_(session),
         registry_(session, *this),
         binding_(session, *this),
-        configuration_(session) {}
+        configuration_(session),
+        dataTypes_(session) {}
 
   // Walks the root record; false (with the reason) when it cannot be read as a module record.
   bool Read(void* zarnu, std::string* error);
@@ -61,6 +63,7 @@ class CoreRuntime {
   const CoreBinding& Binding() const { return binding_; }
   CoreConfiguration& Configuration() { return configuration_; }
   const CoreConfiguration& Configuration() const { return configuration_; }
+  CoreDataTypes& DataTypes() { return dataTypes_; }
   // A new table of traps, reported under the name; answers its index for CoreTrap.
   int32_t AddTrapTable(const std::string& name);
 
@@ -85,6 +88,7 @@ class CoreRuntime {
   CoreRegistry registry_;
   CoreBinding binding_;
   CoreConfiguration configuration_;
+  CoreDataTypes dataTypes_;
 };
 
 }  // namespace mhost

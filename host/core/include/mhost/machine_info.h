@@ -4,8 +4,9 @@
 //                dictionary, with one more reference for the caller
 //   datadictionary GetData@2eae62019803af60  Result<Data>* (slot, const void* dictionary, const Id* key):
 //                the bool under "net.zarnu.machineinfo.support<feature>" (false for a key it lacks);
-//                Free@0 is never reached: the host keeps a reference of its own. A Data is (type object, storage word); the bool type object
-//                carries its size, 1, at byte 16 and is never released to the host's last reference.
+//                Free@0 is never reached: the host keeps a reference of its own. A Data is (type object,
+//                storage word): the core's "net.zarnu.datatype.bool" with one reference for the caller and
+//                the value in the word.
 #include <vector>
 
 #include "mhost/core_methods.h"

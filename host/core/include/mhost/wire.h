@@ -90,6 +90,19 @@ inline constexpr int32_t BOOL = 0, INT = 1, FLOAT = 2, STRING = 3, STRING_OTHER 
 namespace initialization {
 inline constexpr size_t INIT = 72, FREE = 80;
 }
+// A use of a unit: next, the target by name (twice), the direct target, header, dependency name, flag.
+namespace usenode {
+inline constexpr size_t NEXT = 0, NAMED_TARGET = 8, NAMED_TARGET_AGAIN = 16, DIRECT_TARGET = 24, HEADER = 32,
+                        DEPENDENCY_NAME = 40, FLAG = 48, SIZE = 56;
+}
+// INTERFACE_NVMTABLE: the buffer the host fills and the filler (buffer, class table word) -> bool.
+namespace nvmtable {
+inline constexpr size_t BUFFER = 72, FILLER = 80;
+}
+// A data-type registration: the type the host filled, the next node, the getter.
+namespace datatypenode {
+inline constexpr size_t TYPE = 0, NEXT = 8, GETTER = 16;
+}
 namespace internedrequest {
 inline constexpr size_t VARIABLE = 0, TEXT = 8, NEXT = 16;
 }

@@ -73,8 +73,8 @@ void ReleaseToHost(void* object) {
 }
 
 // With a message, an exclusive copy also gets the message after its location.
-ErrorObject* Raise(const SourceLocation& location, ERROR_TYPE kind, const String* message) {
-  auto* local = static_cast<ErrorObject*>(*GetPublishedObject(PrototypeOf(kind)));
+ErrorObject* Raise(const SourceLocation& location, DeclarationRecord* prototype, const String* message) {
+  auto* local = static_cast<ErrorObject*>(*GetPublishedObject(prototype));
   bool exclusive = true;
   if (local != nullptr) {
     AddReference(local);
@@ -111,11 +111,15 @@ void ReleaseObjectReference(const void* object) {
 }
 
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind) {
-  return Raise(location, kind, nullptr);
+  return Raise(location, PrototypeOf(kind), nullptr);
 }
 
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind, const String& message) {
-  return Raise(location, kind, &message);
+  return Raise(location, PrototypeOf(kind), &message);
+}
+
+ErrorObject* RaiseError(const SourceLocation& location, DeclarationRecord& prototype, const String& message) {
+  return Raise(location, &prototype, &message);
 }
 
 void* const* PrivateGetNullReturnError(NULL_RETURN_REASON reason) {
