@@ -5,23 +5,34 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
             libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format libcpp-httplib-dev pkg-config \
             chromium chromium-driver python3-selenium
+# The Windows build and its run under Wine; the posix flavour of MinGW-w64 has the C++ threads.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps build demo test test-normal test-clang test-sanitize bench format clean
+.PHONY: all deps deps-windows build demo test test-normal test-clang test-sanitize test-windows \
+        test-windows-plugin windows bench format clean
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+# $(1): the packages to install when missing
+define install_missing
+	@missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+deps-windows:
+	$(call install_missing,$(WINDOWS_PACKAGES))
 
 # $(1): build folder, $(2): extra configure arguments
 define configure_and_build
@@ -35,7 +46,13 @@ build: deps
 demo: build
 	./build/bin/morvane-host
 
+# The Windows run of `make test` is the short one: the plug-in tests, the fault sweeps among them.
 test: test-normal test-clang test-sanitize
+	@if $(MAKE) --no-print-directory deps-windows; then \
+	  $(MAKE) --no-print-directory test-windows-plugin; \
+	else \
+	  echo "SKIPPED the Windows run: MinGW-w64 and Wine cannot be installed here ($(WINDOWS_PACKAGES))"; \
+	fi
 
 test-normal: deps
 	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON)
@@ -49,6 +66,18 @@ test-sanitize: deps
 	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# tarrowtool.dll, the stand-in host and the tests, built with MinGW-w64 by the windows preset.
+windows: deps deps-windows
+	cmake --preset windows > /dev/null
+	cmake --build build-windows -j $(JOBS) $(WINDOWS_TARGETS)
+
+test-windows: windows
+	ctest --preset windows -j $(JOBS)
+
+test-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
+test-windows-plugin: windows
+	ctest --preset windows -j $(JOBS) -L plugin
+
 bench: build
 	./build/bin/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
 
@@ -56,4 +85,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-clang build-sanitize
+	rm -rf build build-clang build-sanitize build-windows

@@ -28,9 +28,14 @@ function(morvane_add_plugin name)
   # Linked through the C driver, so that any use of the C++ runtime fails the link.
   set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE C)
   target_link_libraries(${name} PRIVATE Morvane::plugin_options "$<LINK_LIBRARY:WHOLE_ARCHIVE,Morvane::framework>")
-  set(map ${support_dir}/plugin.map)
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:-z,defs")
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+  if(WIN32)
+    # A PE link fails on any unresolved symbol by itself; the .def file names the two exports.
+    target_sources(${name} PRIVATE ${support_dir}/plugin.def)
+  else()
+    set(map ${support_dir}/plugin.map)
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${map}" "LINKER:-z,defs")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+  endif()
 
   if(CMAKE_LIBRARY_OUTPUT_DIRECTORY)
     set(resource_dir ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/res)

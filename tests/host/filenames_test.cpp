@@ -171,7 +171,9 @@ TEST_F(FilenamesTest, StartupDirectoryAndThePluginFile) {
     void* slot = nullptr;
     EXPECT_EQ(Entry<void*(void**)>(GENERAL, 8)(&slot), &slot);
     // The program's own folder: the build's bin, where the module lies too.
-    EXPECT_EQ(std::filesystem::path(FilenameText(slot)), std::filesystem::path(MRV_BINARY_DIR) / "bin");
+    EXPECT_TRUE(
+        std::filesystem::equivalent(FilenameText(slot), std::filesystem::path(MRV_BINARY_DIR) / "bin"))
+        << FilenameText(slot);
     EXPECT_EQ(FilenameText(*static_cast<void**>(host.App().PluginFile())),
               FilenameText(slot) + "/tarrowtool.so");
     Release(slot);

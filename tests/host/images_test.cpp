@@ -34,6 +34,7 @@ class ImagesTest : public testsupport::HostEntryTest {
 };
 
 TEST_F(ImagesTest, ReadsTheGeneratedIcon) {
+  if (!mhost::READS_TIFF) GTEST_SKIP() << mhost::NO_TIFF_READER;
   auto& host = Start();
   const int64_t blocks = host.Memory().LiveBlocks();
   void* bitmap = NewBitmap();
@@ -75,6 +76,8 @@ TEST_F(ImagesTest, EachFailureAnswersItsImageResult) {
     int32_t frame;
     int32_t result;
   };
+  // Without a TIFF reader every file that passes the checks before decoding is of a type it cannot read.
+  auto decoded = [](int32_t result) { return mhost::READS_TIFF ? result : mhost::IMAGE_WRONGTYPE; };
   const Case cases[] = {
       {folder + "/missing.tif", -1, mhost::IMAGE_NOTEXISTING},
       {folder + "/missing/deeper.tif", -1, mhost::IMAGE_NOTEXISTING},
@@ -82,9 +85,9 @@ TEST_F(ImagesTest, EachFailureAnswersItsImageResult) {
       {folder, -1, mhost::IMAGE_FILEERROR},
       {write("text.tif", "mres 1\nnot an image\n"), -1, mhost::IMAGE_WRONGTYPE},
       {write("empty.tif", ""), -1, mhost::IMAGE_WRONGTYPE},
-      {write("truncated.tif", iconBytes.substr(0, 120)), -1, mhost::IMAGE_FILESTRUCTURE},
-      {write("garbled.tif", garbledDirectory), -1, mhost::IMAGE_FILESTRUCTURE},
-      {IconPath(), 1, mhost::IMAGE_PARAM_ERROR},  // the icon has one frame
+      {write("truncated.tif", iconBytes.substr(0, 120)), -1, decoded(mhost::IMAGE_FILESTRUCTURE)},
+      {write("garbled.tif", garbledDirectory), -1, decoded(mhost::IMAGE_FILESTRUCTURE)},
+      {IconPath(), 1, decoded(mhost::IMAGE_PARAM_ERROR)},  // the icon has one frame
       {IconPath(), -2, mhost::IMAGE_PARAM_ERROR},
   };
   void* bitmap = NewBitmap();
@@ -92,12 +95,13 @@ TEST_F(ImagesTest, EachFailureAnswersItsImageResult) {
     EXPECT_EQ(Read(bitmap, c.path, c.frame), c.result) << c.path << " frame " << c.frame;
     EXPECT_EQ(host.App().Bitmaps().Find(bitmap, "test")->width, 0) << "a failure leaves the bitmap as it was";
   }
-  EXPECT_EQ(Read(bitmap, IconPath(), 0), mhost::IMAGE_OK);
+  EXPECT_EQ(Read(bitmap, IconPath(), 0), decoded(mhost::IMAGE_OK));
   FreeBitmap(bitmap);
   std::filesystem::remove_all(folder);
 }
 
 TEST_F(ImagesTest, KeepsPlainDataValues) {
+  if (!mhost::READS_TIFF) GTEST_SKIP() << mhost::NO_TIFF_READER;
   auto& host = Start();
   void* bitmap = NewBitmap();
   auto setData = Entry<bool(void*, int32_t, const void*)>(BITMAPS, 48);

@@ -24,6 +24,7 @@ TEST(Picture, DrawsMarksRingsAndText) {
 }
 
 TEST(Picture, WritesAPngOfItsSize) {
+  if (!mhost::WRITES_PNG) GTEST_SKIP() << mhost::NO_PNG_WRITER;
   const auto path = std::filesystem::temp_directory_path() / "mhost_picture_test.png";
   mhost::Picture picture(17, 9, {1, 2, 3});
   std::string error;
@@ -43,7 +44,8 @@ TEST(Picture, UnwritablePathLeavesNothing) {
   mhost::Picture picture(4, 4, {});
   std::string error;
   EXPECT_FALSE(picture.WritePng("/nonexistent-folder/view.png", &error));
-  EXPECT_EQ(error, "cannot write /nonexistent-folder/view.png");
+  EXPECT_EQ(error, std::string("cannot write /nonexistent-folder/view.png") +
+                       (mhost::WRITES_PNG ? "" : std::string(": ") + mhost::NO_PNG_WRITER));
 }
 
 }  // namespace

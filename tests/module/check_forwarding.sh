@@ -6,9 +6,10 @@ set -euo pipefail
 object="$1"
 status=0
 for function in ProbeForward ProbeForwardVoid ProbeForwardFloat ProbeForwardView ProbeForwardScene; do
-  body=$(objdump -d --no-show-raw-insn "$object" |
+  # A REX.W prefix on the jump (as the Windows x64 unwinder wants on a tail jump) changes nothing.
+  body=$("${OBJDUMP:-objdump}" -d --no-show-raw-insn "$object" |
          awk -v f="<$function>:" '$2 == f {on=1; next} on && /^$/ {exit} on {print}' |
-         sed -E 's/^ *[0-9a-f]+:\s*//' | grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16)' || true)
+         sed -E 's/^ *[0-9a-f]+:\s*//; s/^rex\.W +//' | grep -v -E '^(nop|xchg +%ax,%ax|cs nopw|data16)' || true)
   loads=$(echo "$body" | grep -c -E '^mov ' || true)
   jumps=$(echo "$body" | grep -c -E '^jmp +\*' || true)
   others=$(echo "$body" | grep -v -E '^(mov |jmp +\*)' | grep -c . || true)
@@ -26,7 +27,7 @@ done
 # through the operation's entry.
 module="${2:-}"
 if [ -n "$module" ]; then
-  callbacks=$(objdump -d -C --no-show-raw-insn "$module" |
+  callbacks=$("${OBJDUMP:-objdump}" -d -C --no-show-raw-insn "$module" |
               awk '/^[0-9a-f]+ <mrv::Forward<.*>::Call\(/ {name=$0; next}
                    name != "" && /^$/ {print "--"; name=""; next}
                    name != "" {sub(/^ *[0-9a-f]+:[ \t]*/, ""); print}' |

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "mhost/images.h"
+#include "mhost/platform.h"
 
 namespace {
 
@@ -16,15 +20,14 @@ struct ProgramRun {
 };
 
 ProgramRun Program(const std::string& arguments) {
-  const std::string command = std::string(MRV_BINARY_DIR) + "/bin/morvane-host " + arguments + " 2>&1";
   ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
+  const std::string program = std::filesystem::path(MRV_HOST_PROGRAM).make_preferred().string();
+  std::FILE* pipe = mhost::StartProgram(program + " " + arguments + " 2>&1");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
   size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+  run.status = mhost::FinishProgram(pipe);
   return run;
 }
 
@@ -45,21 +48,37 @@ std::filesystem::path Temporary(const std::string& name) {
   return std::filesystem::temp_directory_path() / name;
 }
 
+// The picture of the given size where this build writes pictures, else none.
+std::pair<uint32_t, uint32_t> Drawn(uint32_t width, uint32_t height) {
+  return mhost::WRITES_PNG ? std::pair{width, height} : std::pair{0u, 0u};
+}
+
 TEST(Demo, DefaultSceneTellsTheWholeStory) {
   const auto picture = Temporary("mhost_demo_default.png");
   const ProgramRun run = Program("--png " + picture.string());
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* line :
-       {"action 1, system initialisation: 1", "action 6, message 1 (load the resource): 1",
-        "action 2, plug-in start: 1", "  | Tarrow Move Tool v1.0 R20",
-        "registered: tool 1030693 \"Tarrow Move Tool\", icon 32x32, description \"tooltarrow\"",
-        "    440000120 = 10.000", "snap target shown: Post at (0.000, 3.000, 0.000)",
-        "  Crate       (-3.000, 1.000, 0.000)        (3.000, 1.500, 0.500)",
-        "  snapped onto Anchor at (3.000, 1.500, 0.500)", "  Escape: every position restored",
-        "action 3, plug-in end: 1", "requests, 0 blocks left, no leaks"}) {
+  const std::string registered = std::string("registered: tool 1030693 \"Tarrow Move Tool\", icon ") +
+                                 (mhost::READS_TIFF ? "32x32" : "0x0") + ", description \"tooltarrow\"";
+  const std::string drawn = mhost::WRITES_PNG
+                                ? "picture of the view written to " + picture.string()
+                                : std::string("no picture of the view: ") + mhost::NO_PNG_WRITER;
+  const std::vector<std::string> lines = {"action 1, system initialisation: 1",
+                                          "action 6, message 1 (load the resource): 1",
+                                          "action 2, plug-in start: 1",
+                                          "  | Tarrow Move Tool v1.0 R20",
+                                          registered,
+                                          "    440000120 = 10.000",
+                                          "snap target shown: Post at (0.000, 3.000, 0.000)",
+                                          "  Crate       (-3.000, 1.000, 0.000)        (3.000, 1.500, 0.500)",
+                                          "  snapped onto Anchor at (3.000, 1.500, 0.500)",
+                                          "  Escape: every position restored",
+                                          drawn,
+                                          "action 3, plug-in end: 1",
+                                          "requests, 0 blocks left, no leaks"};
+  for (const std::string& line : lines) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
-  EXPECT_EQ(PngSize(picture), (std::pair<uint32_t, uint32_t>{640, 480}));
+  EXPECT_EQ(PngSize(picture), Drawn(640, 480));
   std::filesystem::remove(picture);
 }
 
@@ -85,7 +104,7 @@ TEST(Demo, ExamplesRunToTheEnd) {
                                    " --png " + picture.string());
     EXPECT_EQ(run.status, 0) << name << "\n" << run.output;
     EXPECT_EQ(run.output, "") << name;
-    EXPECT_EQ(PngSize(picture), size) << name;
+    EXPECT_EQ(PngSize(picture), Drawn(size.first, size.second)) << name;
     std::filesystem::remove(picture);
   }
 }

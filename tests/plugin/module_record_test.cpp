@@ -1,5 +1,4 @@
 // The module record of the real module, read as a host reads it: by byte offsets from g_zarnu.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "../support/plugin_fixture.h"
 #include "mhost/core_datatypes.h"
 #include "mhost/core_errors.h"
+#include "mhost/platform.h"
 #include "mhost/wire.h"
 
 namespace {
@@ -98,11 +98,16 @@ std::vector<std::string> Dependencies(void* module) {
   return ids;
 }
 
-void* FindUnit(void* module, const std::string& id) {
-  for (void* unit : Units(module)) {
-    if (Text(unit) == id) return unit;
+// The record of a list that carries the id, or null.
+void* FindById(const std::vector<void*>& records, const std::string& id) {
+  for (void* record : records) {
+    if (Text(record) == id) return record;
   }
   return nullptr;
+}
+
+void* CoreModule(void* root) {
+  return FindById(Modules(root), "net.zarnu.core.framework");
 }
 
 TEST_F(ModuleRecordTest, ModulesFlagsAndDependencies) {
@@ -115,7 +120,8 @@ TEST_F(ModuleRecordTest, ModulesFlagsAndDependencies) {
     std::vector<std::string> dependencies;
     uint32_t registerUnitFlags;
   };
-  // Newest first: the core framework's module is declared last.
+  // The list is newest first, and which unit's initialisers run first is the C runtime's choice (link
+  // order with the ELF start-up, the reverse with MinGW's): the host reads the modules by id.
   const Expected expected[] = {
       {"net.zarnu.core.framework", PUBLIC | FRAMEWORK, {}, REGISTRATION_UNIT},
       {"net.zarnu.mrv.morvane.framework",
@@ -129,10 +135,9 @@ TEST_F(ModuleRecordTest, ModulesFlagsAndDependencies) {
   };
   const auto modules = Modules(root);
   ASSERT_EQ(modules.size(), std::size(expected));
-  for (size_t i = 0; i < modules.size(); ++i) {
-    void* module = modules[i];
-    const Expected& e = expected[i];
-    EXPECT_EQ(Text(module), e.id);
+  for (const Expected& e : expected) {
+    void* module = FindById(modules, e.id);
+    ASSERT_NE(module, nullptr) << e.id;
     EXPECT_EQ(Kind(module), wire::kind::MODULE) << e.id;
     EXPECT_EQ(Flags(module), e.flags | CONSTRUCTED | DEFINITION) << e.id;
     EXPECT_EQ(Dependencies(module), e.dependencies) << e.id;
@@ -195,7 +200,8 @@ TEST_F(ModuleRecordTest, EveryIdWordIsTheHashOfItsTextWithTheOwnedFlagClear) {
 
 TEST_F(ModuleRecordTest, TheCoreModuleCarriesItsInitialisationSteps) {
   auto& host = LoadPlugin();
-  void* core = Modules(host.Core().Root()).front();
+  void* core = CoreModule(host.Core().Root());
+  ASSERT_NE(core, nullptr);
   struct Expected {
     const char* unit;
     const char* dependency;
@@ -203,7 +209,7 @@ TEST_F(ModuleRecordTest, TheCoreModuleCarriesItsInitialisationSteps) {
   };
   for (const Expected& e :
        {Expected{"cpuid.cpp", "cpuidinit", false}, Expected{"configuration.cpp", "configuration", true}}) {
-    void* unit = FindUnit(core, e.unit);
+    void* unit = FindById(Units(core), e.unit);
     ASSERT_NE(unit, nullptr) << e.unit;
     const auto children = Children(unit);
     ASSERT_EQ(children.size(), 2u) << e.unit;
@@ -304,20 +310,9 @@ TEST_F(ModuleRecordTest, RepeatedCyclesReturnEveryBlockAndUnloadTheModule) {
     ASSERT_TRUE(host.Leaks().empty()) << "cycle " << cycle << "\n" << Join(host.Leaks());
     ASSERT_TRUE(host.Faults().empty()) << "cycle " << cycle << "\n" << Join(host.Faults());
     // Gone for real: a module that stayed mapped would keep its records and its exit work undone.
-    ASSERT_EQ(dlopen(MRV_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "cycle " << cycle;
+    ASSERT_FALSE(mhost::LoadedModule::IsMapped(MRV_PLUGIN_PATH)) << "cycle " << cycle;
     TearDown();
   }
-}
-
-}  // namespace
-
-namespace {
-
-void* CoreModule(void* root) {
-  for (void* module : Modules(root)) {
-    if (Text(module) == "net.zarnu.core.framework") return module;
-  }
-  return nullptr;
 }
 
 TEST_F(ModuleRecordTest, TheNvMTableRecordsAreFilledWithTheClassOfTheirInterface) {
@@ -329,7 +324,7 @@ TEST_F(ModuleRecordTest, TheNvMTableRecordsAreFilledWithTheClassOfTheirInterface
     if (Kind(entity) != wire::kind::NVMTABLE) continue;
     ids.insert(Text(entity));
     EXPECT_EQ(Flags(entity), CONSTRUCTED) << Text(entity);
-    EXPECT_EQ(wire::ReadPointer(entity, wire::entity::OWNER), FindUnit(core, "nvmtables.cpp"))
+    EXPECT_EQ(wire::ReadPointer(entity, wire::entity::OWNER), FindById(Units(core), "nvmtables.cpp"))
         << Text(entity);
     EXPECT_NE(wire::ReadPointer(entity, wire::nvmtable::BUFFER), nullptr) << Text(entity);
     EXPECT_NE(wire::ReadPointer(entity, wire::nvmtable::FILLER), nullptr) << Text(entity);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../support/plugin_fixture.h"
+#include "mhost/images.h"
 #include "mhost/registrations.h"
 #include "mhost/scene.h"
 #include "mhost/settings.h"
@@ -53,8 +54,9 @@ TEST_F(StartupTest, StartsWithTheBannerAndRegistersToolAndCompanion) {
   EXPECT_EQ(tool->name, "Tarrow Move Tool");
   EXPECT_EQ(tool->apiVersion, 21000);
   ASSERT_EQ(tool->record.size(), 384u);
-  EXPECT_NE(mhost::wire::ReadPointer(tool->record.data(), 64), nullptr);   // the tool object
-  EXPECT_NE(mhost::wire::ReadPointer(tool->record.data(), 136), nullptr);  // the icon loaded
+  EXPECT_NE(mhost::wire::ReadPointer(tool->record.data(), 64), nullptr);  // the tool object
+  // The icon loaded; a host that cannot read it gets the tool without one.
+  EXPECT_EQ(mhost::wire::ReadPointer(tool->record.data(), 136) != nullptr, mhost::READS_TIFF);
   for (size_t offset = 144; offset < 312; offset += 8) {
     EXPECT_NE(mhost::wire::ReadPointer(tool->record.data(), offset), nullptr) << offset;
   }

@@ -3,9 +3,8 @@
 #include "zarnu/diagnostics.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@ extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 #include "attached_session.h"
+#include "mhost/platform.h"
 #include "zarnu/interfaces.h"
 #include "zarnu/platform/platform.h"
 
@@ -159,9 +159,9 @@ TEST_F(DiagnosticsTest, CriticalStopTrapsOnlyWithADebuggerAndDebugBreaksEnabled)
         zarnu::g_debuggerAttached = true;
         zarnu::g_enableDebugBreak = true;
         zarnu::DebugStop();
-        _exit(0);
+        std::_Exit(0);
       },
-      testing::KilledBySignal(SIGTRAP), "");
+      mhost::EndedAtBreakpoint, "");
 }
 
 // With the core bound the lines go to its console.

@@ -90,13 +90,13 @@ class ResourceLayoutTest : public ResourceTest, public ::testing::WithParamInter
 
 TEST_P(ResourceLayoutTest, LoadsFromTheFolderItsLayoutNames) {
   mrv::Filename directory = mrv::GetResourceDirectory();
-  EXPECT_EQ(DirectoryText(directory), (root_ / GetParam().directory).string());
+  EXPECT_EQ(fs::path(DirectoryText(directory)), root_ / GetParam().directory);
   mrv::FreeFilename(&directory);
 
   ASSERT_TRUE(mrv::g_pluginResource.Init()) << session_->App().Resources().LastError();
   EXPECT_EQ(Text(*mrv::LoadString(nullptr, 1)), GetParam().text);
   ASSERT_NE(mrv::g_pluginResource.GetDirectory(), nullptr);
-  EXPECT_EQ(DirectoryText(*mrv::g_pluginResource.GetDirectory()), (root_ / GetParam().directory).string());
+  EXPECT_EQ(fs::path(DirectoryText(*mrv::g_pluginResource.GetDirectory())), root_ / GetParam().directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +213,7 @@ TEST_F(ResourceWithoutLibraryTest, SettingsDescriptionsCannotRegister) {
 class ResourceIconTest : public ResourceTest, public ::testing::WithParamInterface<double> {
  protected:
   void CopyIcon() {
-    const fs::path icon = fs::read_symlink("/proc/self/exe").parent_path() / "res/tarrow_move_tool.tif";
+    const fs::path icon = fs::path(mhost::ExecutablePath()).parent_path() / "res/tarrow_move_tool.tif";
     ASSERT_TRUE(fs::exists(icon)) << icon;
     fs::copy_file(icon, root_ / "plugins/tool/res/tarrow_move_tool.tif");
   }
@@ -221,6 +221,7 @@ class ResourceIconTest : public ResourceTest, public ::testing::WithParamInterfa
 };
 
 TEST_P(ResourceIconTest, ALoadedIconCarriesItsScale) {
+  if (!mhost::READS_TIFF) GTEST_SKIP() << mhost::NO_TIFF_READER;
   CopyIcon();
   const String file = zarnu::StringFromCText("tarrow_move_tool.tif", -1);
   {

@@ -6,6 +6,7 @@
 
 #include "mhost/host_application.h"
 #include "mhost/objects.h"
+#include "mhost/platform.h"
 #include "mhost/session.h"
 #include "mhost/wire.h"
 
@@ -125,7 +126,8 @@ bool FileExists(const void* name, bool directory) {
 bool CreateDirectory(const void* name) {
   Host().App().CountCall(GENERAL, 6);
   const std::string path = NameText(name, "general 1.6");
-  return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+  std::error_code error;
+  return !path.empty() && std::filesystem::create_directory(path, error);
 }
 
 void* GetStartupDirectory(void* slot) {
@@ -155,14 +157,14 @@ void InstallFilenameEntries(HostApplication& app) {
 
 std::string StartupDirectory(const HostOptions& options) {
   if (!options.startupDirectory.empty()) return Trimmed(options.startupDirectory);
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
+  const std::string self = ExecutablePath();
+  return self.empty() ? std::string(".") : ParentPath(self);
 }
 
 std::string PluginFilePath(const HostOptions& options) {
   const std::string& name = options.pluginFileName;
-  if (name.empty() || name.front() == '/') return name;
+  // Rooted names stand as they are; on Windows a drive may come first.
+  if (name.empty() || std::filesystem::path(name).has_root_directory()) return name;
   return JoinPath(StartupDirectory(options), name);
 }
 

@@ -1,8 +1,12 @@
 #include "mhost/images.h"
 
-#include <png.h>
 #include <sys/stat.h>
+#if MHOST_HAVE_PNG
+#include <png.h>
+#endif
+#if MHOST_HAVE_TIFF
 #include <tiffio.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +28,7 @@ namespace {
 constexpr int32_t BITMAPS = 6;
 constexpr uint64_t BITMAP_MAGIC = 0x50414D5449424842ull;  // "BHBITMAP"
 
+#if MHOST_HAVE_TIFF
 int CollectMessage(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, arguments);
@@ -35,6 +40,7 @@ int CollectMessage(TIFF*, void* userData, const char* module, const char* format
 int IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
 }
+#endif
 
 // Channel c (0 red ... 3 alpha) of an RGBA pixel.
 uint32_t Byte(uint32_t pixel, int c) {
@@ -58,8 +64,10 @@ bool HasTiffHeader(const std::string& path) {
 
 }  // namespace
 
-int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* isMovie, std::string* error,
-                 int32_t* frameCount, std::string* description) {
+// Without a TIFF reader the outputs stay untouched.
+int32_t ReadTiff(const std::string& path, int32_t frame, [[maybe_unused]] Bitmap* bitmap,
+                 [[maybe_unused]] bool* isMovie, std::string* error, [[maybe_unused]] int32_t* frameCount,
+                 [[maybe_unused]] std::string* description) {
   error->clear();
   struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) {
@@ -84,6 +92,10 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
     *error = "frame " + std::to_string(frame);
     return IMAGE_PARAM_ERROR;
   }
+#if !MHOST_HAVE_TIFF
+  *error = path + ": " + NO_TIFF_READER;
+  return IMAGE_WRONGTYPE;
+#else
 
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                        TIFFOpenOptionsFree);
@@ -135,8 +147,10 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
   bitmap->pixels = std::move(pixels);
   if (isMovie != nullptr) *isMovie = frames > 1;
   return IMAGE_OK;
+#endif
 }
 
+#if MHOST_HAVE_TIFF
 bool WriteTiff(const std::string& path, const std::vector<Bitmap>& frames, const std::string& description) {
   std::string error;
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
@@ -173,7 +187,13 @@ bool WriteTiff(const std::string& path, const std::vector<Bitmap>& frames, const
   }
   return error.empty();
 }
+#else
+bool WriteTiff(const std::string&, const std::vector<Bitmap>&, const std::string&) {
+  return false;
+}
+#endif
 
+#if MHOST_HAVE_PNG
 bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -193,6 +213,12 @@ bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error)
   }
   return true;
 }
+#else
+bool WritePng(const std::string& path, const Bitmap&, std::string* error) {
+  *error = path + ": " + NO_PNG_WRITER;
+  return false;
+}
+#endif
 
 void ResampleRect(const Bitmap& source, Bitmap* destination, int32_t sl, int32_t st, int32_t sr, int32_t sb,
                   int32_t dl, int32_t dt, int32_t dr, int32_t db) {

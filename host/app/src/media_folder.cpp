@@ -100,13 +100,16 @@ const std::string& MediaFolder::Root() {
   bool made = fs::create_directories(root / "media", error) &&
               fs::create_directories(root / "saved", error) &&
               fs::create_directories(root / "projects" / "scenes", error);
-  std::vector<Bitmap> frames;
-  for (int32_t k = 0; k < MOVIE_FRAMES; ++k) frames.push_back(MovieFrame(k));
-  made = made && WriteTiff((root / "media" / "movie.tif").string(), frames,
-                           MOVIE_FPS_PREFIX + std::to_string(MOVIE_FPS));
-  made = made && WriteTiff((root / "media" / "untimed.tif").string(), frames, "");
-  made = made && WriteTiff((root / "media" / "still.tif").string(), {StillImage()}, "");
-  made = made && WriteTiff((root / "media" / "icons.tif").string(), {IconSheet()}, "");
+  // A build without libtiff could neither write the images nor read them: its folder has none.
+  if (READS_TIFF) {
+    std::vector<Bitmap> frames;
+    for (int32_t k = 0; k < MOVIE_FRAMES; ++k) frames.push_back(MovieFrame(k));
+    made = made && WriteTiff((root / "media" / "movie.tif").string(), frames,
+                             MOVIE_FPS_PREFIX + std::to_string(MOVIE_FPS));
+    made = made && WriteTiff((root / "media" / "untimed.tif").string(), frames, "");
+    made = made && WriteTiff((root / "media" / "still.tif").string(), {StillImage()}, "");
+    made = made && WriteTiff((root / "media" / "icons.tif").string(), {IconSheet()}, "");
+  }
   std::ofstream((root / "projects" / "scenes" / "notes.txt").string()) << "scene notes\n";
   if (!made) {
     fs::remove_all(root, error);

@@ -1,7 +1,5 @@
 #include "mhost/session.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdio>
 
@@ -68,19 +66,16 @@ void Session::ClearFaults() {
 }
 
 bool Session::Load(const std::string& path) {
-  // Immediate binding: a symbol the module needs and nobody has fails here, not at first call.
-  module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module_ == nullptr) {
-    const char* reason = dlerror();
-    error_ = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+  std::string reason;
+  if (!module_.Open(path, &reason)) {
+    error_ = "cannot load " + path + ": " + reason;
     return false;
   }
-  void* zarnu = dlsym(module_, "g_zarnu");
-  auto main = reinterpret_cast<MainFunction>(dlsym(module_, "mrv_main"));
+  void* zarnu = module_.Symbol("g_zarnu");
+  auto main = reinterpret_cast<MainFunction>(module_.Symbol("mrv_main"));
   if (zarnu == nullptr || main == nullptr) {
     error_ = path + " does not export g_zarnu and mrv_main";
-    dlclose(module_);
-    module_ = nullptr;
+    module_.Close();
     return false;
   }
   if (!Bind(zarnu)) {
@@ -111,10 +106,9 @@ bool Session::Bind(void* zarnu) {
 
 void Session::Close() {
   core_.Registry().RunFrees();
-  if (module_ != nullptr) {
-    // The module's exit functions run inside dlclose and may still release through the hooks.
-    dlclose(module_);
-    module_ = nullptr;
+  if (module_.IsOpen()) {
+    // The module's exit functions run inside Close and may still release through the hooks.
+    module_.Close();
     core_.Discard();
   } else {
     // The image stays: drop what its exit functions would have released, then put its words back.

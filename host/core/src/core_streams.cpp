@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "core_strings_private.h"
 #include "mhost/allocator.h"
@@ -35,6 +36,7 @@ struct ConvertResult {
 };
 static_assert(offsetof(ConvertResult, done) == 8);
 static_assert(sizeof(ConvertResult) == 16);
+static_assert(std::is_trivially_copyable_v<ConvertResult>);  // by value, as the plug-in's Result<bool>
 
 const StreamPayload* PayloadOf(const void* object) {
   if (object == nullptr || wire::Read<uint64_t>(object, offsetof(StreamPayload, magic)) != STREAM_MAGIC)

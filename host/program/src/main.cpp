@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "mhost/platform.h"
 #include "mhost/scene_script.h"
 #include "mhost/serve.h"
 #include "mhost/story.h"
@@ -11,9 +12,8 @@
 namespace {
 
 std::filesystem::path ProgramDirectory() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path(".") : self.parent_path();
+  const std::string self = mhost::ExecutablePath();
+  return self.empty() ? std::filesystem::path(".") : std::filesystem::path(self).parent_path();
 }
 
 }  // namespace
@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
       "Runs a Morvane plug-in inside the stand-in host: loads and binds it, starts it, hovers and "
       "drags in a scene, ends and unloads it, and writes a picture of the view."};
   mhost::StoryOptions options;
-  options.pluginPath = (ProgramDirectory() / "tarrowtool.so").string();
+  options.pluginPath =
+      (ProgramDirectory() / (std::string("tarrowtool") + mhost::LoadedModule::Suffix())).string();
   // Beside the build's bin folder, that is under build/.
   options.picturePath = (ProgramDirectory().parent_path() / "tarrow_view.png").string();
   std::string scenePath;
@@ -62,7 +63,14 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(1, 100000));
   CLI11_PARSE(app, argc, argv);
-  if (serve->parsed()) return mhost::RunServe(live);
+  if (serve->parsed()) {
+#if MHOST_HAVE_LIVE_VIEW
+    return mhost::RunServe(live);
+#else
+    std::fprintf(stderr, "morvane-host: this build has no live view\n");
+    return 2;
+#endif
+  }
   options.host.allocationFault.persistent = from->count() > 0;
 
   std::string error;

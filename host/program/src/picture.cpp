@@ -1,6 +1,8 @@
 #include "mhost/picture.h"
 
+#if MHOST_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +119,7 @@ void Picture::Text(int x, int y, const std::string& text, Rgb colour, int scale)
   }
 }
 
+#if MHOST_HAVE_PNG
 // libpng reports errors by longjmp; this frame holds nothing that needs a destructor or survives it.
 static bool EncodePng(png_structp png, png_infop info, FILE* file, const Picture& picture, png_byte* row) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
@@ -160,5 +163,11 @@ bool Picture::WritePng(const std::string& path, std::string* error) const {
   }
   return true;
 }
+#else
+bool Picture::WritePng(const std::string& path, std::string* error) const {
+  *error = "cannot write " + path + ": " + NO_PNG_WRITER;
+  return false;
+}
+#endif
 
 }  // namespace mhost

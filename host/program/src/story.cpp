@@ -242,7 +242,13 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
 
   record.End();
   tell("the user leaves the tool: end");
-  if (!options.picturePath.empty()) DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
+  if (!options.picturePath.empty()) {
+    if (WRITES_PNG) {
+      DrawPicture(*document, *view, drawing, options.picturePath, tell, &ok);
+    } else {
+      tell(std::string("no picture of the view: ") + NO_PNG_WRITER);
+    }
+  }
   const int32_t end = session.Main(3);
   tell("action 3, plug-in end: " + std::to_string(end));
   expect(end == 1, "the plug-in did not end");

@@ -1,7 +1,8 @@
 #pragma once
 // Symbol visibility. Everything is hidden by default; the module's two entry points are exported, and
-// globals on hot paths are declared hidden so that a use needs no indirection through the GOT.
-#if defined(_MSC_VER)
+// globals on hot paths are declared hidden so that a use needs no indirection through the GOT. A PE
+// image exports only what is marked for export and has no GOT, so hiding means nothing there.
+#if defined(_WIN32)
 #define ZARNU_EXPORT __declspec(dllexport)
 #define ZARNU_HIDDEN
 #else

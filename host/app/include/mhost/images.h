@@ -81,6 +81,12 @@ struct Bitmap {
   }
 };
 
+// Whether this build reads and writes TIFF files and writes PNG files; without libtiff or libpng for
+// the target every image read answers WRONGTYPE and every write fails, saying why.
+inline constexpr bool READS_TIFF = MHOST_HAVE_TIFF != 0;
+inline constexpr const char* NO_TIFF_READER = "this build of the stand-in host has no TIFF reader";
+inline constexpr bool WRITES_PNG = MHOST_HAVE_PNG != 0;
+inline constexpr const char* NO_PNG_WRITER = "this build of the stand-in host has no PNG writer";
 // Larger images are refused before their pixels are allocated.
 inline constexpr uint64_t MAX_PIXELS = uint64_t{1} << 26;
 

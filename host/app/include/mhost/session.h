@@ -11,6 +11,7 @@
 #include "mhost/core_runtime.h"
 #include "mhost/host_application.h"
 #include "mhost/options.h"
+#include "mhost/platform.h"
 
 namespace mhost {
 
@@ -63,7 +64,7 @@ class Session {
   Allocator allocator_;
   std::unique_ptr<HostApplication> app_;
   CoreRuntime core_;
-  void* module_ = nullptr;
+  LoadedModule module_;
   MainFunction main_ = nullptr;
   std::string error_;
   std::vector<std::string> leaks_;

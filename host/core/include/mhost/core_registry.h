@@ -2,12 +2,14 @@
 // The core runtime's side of module initialisation: its initialiser and identifier in the root record,
 // the reference cells of published objects, interned identifiers, and the library's initialisation
 // steps. Everything is read and written by the stand-in's own byte offsets.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace mhost {
@@ -111,5 +113,10 @@ class CoreRegistry {
   int64_t initializerCalls_ = 0;
   void* unavailable_ = nullptr;
 };
+
+// Answered by value as two words, the platform's way for a plain aggregate, as the plug-in declares the
+// call: in two registers on Linux, through memory the caller passes on Windows x64.
+static_assert(offsetof(CoreRegistry::Interned, block) == 8 && sizeof(CoreRegistry::Interned) == 16);
+static_assert(std::is_trivially_copyable_v<CoreRegistry::Interned>);
 
 }  // namespace mhost

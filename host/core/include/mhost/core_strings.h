@@ -26,9 +26,11 @@
 //   library's HashMap, read by byte offsets) or null for none. The conversions read the option
 //   "int" (falling back to the option under the empty name): "x" gives lowercase hexadecimal
 //   without prefix or padding, of the value narrowed to its size.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "mhost/core_methods.h"
@@ -106,10 +108,12 @@ struct InternalData {
   int64_t length;
 };
 
-struct FloatResult {
+struct FloatResult {  // by value: two registers on Linux, memory the caller passes on Windows x64
   void* error;
   double value;
 };
+static_assert(offsetof(FloatResult, value) == 8 && sizeof(FloatResult) == 16);
+static_assert(std::is_trivially_copyable_v<FloatResult>);
 
 // Writes one value's text into the String slot (a word, null on entry), given the value's address and
 // the placeholder's format statement (null for none).

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "mhost/images.h"
+
 namespace mhost {
 
 struct Rgb {
@@ -30,6 +32,7 @@ class Picture {
   }
 
   // Writes the picture through a temporary file renamed into place, so no half-written file remains.
+  // Fails, saying so, in a build without a PNG writer (WRITES_PNG).
   bool WritePng(const std::string& path, std::string* error) const;
 
  private:

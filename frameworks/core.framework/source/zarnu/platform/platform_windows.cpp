@@ -17,3 +17,9 @@ void BreakIntoDebugger() {
 }
 
 }  // namespace zarnu::platform
+
+// The loader's notification of process and thread attach and detach. The C runtime's start-up has run
+// the static initialisers before it; nothing here depends on which notification this is.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+  return TRUE;
+}

@@ -41,6 +41,11 @@ static_assert(offsetof(Result<int64_t>, value) == 8);
 static_assert(sizeof(Result<int64_t>) == 16);
 static_assert(offsetof(Result<bool>, value) == 8);
 static_assert(sizeof(Result<bool>) == 16);
+// A result comes back by value the platform's way for a plain two-word aggregate, as the host declares
+// its answer: in two registers on Linux, through memory the caller passes on Windows x64. A non-trivial
+// copy would send it through memory on Linux too, where the host answers in registers.
+static_assert(std::is_trivially_copyable_v<Result<void*>> && std::is_trivially_copyable_v<Result<double>> &&
+              std::is_trivially_copyable_v<Result<bool>>);
 
 inline constexpr Result<void> OK = {nullptr};
 
