@@ -3,8 +3,8 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format libcpp-httplib-dev pkg-config \
-            chromium chromium-driver python3-selenium
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind libclang-rt-14-dev \
+            libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium
 # The Windows build and its run under Wine; the posix flavour of MinGW-w64 has the C++ threads.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -14,7 +14,11 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  LSAN_OPTIONS=exitcode=23
 
 .PHONY: all deps deps-windows build demo test test-normal test-clang test-sanitize test-windows \
-        test-windows-plugin windows bench format clean
+        test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan
+
+# make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
+SECONDS ?= 60
+FUZZ_SECONDS ?= 20
 
 all: build
 
@@ -78,11 +82,27 @@ test-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
 test-windows-plugin: windows
 	ctest --preset windows -j $(JOBS) -L plugin
 
+build-fuzz: deps
+	$(call configure_and_build,build-fuzz,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMRV_FUZZ=ON) --target fuzz_all
+
+build-tsan: deps
+	$(call configure_and_build,build-tsan,-DMRV_TSAN=ON) --target unit_tests
+
+fuzz: build-fuzz
+	tests/reliability/fuzz.sh build-fuzz/bin $(SECONDS)
+
+# Every figure of the plug-in's reliability, one line each; fails when any falls short of its total.
+reliability: build-fuzz build-tsan
+	$(call configure_and_build,build,)
+	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
+	$(SANITIZER_ENV) tests/reliability/reliability.sh $(FUZZ_SECONDS)
+
+# Every figure of the table measured in one run; the rows also go to build/bench/results.json.
 bench: build
-	./build/bin/mrv_bench --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 bench/ratios.py
+	python3 bench/report.py build/bin build/bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-clang build-sanitize build-windows
+	rm -rf build build-clang build-sanitize build-windows build-fuzz build-tsan

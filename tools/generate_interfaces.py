@@ -364,14 +364,14 @@ def source(doc):
         has_stubs = any(s[3] is not None for s in slot_table(entry))
         installer = f"&Install{name}" if has_stubs else f"&ForwardInstall<{name}>"
         out.append(f"[[maybe_unused]] const auto* const g_declared{name} = DeclareStaticInterface(\n"
-                   f"    &{name}::record, {name}::ID, {name}::methods, &{name}::hostWord, {name}::METHOD_NAMES,\n"
+                   f"    &{name}::record, Id::Constant({name}::ID), {name}::methods, &{name}::hostWord, {name}::METHOD_NAMES,\n"
                    f"    {name}::METHOD_COUNT, {installer}, nullptr, &g_unit, {flags_expression(entry)});\n")
     for entry in doc["static"]:
         name = entry["name"]
         has_stubs = any(s[3] is not None for s in slot_table(entry))
         installer = f"&Install{name}" if has_stubs else f"&ForwardInstall<{name}>"
         out.append(f"[[maybe_unused]] const auto* const g_declared{name} = DeclareStaticInterface(\n"
-                   f"    &{name}::record, {name}::ID, {name}::methods, &{name}::hostWord, {name}::METHOD_NAMES,\n"
+                   f"    &{name}::record, Id::Constant({name}::ID), {name}::methods, &{name}::hostWord, {name}::METHOD_NAMES,\n"
                    f"    {name}::METHOD_COUNT, {installer}, &g_unit, {flags_expression(entry)});\n")
     by_id = {entry["id"]: entry for entry in doc["virtual"]}
     for entry in doc["virtual"]:
@@ -383,7 +383,7 @@ def source(doc):
         else:
             base = f"&{by_id[entry['bases'][0]]['name']}::record"
         out.append(f"[[maybe_unused]] const auto* const g_declared{name} =\n"
-                   f"    DeclareVirtualInterface(&{name}::record, {name}::ID, {c_string(entry['typeName'])}, {base},\n"
+                   f"    DeclareVirtualInterface(&{name}::record, Id::Constant({name}::ID), {c_string(entry['typeName'])}, {base},\n"
                    f"                            {name}::METHOD_NAMES, &g_unit, {flags_expression(entry)});\n")
     out.append("\n}  // namespace\n\n}  // namespace zarnu\n")
     return "".join(out)

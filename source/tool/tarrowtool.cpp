@@ -34,6 +34,51 @@ struct DragResources {
   }
 };
 
+// The drag's steps, until the host's poll ends it: every object moves from its start position by the
+// offset of the snapped mouse point from the start point. Kept out of line, so that the set-up's values
+// leave the loop every register.
+[[gnu::noinline]] void FollowMouse(mrv::ViewWindow* window, mrv::EditorView* view, mrv::SnapEngine* engine,
+                                   mrv::SettingsContainer* channels, mrv::ObjectArray* selection,
+                                   const zarnu::BaseArray<mrv::Vector>& starts, const mrv::Vector& start,
+                                   double x, double y) {
+  // The host's tables are its promise for the whole drag: the entries a step calls are read once. A
+  // missing snapping entry leaves every point unsnapped, as the operation's neutral answer would.
+  const auto poll = mrv::PollMouseDragOp::Entry();
+  const auto worldToScreen = mrv::WorldToScreenOp::Entry();
+  const auto screenToWorld = mrv::ScreenToWorldOp::Entry();
+  const auto snapPoint = mrv::SnapPointOp::Entry();
+  const auto redraw = mrv::RedrawViewsOp::Entry();
+  const auto arrayCount = mrv::ObjectArrayCountOp::Entry();
+  const auto arrayGet = mrv::ObjectArrayGetOp::Entry();
+  const auto setPosition = mrv::SetObjectPositionOp::Entry();
+  const mrv::Vector* const startPositions = starts.GetFirst();
+  const int64_t startCount = starts.GetCount();
+  mrv::SnapHit hit;
+  double dx = 0;
+  double dy = 0;
+  while (poll(window, &dx, &dy, channels) == mrv::MOUSEDRAGRESULT::CONTINUE) {
+    if (dx == 0 && dy == 0) continue;
+    x += dx;
+    y += dy;
+    mrv::ResetSnapHit(&hit);
+    mrv::Vector startOnScreen;
+    worldToScreen(&startOnScreen, view, &start);
+    const mrv::Vector screen{x, y, startOnScreen.z};
+    mrv::Vector current;
+    screenToWorld(&current, view, &screen);
+    const bool snapped = snapPoint != nullptr && snapPoint(engine, &current, &hit, SNAP_IN_DRAG);
+    if (mrv::IsSnapped(snapped, hit)) current = hit.matrix.offset;
+    const mrv::Vector offset = current - start;
+    for (int32_t i = 0; i < arrayCount(selection) && i < startCount; ++i) {
+      mrv::SceneObject* object = arrayGet(selection, i);
+      if (object == nullptr) continue;
+      const mrv::Vector moved = startPositions[i] + offset;
+      setPosition(object, &moved);
+    }
+    redraw(REDRAW_FLAGS, 0);
+  }
+}
+
 }  // namespace
 
 void TarrowTool::FreeEngine() {
@@ -105,30 +150,7 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
   mrv::SetSnapReference(engine, document, &reference, 0);
   mrv::BeginMouseDrag(window, dragChannel, x, y, DRAG_FLAGS);
 
-  double dx = 0;
-  double dy = 0;
-  while (mrv::PollMouseDrag(window, &dx, &dy, &drag.channels) == mrv::MOUSEDRAGRESULT::CONTINUE) {
-    if (dx == 0 && dy == 0) continue;
-    x += dx;
-    y += dy;
-    mrv::ResetSnapHit(&hit);
-    mrv::Vector startOnScreen;
-    mrv::WorldToScreen(&startOnScreen, view, &start);
-    const mrv::Vector screen{x, y, startOnScreen.z};
-    mrv::Vector current;
-    mrv::ScreenToWorld(&current, view, &screen);
-    if (mrv::IsSnapped(mrv::SnapPoint(engine, &current, &hit, SNAP_IN_DRAG), hit))
-      current = hit.matrix.offset;
-    const mrv::Vector offset = current - start;
-    for (int32_t i = 0; i < mrv::ObjectArrayCount(drag.selection) && i < drag.startPositions.GetCount();
-         ++i) {
-      mrv::SceneObject* object = mrv::ObjectArrayGet(drag.selection, i);
-      if (object == nullptr) continue;
-      const mrv::Vector moved = drag.startPositions[i] + offset;
-      mrv::SetObjectPosition(object, &moved);
-    }
-    mrv::RedrawViews(REDRAW_FLAGS, 0);
-  }
+  FollowMouse(window, view, engine, &drag.channels, drag.selection, drag.startPositions, start, x, y);
 
   if (mrv::FinishMouseDrag(window) == mrv::MOUSEDRAGRESULT::ESCAPE) mrv::RevertLastUndo(document, 0);
   mrv::EndSnapDrag(engine);

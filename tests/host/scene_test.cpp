@@ -202,6 +202,34 @@ TEST_F(SceneEntryTest, RevertingUndoesTheWholeLastMouseEvent) {
   EXPECT_EQ(document_->reverts, 3);
 }
 
+// Every object of every document is found by its pointer, however many there are; a pointer inside an
+// object, or to anything else, is none of them.
+TEST_F(SceneEntryTest, ObjectsAreFoundByPointerAndOthersAreFaults) {
+  mhost::Document* other = World().AddDocument("other");
+  std::vector<mhost::Object*> objects;
+  for (int i = 0; i < 3000; ++i)
+    objects.push_back((i % 2 == 0 ? document_ : other)->AddObject("o", {double(i), 0, 0}));
+  auto* get = Entry<void*(void*, void*)>(OBJECTS, 3);
+  auto* set = Entry<void(void*, const void*)>(OBJECTS, 4);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    double at[3] = {};
+    ASSERT_EQ(get(objects[i], at), at);
+    ASSERT_EQ(at[0], double(i)) << i;
+  }
+  const double moved[3] = {-1, -1, -1};
+  set(objects[1234], moved);
+  EXPECT_EQ(objects[1234]->position, (Vec3{-1, -1, -1}));
+  EXPECT_TRUE(Host().Faults().empty());
+
+  double local = 0;
+  set(reinterpret_cast<char*>(objects[7]) + 8, moved);
+  set(&local, moved);
+  EXPECT_EQ(objects[7]->position, (Vec3{7, 0, 0}));
+  EXPECT_EQ(Host().Faults(),
+            (std::vector<std::string>(2, "position write with something that is not an object of the host")));
+  Host().ClearFaults();
+}
+
 TEST_F(SceneEntryTest, SettingsContainersNestCopiesAndCompare) {
   auto* init = Entry<void(void*, int32_t, const void*)>(SETTINGS, 5);
   auto* destroy = Entry<void(void*)>(SETTINGS, 7);
@@ -232,6 +260,31 @@ TEST_F(SceneEntryTest, SettingsContainersNestCopiesAndCompare) {
   EXPECT_FALSE(equal(&copy, &outer));
   EXPECT_EQ(getInt(&outer, 705, 0), 2);
   for (Container* c : {&inner, &outer, &copy}) destroy(c);
+}
+
+// Storage handed to the host is the plug-in's fresh memory: whatever it holds (here the bytes of a
+// live container, as stale stack memory may) is neither read nor taken for a container.
+TEST_F(SceneEntryTest, StorageIsKnownByAddressNeverByWhatItHolds) {
+  auto* init = Entry<void(void*, int32_t, const void*)>(SETTINGS, 5);
+  auto* destroy = Entry<void(void*)>(SETTINGS, 7);
+  auto* getId = Entry<int32_t(const void*)>(SETTINGS, 8);
+  Container live, stale;
+  init(&live, 5, nullptr);
+  std::memcpy(stale.bytes, live.bytes, sizeof stale.bytes);
+  EXPECT_EQ(Host().App().Settings().Peek(&stale), nullptr);
+  init(&stale, 6, nullptr);
+  EXPECT_TRUE(Host().Faults().empty());
+  EXPECT_EQ(getId(&live), 5);
+  EXPECT_EQ(getId(&stale), 6);
+  destroy(&stale);
+  destroy(&live);
+  // Built twice at one address without a destroy between is still the plug-in's fault.
+  init(&live, 1, nullptr);
+  init(&live, 2, nullptr);
+  EXPECT_EQ(Host().Faults(),
+            (std::vector<std::string>{"settings container built twice without being destroyed"}));
+  Host().ClearFaults();
+  destroy(&live);
 }
 
 TEST_F(SceneEntryTest, AContainerNeverDestroyedIsReported) {

@@ -1,7 +1,10 @@
 // The entry function as a host sees it: action codes, answers, the version gate and init counting.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../support/plugin_fixture.h"
+#include "mhost/wire.h"
 
 namespace {
 
@@ -89,6 +92,50 @@ TEST_F(EntryTest, PathHolderAllocationFailureStillInitialises) {
   EXPECT_EQ(host.App().Calls(FILENAMES, 19), 0);
   EXPECT_EQ(host.Main(3), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
+}
+
+// A careless host calls out of order: nothing is read of a table that was not accepted, an end
+// without an initialisation changes nothing, and once a host is accepted the plug-in starts as usual.
+TEST_F(EntryTest, ActionsOutOfOrderLeaveThePluginReadyToStart) {
+  struct Step {
+    int32_t action;
+    intptr_t first;
+    bool nullTable;
+    int32_t answer;
+  };
+  struct Case {
+    const char* what;
+    int32_t version;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"end first", 21000, {{3, 0, false, 1}, {3, 0, false, 1}}},
+      {"start first", 21000, {{2, 0, false, 0}}},
+      {"message first", 21000, {{6, 1, false, -1}}},
+      {"null table", 21000, {{1, 0, true, -3}, {2, 0, false, 0}, {6, 1, false, -1}, {3, 0, false, 1}}},
+      {"rejected host", 20999, {{1, 0, false, -3}, {2, 0, false, 0}, {6, 1, false, -1}, {3, 0, false, 1}}},
+      {"ended host", 21000, {{1, 0, false, 1}, {3, 0, false, 1}, {2, 0, false, 0}, {3, 0, false, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mhost::HostOptions options;
+    options.version = c.version;
+    auto& host = LoadPlugin(options);
+    for (const Step& step : c.steps) {
+      const int32_t answer = step.action == 1 ? (step.nullTable ? host.Main(1, 0, 0, host.App().PluginFile())
+                                                                : host.SystemInit())
+                                              : host.Main(step.action, step.first);
+      EXPECT_EQ(answer, step.answer) << "action " << step.action;
+    }
+    EXPECT_TRUE(host.App().Console().empty());
+    // The same host, now with a version the plug-in accepts.
+    mhost::wire::Write<int32_t>(host.App().Table(), 0, 21000);
+    EXPECT_EQ(host.SystemInit(), 1);
+    EXPECT_EQ(host.Main(6, 1), 1);
+    EXPECT_EQ(host.Main(2), 1);
+    EXPECT_EQ(host.Main(3), 1);
+    TearDown();
+  }
 }
 
 TEST_F(EntryTest, LoadsAndUnloadsRepeatedly) {

@@ -2,8 +2,10 @@
 // host leaves unresolved or binds on demand, and the virtual call through the interface offset.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "attached_session.h"
@@ -217,6 +219,49 @@ zarnu::Result<void> TestUnload(void* library) {
 
 void NotCalled() {
   ADD_FAILURE() << "an implementation that is not the test's was called";
+}
+
+std::atomic<int> g_concurrentUnloads{0};
+
+zarnu::Result<void> CountUnload(void*) {
+  ++g_concurrentUnloads;
+  return {nullptr};
+}
+
+// Threads that call an unresolved interface at once all resolve it and reach the host's implementation.
+TEST_F(BindingTest, ConcurrentFirstCallsResolveAndAllReachTheHost) {
+  using zarnu::DllInterface;
+  std::vector<mhost::CoreMethod> methods;
+  for (const char* name = DllInterface::METHOD_NAMES; *name != 0; name += std::strlen(name) + 1) {
+    methods.push_back({name, reinterpret_cast<void*>(&NotCalled)});
+  }
+  methods[6].function = reinterpret_cast<void*>(&CountUnload);
+  mhost::HostOptions options;
+  options.lazyInterfaces = {"net.zarnu.interface.dll"};
+  session_.emplace(options);
+  session_->Core().Binding().Implement(DllInterface::ID, methods);
+  ASSERT_TRUE(session_->Attach(&g_zarnu, &mrv_main)) << session_->Error();
+  g_concurrentUnloads = 0;
+  constexpr int THREADS = 8;
+  std::atomic<bool> go{false};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&] {
+      while (!go.load()) {
+      }
+      int library = 0;
+      if (zarnu::Method<UnloadFn>(DllInterface::methods, DllInterface::SLOT::Unload)(&library).error !=
+          nullptr)
+        ++failed;
+    });
+  }
+  go = true;
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(g_concurrentUnloads.load(), THREADS);
+  EXPECT_EQ(zarnu::SlotOf(DllInterface::methods, DllInterface::SLOT::Unload),
+            reinterpret_cast<void*>(&CountUnload));
 }
 
 TEST_F(BindingTest, AStubResolvesOnDemandThenCallsTheHostsImplementation) {

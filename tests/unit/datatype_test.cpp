@@ -313,13 +313,13 @@ TEST_F(DataTypeTest, AGetterErrorIsReportedUnlessTheTypeIsUnregistered) {
   EXPECT_EQ(ConsoleSince(before), std::vector<std::string>{"Error while initializing data type: "
                                                            "net.zarnu.error.illegalstate\n"});
   // An id the core does not know answers the unregistered error, quietly.
-  zarnu::DeclaredDataType missing{{}, "net.zarnu.datatype.test.missing"};
+  zarnu::DeclaredDataType missing{{}, zarnu::Id::Constant("net.zarnu.datatype.test.missing")};
   missing.registration.getter = zarnu::g_dataTypeBool.registration.getter;
   before = ConsoleLines();
   EXPECT_NE(zarnu::EnsureDataType(missing.registration, true), nullptr);
   EXPECT_TRUE(ConsoleSince(before).empty());
   // A known one is cached with the reference the getter took.
-  zarnu::DeclaredDataType known{{}, "net.zarnu.datatype.int16"};
+  zarnu::DeclaredDataType known{{}, zarnu::Id::Constant("net.zarnu.datatype.int16")};
   known.registration.getter = zarnu::g_dataTypeBool.registration.getter;
   EXPECT_EQ(zarnu::EnsureDataType(known.registration, true), nullptr);
   EXPECT_EQ(known.registration.dataType, Types().Find(std::string(P) + "int16"));

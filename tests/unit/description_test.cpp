@@ -137,6 +137,19 @@ TEST_F(DescriptionTest, NullLevelEntryReadsAsTheEmptyLevel) {
   EXPECT_TRUE(mrv::ParamIdMatches(id, 704));  // entry 40 is still there
 }
 
+const ParamLevel* NoLevel(const ParamId*, uint32_t) {
+  return nullptr;
+}
+
+TEST_F(DescriptionTest, ALevelTheHostAnswersNullReadsAsTheEmptyLevel) {
+  mhost::HostOptions options;
+  options.Library(DESCRIPTIONS)->entries[216] = reinterpret_cast<void*>(&NoLevel);
+  Start(options);
+  ParamId* id = Make({{704, 0, 0}});
+  ASSERT_NE(mrv::ParamIdLevel(id, 0), nullptr);
+  EXPECT_EQ(mrv::ParamIdLevel(id, 0)->id, 0);
+}
+
 TEST_F(DescriptionTest, FreedDescriptionLeavesTheVariableNull) {
   Start();
   mrv::Description* description = mrv::AllocDescription();

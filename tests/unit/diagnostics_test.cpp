@@ -206,6 +206,32 @@ TEST_F(CoreConsoleTest, TheCoreIsAskedUntilItAnswersWithoutTheMark) {
   EXPECT_EQ(console[before + 1], "three\n");
 }
 
+size_t g_reportingQuestions = 0;
+
+// What a stub that cannot resolve does when asked: it reports, and that report asks again.
+uint32_t ReportWhenAsked() {
+  if (++g_reportingQuestions > 3) return 0;  // bounds the failing case, short of the stack's end
+  zarnu::DiagnosticOutput(OUTPUT::DIAGNOSTIC, "unresolvable", 1, "f");
+  return static_cast<uint32_t>(OUTPUT::NOLINEBREAK | zarnu::OUTPUT_TYPES);
+}
+
+TEST_F(CoreConsoleTest, AReportWhileTheCoreIsAskedDoesNotAskAgain) {
+  auto& host = Attach();
+  g_reportingQuestions = 0;
+  zarnu::SlotOf(zarnu::SystemInterface::methods, zarnu::SystemInterface::SLOT::GetConsoleOutputType) =
+      reinterpret_cast<void*>(&ReportWhenAsked);
+  zarnu::g_outputMask = OUTPUT::NOLINEBREAK | zarnu::OUTPUT_TYPES;
+  const auto& console = host.Core().Binding().ConsoleOutput();
+  const size_t before = console.size();
+  zarnu::DiagnosticOutput(OUTPUT::DIAGNOSTIC, "report", 1, "f");
+  EXPECT_EQ(g_reportingQuestions, 1u);
+  EXPECT_EQ(std::vector<std::string>(console.begin() + static_cast<std::ptrdiff_t>(before), console.end()),
+            (std::vector<std::string>{"unresolvable\n", "report\n"}));
+  // Still answered with the mark: the next report asks once more.
+  zarnu::DiagnosticOutput(OUTPUT::DIAGNOSTIC, "again", 1, "f");
+  EXPECT_EQ(g_reportingQuestions, 2u);
+}
+
 struct SeenLine {
   std::string text;
   bool onHeap;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "mhost/core_errors.h"
 #include "string_fixture.h"
 #include "zarnu/arraycallbacks.h"
 #include "zarnu/formatstatement.h"
@@ -114,6 +115,24 @@ TEST_F(StringTest, OptionsFallBackToTheEmptyName) {
   copy = statement;
   EXPECT_STREQ(zarnu::CStringText(copy.Get("int")), "d");
   EXPECT_EQ(Text(zarnu::AddressToString(reinterpret_cast<const void*>(0xbeef), nullptr)), "beef");
+}
+
+// One failure, one error: the map's own, not a second one raised over it.
+TEST_F(StringTest, AnOptionThatCannotBeStoredAnswersTheMapsError) {
+  zarnu::FormatStatement statement;
+  const CString value = zarnu::CStringFromCText("x");
+  mhost::CoreErrors& errors = session_->Core().Errors();
+  // Counted from here: two requests for the name's text, two for the first buckets, then the node.
+  session_->Memory().SetFault({5, false});
+  const zarnu::Result<void> set = statement.Set("int", value);
+  session_->Memory().SetFault({});
+  ASSERT_TRUE(set.Failure());
+  EXPECT_EQ(static_cast<void*>(set.error), errors.CurrentError());
+  const auto view = errors.View(set.error);
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(view->file, "zarnu/hashmap");
+  EXPECT_EQ(view->line, 1183);
+  EXPECT_TRUE(statement.Set("int", value).Success());
 }
 
 TEST_F(StringTest, ContentHashMixesEachElement) {

@@ -2,6 +2,7 @@
 // host's interned identifiers.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "attached_session.h"
@@ -34,13 +35,46 @@ TEST(IdHash, WorkedValuesAndEdges) {
       {"2^20 bytes keep no length", zarnu::Id::Hash(longText.c_str(), 1u << 20) >> 44, 0},
       {"2^20 + 3 bytes keep 3", zarnu::Id::Hash(longText.c_str()) >> 44, 3},
       {"literal", zarnu::Id::Literal("abc").value, 0x300000017862},
-      // This unit's own copies, hashed by its static initialiser.
-      {"url scheme copy", zarnu::URLSCHEME_WEBSOCKETSECURE.value, 0xF20335F4863E},
-      {"application type copy", zarnu::APPLICATIONTYPE_MODELER.value,
+      // The module's one copy, hashed at build time.
+      {"url scheme", zarnu::URLSCHEME_WEBSOCKETSECURE.value, 0xF20335F4863E},
+      {"application type", zarnu::APPLICATIONTYPE_MODELER.value,
        zarnu::Id::Hash("net.zarnu.application.modeler")},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
   EXPECT_EQ(zarnu::URLSCHEME_HANDLER.text, std::string("handler"));
+}
+
+// The value words computed at build time are the Part's worked values.
+static_assert(zarnu::Id::Constant("abc").value == 0x300000017862);
+static_assert(zarnu::Id::Constant("handler").value == 0x7016294B574A);
+static_assert(zarnu::Id::Constant("webSocketSecure").value == 0xF20335F4863E);
+static_assert(zarnu::Id::Constant("").value == 0);
+static_assert(zarnu::UnitId("/src/zarnu/cpuid.cpp").value == zarnu::Id::Constant("cpuid.cpp").value);
+
+// The run-time hash takes sixteen, eight and four bytes per step; it must give the byte-by-byte value
+// for every length, every start in memory and bytes above 127.
+TEST(IdHash, ManyBytesPerStepGiveTheByteByByteValue) {
+  std::mt19937_64 random(20261222);
+  std::string buffer(160, '\0');
+  for (char& c : buffer) c = static_cast<char>(random());
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t length = 0; length + start <= 150; ++length) {
+      const char* text = buffer.data() + start;
+      const uint64_t bytewise = zarnu::Id::RunningHashBytewise(text, length);
+      ASSERT_EQ(zarnu::Id::RunningHash(text, length), bytewise) << "start " << start << " length " << length;
+      ASSERT_EQ(zarnu::Id::Hash(text, length), ((length & 0xFFFFF) << 44) + (bytewise & zarnu::Id::HASH_MASK))
+          << "start " << start << " length " << length;
+    }
+  }
+  // Every byte value at every position of a word, against the definition.
+  for (int value = 0; value < 256; ++value) {
+    for (size_t position = 0; position < 16; ++position) {
+      std::string text(16, 'x');
+      text[position] = static_cast<char>(value);
+      ASSERT_EQ(zarnu::Id::RunningHash(text.data(), 16), zarnu::Id::RunningHashBytewise(text.data(), 16))
+          << "byte " << value << " at " << position;
+    }
+  }
 }
 
 TEST(IdEquals, ComparesValueThenTextIgnoringOwnership) {

@@ -1,6 +1,10 @@
 // Library lookup: the size check on every request, the cache, and the host's refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "mrv_hosttable.h"
 #include "mrv_library.h"
 #include "scene_fixture.h"
@@ -35,6 +39,31 @@ TEST_F(LibraryTest, SizeFieldGovernsEveryRequestCachedOrNot) {
   EXPECT_EQ(Lookups(), 1);  // from the cache, without asking the host
   EXPECT_EQ(mrv::LookupLibrary(LIBRARY, 184, &cache), nullptr);
   EXPECT_EQ(mrv::LookupLibrary(LIBRARY, 8, &cache), table);
+}
+
+// Threads that meet an empty cache slot at once each fill it with the same table.
+TEST_F(LibraryTest, ConcurrentFirstLookupsFillTheSlotWithOneTable) {
+  mhost::LibraryOptions library;
+  library.size = 64;
+  Start(library);
+  constexpr int THREADS = 8;
+  for (int round = 0; round < 50; ++round) {
+    mrv::LibraryCache cache{};
+    mrv::LibraryTable* found[THREADS] = {};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+      threads.emplace_back([&, t] {
+        while (!go.load()) {
+        }
+        found[t] = mrv::LookupLibrary(LIBRARY, 64, &cache);
+      });
+    }
+    go = true;
+    for (auto& thread : threads) thread.join();
+    for (mrv::LibraryTable* table : found) ASSERT_EQ(table, cache.table) << "round " << round;
+    ASSERT_NE(cache.table, nullptr);
+  }
 }
 
 TEST_F(LibraryTest, WithoutCacheAsksTheHostEveryTime) {

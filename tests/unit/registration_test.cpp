@@ -236,6 +236,21 @@ TEST(Registration, ARecordIsNotConstructedTwice) {
   EXPECT_EQ(List(module.entities), (std::vector<const EntityBase*>{&record.header, &other.header}));
 }
 
+TEST(Registration, AnInterfaceRecordBuiltAgainIsListedOnce) {
+  zarnu::ModuleRecord module{};
+  zarnu::TranslationUnitRecord unit{};
+  zarnu::RegisterTranslationUnit(&unit, &module, "again.cpp", 0);
+  zarnu::DeclarationRecord other{};
+  zarnu::DeclareEntity(&other, EntityBase::CLASS, zarnu::Id::Literal("net.zarnu.class.other"), &unit, 0);
+  zarnu::NonVirtualInterfaceRecord record{};
+  void* methods[1] = {};
+  for (int round = 0; round < 2; ++round) {
+    zarnu::DeclareStaticInterface(&record, "net.zarnu.interface.again", methods, nullptr, "", 0, nullptr,
+                                  &unit, EntityBase::CLASS_PROXY);
+  }
+  EXPECT_EQ(List(module.entities), (std::vector<const EntityBase*>{&record.header, &other.header}));
+}
+
 TEST(Registration, SideNodesHangInTheirLists) {
   zarnu::ModuleRecord module{};
   zarnu::TranslationUnitRecord unit{};

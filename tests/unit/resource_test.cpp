@@ -180,6 +180,18 @@ TEST_F(ResourceTest, MarkersAreReplacedInOrderFromTheStartEachTime) {
   EXPECT_EQ(Text(*mrv::LoadString(nullptr, 11)), "# and #");
 }
 
+const void* NoText(void*, int32_t) {
+  return nullptr;
+}
+
+// A host without the text answers null: the plug-in reads its empty string instead.
+TEST_F(ResourceTest, ATextTheHostAnswersNullIsEmpty) {
+  ASSERT_TRUE(mrv::g_pluginResource.Init());
+  session_->App().SetEntry(RESOURCES, 2, reinterpret_cast<void*>(&NoText));
+  EXPECT_EQ(mrv::LoadString(nullptr, 1), session_->App().EmptyString());
+  EXPECT_EQ(Text(mrv::LoadString(10, zarnu::StringFromCText("X", -1))), "");
+}
+
 TEST_F(ResourceTest, SettingsDescriptionsRegisterFromTheLoadedResource) {
   ASSERT_TRUE(mrv::g_pluginResource.Init());
   const String name = zarnu::StringFromCText("testsettings", -1);

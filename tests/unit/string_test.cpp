@@ -55,6 +55,19 @@ TEST_F(StringTest, ByteStringsRoundTrip) {
   EXPECT_STREQ(zarnu::CStringText(zarnu::CStringFromString(String())), "");
 }
 
+zarnu::CStringDataMem NoInternalData(const void*) {
+  return {nullptr, 0};
+}
+
+// An object the core gives no internal data reads as the shared empty literal, which is never written.
+TEST_F(StringTest, AByteStringWithoutInternalDataComesBackEmpty) {
+  Keep(&zarnu::CStringInterface::methods[static_cast<int>(zarnu::CStringInterface::SLOT::GetInternalData)],
+       reinterpret_cast<void*>(&NoInternalData));
+  const zarnu::CString bytes = zarnu::CStringFromString(zarnu::StringFromCText("tarrow", -1));
+  EXPECT_TRUE(bytes.IsNull());
+  EXPECT_STREQ(zarnu::CStringText(bytes), "");
+}
+
 TEST_F(StringTest, CharactersAndNumbersFollowTheirRules) {
   zarnu::FormatStatement hex;
   ASSERT_TRUE(hex.Set("int", zarnu::CStringFromCText("x")).Success());

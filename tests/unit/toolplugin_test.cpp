@@ -212,6 +212,16 @@ TEST_F(DataClassTest, ToolHooks18And19AnswerBit1OfTheFlagsByte) {
   }
 }
 
+// A careless host: the records and flags these callbacks read are left out.
+TEST_F(DataClassTest, CallbacksWithoutTheirRecordAnswerFalse) {
+  StartWith();
+  EXPECT_FALSE(tool_->ToolHook18(nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(tool_->ToolHook19(nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(tool_->HandleMessage(Doc(), &settings_, 17, nullptr));
+  EXPECT_FALSE(tool_->HandleMessage(Doc(), &settings_, 18, nullptr));
+  EXPECT_TRUE(Settings().values.empty());
+}
+
 TEST_F(DataClassTest, QueryParameterMarksTheToolsOwnIdentifier) {
   StartWith();
   mrv::ParamId own = Id(TestTool::ID);

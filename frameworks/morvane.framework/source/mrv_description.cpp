@@ -34,7 +34,9 @@ void FreeDescription(Description*& description) {
 const ParamLevel* ParamIdLevel(const ParamId* id, uint32_t index) {
   const auto function = DescriptionOp<216, const ParamLevel*(const ParamId*, uint32_t)>::Entry();
   if (function == nullptr) return &EMPTY_LEVEL;
-  return function(id, index);
+  // Callers read the level at once; a host without one answers null.
+  const ParamLevel* level = function(id, index);
+  return level != nullptr ? level : &EMPTY_LEVEL;
 }
 
 void ParamIdInit(ParamId* id, int32_t value) {

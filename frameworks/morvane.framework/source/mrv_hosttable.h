@@ -53,7 +53,12 @@ struct HostOp;
 
 template <int32_t POSITION, int32_t ENTRY, typename R, typename... A>
 struct HostOp<POSITION, ENTRY, R(A...)> {
-  static R Call(A... args) { return reinterpret_cast<R (*)(A...)>(HostEntry(POSITION, ENTRY))(args...); }
+  using Function = R (*)(A...);
+  static R Call(A... args) { return Entry()(args...); }
+  // The entry itself. The host's table is its promise for the whole session, so a loop that calls an
+  // entry many times may read it once and call it directly: the same calls, without reloading the table
+  // after each one.
+  static Function Entry() { return reinterpret_cast<Function>(HostEntry(POSITION, ENTRY)); }
 };
 
 }  // namespace mrv

@@ -1,5 +1,7 @@
 #include "mrv_library.h"
 
+#include <atomic>
+
 #include "mrv_generalops.h"
 
 namespace mrv {
@@ -10,7 +12,7 @@ LibraryCache g_iconLibraryCache;
 
 namespace {
 
-LibraryTable* FetchLibrary(uint32_t libraryId) {
+LibraryTable* AskHost(uint32_t libraryId) {
   void* plugin = FindRegisteredPlugin(libraryId, LIBRARY_PLUGIN_KIND);
   if (plugin == nullptr) return nullptr;
   uint32_t first = 0;
@@ -22,20 +24,16 @@ LibraryTable* FetchLibrary(uint32_t libraryId) {
 
 }  // namespace
 
-LibraryTable* LookupLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache) {
-  LibraryTable* table = cache != nullptr ? cache->table : nullptr;
-  if (table == nullptr) {
-    table = FetchLibrary(libraryId);
-    if (table == nullptr) return nullptr;
-    // Kept even when too short: a later request for a nearer entry can use it.
-    if (cache != nullptr) cache->table = table;
-  }
-  if (requiredOffset > static_cast<int64_t>(table->size)) return nullptr;
-  return table;
+LibraryTable* FetchLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache) {
+  LibraryTable* table = AskHost(libraryId);
+  if (table == nullptr) return nullptr;
+  // Kept even when too short: a later request for a nearer entry can use it.
+  if (cache != nullptr) std::atomic_ref<LibraryTable*>(cache->table).store(table, std::memory_order_relaxed);
+  return requiredOffset <= static_cast<int64_t>(table->size) ? table : nullptr;
 }
 
 bool IsLibraryPresent(uint32_t libraryId) {
-  return FetchLibrary(libraryId) != nullptr;
+  return AskHost(libraryId) != nullptr;
 }
 
 }  // namespace mrv

@@ -11,11 +11,10 @@
   ZARNU_TRANSLATION_UNIT(g_pluginModule, "register",                                                       \
                          zarnu::EntityBase::REGISTRATION_UNIT | zarnu::EntityBase::FRAMEWORK_REGISTRATION) \
   namespace {                                                                                              \
-  zarnu::Id g_pluginDependencies[2];                                                                       \
+  constinit zarnu::Id g_pluginDependencies[2] = {zarnu::Id::Constant("net.zarnu.mrv.morvane.framework"),   \
+                                                 zarnu::Id::Constant("net.zarnu.core.framework")};         \
   [[maybe_unused]] const bool g_pluginModuleDeclared = [] {                                                \
-    g_pluginDependencies[0].InitLiteral("net.zarnu.mrv.morvane.framework");                                \
-    g_pluginDependencies[1].InitLiteral("net.zarnu.core.framework");                                       \
-    zarnu::DeclareModule(&g_pluginModule, moduleId, &g_unit, 0);                                           \
+    zarnu::DeclareModule(&g_pluginModule, zarnu::Id::Constant(moduleId), &g_unit, 0);                      \
     zarnu::SetModuleDependencies(&g_pluginModule, g_pluginDependencies, 2);                                \
     return true;                                                                                           \
   }();                                                                                                     \

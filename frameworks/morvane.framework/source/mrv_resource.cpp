@@ -140,7 +140,10 @@ bool PluginResource::Reload() {
 const zarnu::String* LoadString(const PluginResource* resource, int32_t id) {
   const PluginResource& from = resource != nullptr ? *resource : g_pluginResource;
   if (from.GetHandle() == nullptr) return HostEmptyString();
-  return HostOp<RESOURCE_OPS, 2, const zarnu::String*(void*, int32_t)>::Call(from.GetHandle(), id);
+  const zarnu::String* text =
+      HostOp<RESOURCE_OPS, 2, const zarnu::String*(void*, int32_t)>::Call(from.GetHandle(), id);
+  // Callers dereference the answer; a host without the text answers null.
+  return text != nullptr ? text : HostEmptyString();
 }
 
 zarnu::String LoadString(int32_t id, const zarnu::String& first) {

@@ -51,8 +51,9 @@ inline constexpr int32_t DATA_TYPE_FLOAT = 19;
 inline void GeneralOps23(int32_t value, bool flag) {
   HostOp<GENERAL_OPS, 23, void(int32_t, bool)>::Call(value, flag);
 }
+using RedrawViewsOp = HostOp<GENERAL_OPS, 29, void(DRAWFLAGS, intptr_t)>;
 inline void RedrawViews(DRAWFLAGS flags, intptr_t reserved) {
-  HostOp<GENERAL_OPS, 29, void(DRAWFLAGS, intptr_t)>::Call(flags, reserved);
+  RedrawViewsOp::Call(flags, reserved);
 }
 // The document the user works in, or null.
 inline SceneDocument* ActiveDocument() {
@@ -63,10 +64,11 @@ inline void BeginMouseDrag(ViewWindow* window, int32_t channel, double x, double
                                                                                             x, y, flags);
 }
 // CONTINUE while the drag goes on; dx and dy are the movement since the previous poll.
+using PollMouseDragOp =
+    HostOp<GENERAL_OPS, 50, MOUSEDRAGRESULT(ViewWindow*, double*, double*, SettingsContainer*)>;
 inline MOUSEDRAGRESULT PollMouseDrag(ViewWindow* window, double* dx, double* dy,
                                      SettingsContainer* channels) {
-  return HostOp<GENERAL_OPS, 50, MOUSEDRAGRESULT(ViewWindow*, double*, double*, SettingsContainer*)>::Call(
-      window, dx, dy, channels);
+  return PollMouseDragOp::Call(window, dx, dy, channels);
 }
 // ESCAPE when the user cancelled the drag.
 inline MOUSEDRAGRESULT FinishMouseDrag(ViewWindow* window) {
@@ -90,8 +92,9 @@ inline void NotifyChange(EVENT event) {
 inline Vector* GetObjectPosition(SceneObject* object, Vector* result) {
   return HostOp<SCENE_OBJECT_OPS, 3, Vector*(SceneObject*, Vector*)>::Call(object, result);
 }
+using SetObjectPositionOp = HostOp<SCENE_OBJECT_OPS, 4, void(SceneObject*, const Vector*)>;
 inline void SetObjectPosition(SceneObject* object, const Vector* position) {
-  HostOp<SCENE_OBJECT_OPS, 4, void(SceneObject*, const Vector*)>::Call(object, position);
+  SetObjectPositionOp::Call(object, position);
 }
 // Changes whenever the object's data change.
 inline int32_t GetChangeCount(HostObject* object, int32_t reserved) {
@@ -124,13 +127,14 @@ inline void RecordUndo(SceneDocument* document, UNDOTYPE type, SceneObject* obje
 // Views (position 26); the two conversions are inverse to each other at the same depth.
 
 // Screen point (x, y, depth) of a world point, written into result.
+using WorldToScreenOp = HostOp<EDITOR_VIEW_OPS, 11, Vector*(Vector*, EditorView*, const Vector*)>;
 inline Vector* WorldToScreen(Vector* result, EditorView* view, const Vector* world) {
-  return HostOp<EDITOR_VIEW_OPS, 11, Vector*(Vector*, EditorView*, const Vector*)>::Call(result, view, world);
+  return WorldToScreenOp::Call(result, view, world);
 }
 // World point of a screen point (x, y, depth), written into result.
+using ScreenToWorldOp = HostOp<EDITOR_VIEW_OPS, 12, Vector*(Vector*, EditorView*, const Vector*)>;
 inline Vector* ScreenToWorld(Vector* result, EditorView* view, const Vector* screen) {
-  return HostOp<EDITOR_VIEW_OPS, 12, Vector*(Vector*, EditorView*, const Vector*)>::Call(result, view,
-                                                                                         screen);
+  return ScreenToWorldOp::Call(result, view, screen);
 }
 
 // Typed data values (position 33).
@@ -197,12 +201,14 @@ inline ObjectArray* ObjectArrayAlloc() {
 inline void ObjectArrayFree(ObjectArray*& array) {
   HostFreeAtOp<OBJECT_ARRAY_OPS, 35, ObjectArray>::Call(array);
 }
+using ObjectArrayCountOp = HostOp<OBJECT_ARRAY_OPS, 36, int32_t(const ObjectArray*)>;
 inline int32_t ObjectArrayCount(const ObjectArray* array) {
-  return HostOp<OBJECT_ARRAY_OPS, 36, int32_t(const ObjectArray*)>::Call(array);
+  return ObjectArrayCountOp::Call(array);
 }
 // The object at index, or null.
+using ObjectArrayGetOp = HostOp<OBJECT_ARRAY_OPS, 37, SceneObject*(const ObjectArray*, int32_t)>;
 inline SceneObject* ObjectArrayGet(const ObjectArray* array, int32_t index) {
-  return HostOp<OBJECT_ARRAY_OPS, 37, SceneObject*(const ObjectArray*, int32_t)>::Call(array, index);
+  return ObjectArrayGetOp::Call(array, index);
 }
 // Called on a drag's selection once the drag is over, before the array is freed.
 inline void ObjectArrayFlush(ObjectArray* array) {

@@ -62,8 +62,9 @@ inline bool SnapInit(SnapEngine* engine, SceneDocument* document, EditorView* vi
                                                                                   flags);
 }
 // True, with a kind other than NO_SNAP, when the point snapped; flags 0 at a press or hover, 1 in a drag.
+using SnapPointOp = SnapOp<24, bool(SnapEngine*, const Vector*, SnapHit*, int32_t)>;
 inline bool SnapPoint(SnapEngine* engine, const Vector* point, SnapHit* hit, int32_t flags) {
-  return SnapOp<24, bool(SnapEngine*, const Vector*, SnapHit*, int32_t)>::Call(engine, point, hit, flags);
+  return SnapPointOp::Call(engine, point, hit, flags);
 }
 // Tells the library the matrix at the press point, once per drag before the drag starts.
 inline int32_t SetSnapReference(SnapEngine* engine, SceneDocument* document, const Matrix* reference,

@@ -89,12 +89,13 @@ bool ToolData::QueryParameter(SceneDocument*, SettingsContainer*, const ParamId*
   return false;
 }
 
+// A host that hands no flags has not set the flag.
 bool ToolData::ToolHook18(void*, void*, void*, void*, const uint8_t* flags) {
-  return (*flags & HOOK_FLAG) != 0;
+  return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 
 bool ToolData::ToolHook19(void*, void*, void*, void*, const uint8_t* flags) {
-  return (*flags & HOOK_FLAG) != 0;
+  return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 
 bool ToolData::IsParameterEnabled(SceneDocument*, SettingsContainer*, const ParamId*, void*, int32_t, void*) {
@@ -139,11 +140,15 @@ bool DescriptionToolData::HandleMessage(SceneDocument* document, SettingsContain
     case MESSAGE_HOLD_UPDATES:
       holdUpdates = true;
       break;
+    // Both messages carry their record; one without is not handled here.
     case MESSAGE_ELEMENT_TRIGGERED:
-      if (ElementTriggered(document, settings, &static_cast<ElementMessage*>(data)->element)) return true;
+      if (data != nullptr &&
+          ElementTriggered(document, settings, &static_cast<ElementMessage*>(data)->element))
+        return true;
       break;
     case MESSAGE_SETTINGS_CHANGED:
-      if (SettingsChanged(document, settings, static_cast<SettingsChangedMessage*>(data))) return true;
+      if (data != nullptr && SettingsChanged(document, settings, static_cast<SettingsChangedMessage*>(data)))
+        return true;
       break;
     default:
       break;

@@ -11,16 +11,15 @@ ZARNU_TRANSLATION_UNIT(mrv::g_morvaneFrameworkModule, "register", zarnu::EntityB
 
 namespace {
 
-zarnu::Id g_dependencies[2];
+constinit zarnu::Id g_dependencies[2] = {zarnu::Id::Constant("net.zarnu.core.framework"),
+                                         zarnu::Id::Constant("net.zarnu.mesh_misc.framework")};
 // The framework's operations run after the core has read the processor and the configuration.
 constinit zarnu::UseNode g_cpuidUse{};
 constinit zarnu::UseNode g_configurationUse{};
 
 [[maybe_unused]] const bool g_moduleDeclared = [] {
-  g_dependencies[0].InitLiteral("net.zarnu.core.framework");
-  g_dependencies[1].InitLiteral("net.zarnu.mesh_misc.framework");
-  zarnu::DeclareModule(&mrv::g_morvaneFrameworkModule, "net.zarnu.mrv.morvane.framework", &g_unit,
-                       zarnu::EntityBase::PUBLIC | zarnu::EntityBase::FRAMEWORK);
+  zarnu::DeclareModule(&mrv::g_morvaneFrameworkModule, zarnu::Id::Constant("net.zarnu.mrv.morvane.framework"),
+                       &g_unit, zarnu::EntityBase::PUBLIC | zarnu::EntityBase::FRAMEWORK);
   zarnu::SetModuleDependencies(&mrv::g_morvaneFrameworkModule, g_dependencies, 2);
   zarnu::AddNamedUse(&g_cpuidUse, ".cpuidinit", &g_unit, &zarnu::g_cpuidDependency.header);
   zarnu::AddNamedUse(&g_configurationUse, ".configuration", &g_unit,

@@ -15,6 +15,10 @@ std::vector<ParamLevel>* DescriptionRegistry::Levels(const void* id, const char*
     auto* levels = wire::Read<std::vector<ParamLevel>*>(id, 0);
     if (ids_.count(levels) != 0) return levels;
   }
+  // Storage the plug-in cleared and could not construct, for want of the constructor entry.
+  if (id != nullptr && wire::Read<uint64_t>(id, 0) == 0 && wire::Read<uint64_t>(id, 8) == 0 &&
+      !Session::Current()->App().LibraryOffers(DESCRIPTION_LIBRARY_ID, DESCRIPTION_INIT_ID_OFFSET))
+    return nullptr;
   Session::RecordFault(std::string(operation) + " with something that is not a live description identifier");
   return nullptr;
 }
@@ -57,10 +61,10 @@ void DescriptionRegistry::FreeDescription(DescriptionObject* description) {
   delete description;
 }
 
-void DescriptionRegistry::ReportAndRelease() {
-  if (!ids_.empty())
+void DescriptionRegistry::ReportAndRelease(bool idsDestroyable, bool descriptionsFreeable) {
+  if (idsDestroyable && !ids_.empty())
     Session::RecordFault(std::to_string(ids_.size()) + " description identifiers were never destroyed");
-  if (!descriptions_.empty())
+  if (descriptionsFreeable && !descriptions_.empty())
     Session::RecordFault(std::to_string(descriptions_.size()) + " descriptions were never freed");
   for (auto* levels : ids_) delete levels;
   ids_.clear();
@@ -70,7 +74,7 @@ void DescriptionRegistry::ReportAndRelease() {
 
 namespace {
 
-constexpr uint32_t LIBRARY = 1000467;
+constexpr uint32_t LIBRARY = DESCRIPTION_LIBRARY_ID;
 const ParamLevel EMPTY_LEVEL{};
 
 DescriptionRegistry& Registry(int64_t offset) {
@@ -87,7 +91,7 @@ void* AllocDescription() {
 }
 
 void FreeDescription(void** variable) {
-  auto& registry = Registry(24);
+  auto& registry = Registry(DESCRIPTION_FREE_OFFSET);
   if (variable == nullptr) {
     Session::RecordFault("description free without a variable");
     return;
@@ -113,10 +117,10 @@ void* GetElementContainer(void* pointer, const void* id, void*) {
 }
 
 void InitId(void* storage) {
-  Registry(176).InitId(storage);
+  Registry(DESCRIPTION_INIT_ID_OFFSET).InitId(storage);
 }
 void FreeId(void* id) {
-  Registry(184).FreeId(id);
+  Registry(DESCRIPTION_FREE_ID_OFFSET).FreeId(id);
 }
 
 void SetLevel(void* id, const void* level) {

@@ -1,5 +1,7 @@
 #include "mhost/host_application.h"
 
+#include <atomic>
+
 #include <cstring>
 
 #include "mhost/bitmap_plugins.h"
@@ -106,7 +108,9 @@ void HostApplication::ReleaseOwnObjects() {
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
   if (snapping_) snapping_->ReportAndRelease(LibraryOffers(SNAP_LIBRARY_ID, SNAP_FREE_ENGINE_OFFSET));
-  if (descriptions_) descriptions_->ReportAndRelease();
+  if (descriptions_)
+    descriptions_->ReportAndRelease(LibraryOffers(DESCRIPTION_LIBRARY_ID, DESCRIPTION_FREE_ID_OFFSET),
+                                    LibraryOffers(DESCRIPTION_LIBRARY_ID, DESCRIPTION_FREE_OFFSET));
   if (scene_) scene_->ReportLeftovers();
   if (settings_) settings_->ReportAndRelease();
 }
@@ -116,11 +120,13 @@ void HostApplication::BuildTables(const HostOptions& options) {
   wire::Write<int64_t>(root_.data(), 0, 0);
   wire::Write<int32_t>(root_.data(), 0, options.version);
   subTables_.resize(HOST_POSITION_COUNT + 1);
+  calls_.resize(HOST_POSITION_COUNT + 1);
   for (int32_t position = 1; position <= HOST_POSITION_COUNT; ++position) {
     const int32_t entries = HostPositionEntries(position);
     if (entries == 0) continue;
     auto& table = subTables_[static_cast<size_t>(position)];
     table.resize(static_cast<size_t>(entries));
+    calls_[static_cast<size_t>(position)].assign(static_cast<size_t>(entries), 0);
     for (int32_t entry = 0; entry < entries; ++entry)
       table[static_cast<size_t>(entry)] = HostTrap(position, entry);
     root_[static_cast<size_t>(position)] = table.data();
@@ -152,6 +158,7 @@ void HostApplication::BuildLibraries(const HostOptions& options) {
     library->options = libraryOptions;
     const int64_t lastOffset = std::max<int64_t>(libraryOptions.size, 0);
     library->table.assign(static_cast<size_t>(lastOffset / 8 + 1), 0);
+    library->calls.assign(library->table.size(), 0);
     wire::Write<int32_t>(library->table.data(), 4, libraryOptions.size);
     for (int64_t offset = 8; offset <= lastOffset; offset += 8) {
       auto it = libraryOptions.entries.find(offset);
@@ -175,13 +182,36 @@ void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) 
   subTables_[static_cast<size_t>(position)][static_cast<size_t>(entry)] = function;
 }
 
-int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
-  auto it = calls_.find({position, entry});
-  return it == calls_.end() ? 0 : it->second;
+int64_t* HostApplication::CallCounter(int32_t position, int32_t entry) {
+  if (position >= 1 && position <= HOST_POSITION_COUNT) {
+    auto& counts = calls_[static_cast<size_t>(position)];
+    return entry >= 0 && static_cast<size_t>(entry) < counts.size() ? &counts[static_cast<size_t>(entry)]
+                                                                    : nullptr;
+  }
+  // Library entries count under position -id with the byte offset as entry.
+  Library* library =
+      position < 0 ? FindLibrary(static_cast<uint32_t>(-static_cast<int64_t>(position))) : nullptr;
+  if (library == nullptr || entry < 0 || entry % 8 != 0) return nullptr;
+  const auto index = static_cast<size_t>(entry / 8);
+  return index < library->calls.size() ? &library->calls[index] : nullptr;
 }
 
+int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
+  if (const int64_t* counter = const_cast<HostApplication*>(this)->CallCounter(position, entry))
+    return std::atomic_ref<const int64_t>(*counter).load(std::memory_order_relaxed);
+  std::lock_guard lock(otherCallsMutex_);
+  auto it = otherCalls_.find({position, entry});
+  return it == otherCalls_.end() ? 0 : it->second;
+}
+
+// Host entries may be called from several of the plug-in's threads at once.
 void HostApplication::CountCall(int32_t position, int32_t entry) {
-  ++calls_[{position, entry}];
+  if (int64_t* counter = CallCounter(position, entry)) {
+    std::atomic_ref<int64_t>(*counter).fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  std::lock_guard lock(otherCallsMutex_);
+  ++otherCalls_[{position, entry}];
 }
 
 bool HostApplication::LibraryOffers(uint32_t id, int64_t offset) {

@@ -1,6 +1,5 @@
 #include "mhost/scene.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +46,37 @@ ParameterValue ParameterValue::Float(double value) {
   return result;
 }
 
+size_t ObjectIndex::Slot(const void* pointer) const {
+  // The address itself, past the allocator's alignment: objects made one after another land in
+  // neighbouring slots, so a drag over them walks the table in order.
+  return static_cast<size_t>(reinterpret_cast<uintptr_t>(pointer) >> 4) & (slots_.size() - 1);
+}
+
+Object* ObjectIndex::Find(const void* pointer) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = Slot(pointer);; slot = (slot + 1) & mask) {
+    Object* object = slots_[slot];
+    if (object == nullptr || object == pointer) return object;
+  }
+}
+
+void ObjectIndex::Add(Object* object) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<Object*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, nullptr);
+    count_ = 0;
+    for (Object* kept : old) {
+      if (kept != nullptr) Add(kept);
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t slot = Slot(object);
+  while (slots_[slot] != nullptr) slot = (slot + 1) & mask;
+  slots_[slot] = object;
+  ++count_;
+}
+
 Object* Document::AddObject(const std::string& objectName, Vec3 objectPosition, Object* objectParent) {
   auto object = std::make_unique<Object>();
   object->name = objectName;
@@ -54,6 +84,7 @@ Object* Document::AddObject(const std::string& objectName, Vec3 objectPosition, 
   object->parent = objectParent;
   object->document = this;
   objects.push_back(std::move(object));
+  index_.Add(objects.back().get());
   return objects.back().get();
 }
 
@@ -82,8 +113,9 @@ std::vector<Object*> Document::Selection(bool withChildren) const {
 }
 
 void Document::Select(const std::vector<Object*>& chosen) {
-  for (const auto& object : objects) {
-    object->selected = std::find(chosen.begin(), chosen.end(), object.get()) != chosen.end();
+  for (const auto& object : objects) object->selected = false;
+  for (Object* object : chosen) {
+    if (Object* own = ObjectAt(object)) own->selected = true;
   }
 }
 
@@ -179,7 +211,7 @@ Document* Scene::FindDocument(const void* pointer, const char* operation) {
 
 Object* Scene::FindObject(const void* pointer, const char* operation) {
   for (const auto& document : documents_) {
-    if (Object* object = FindIn(document->objects, pointer)) return object;
+    if (Object* object = document->ObjectAt(pointer)) return object;
   }
   Fault(operation, "an object of the host");
   return nullptr;
@@ -189,7 +221,7 @@ HostObject* Scene::FindHostObject(const void* pointer, const char* operation) {
   if (Document* document = FindIn(documents_, pointer)) return document;
   if (PluginObject* plugin = FindIn(plugins_, pointer)) return plugin;
   for (const auto& document : documents_) {
-    if (Object* object = FindIn(document->objects, pointer)) return object;
+    if (Object* object = document->ObjectAt(pointer)) return object;
   }
   Fault(operation, "a host object");
   return nullptr;

@@ -28,11 +28,16 @@ Session::Session(HostOptions options)
 Session::~Session() {
   Unload();
   app_.reset();
-  g_current.store(nullptr);
+  Session* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
 }
 
 Session* Session::Current() {
   return g_current.load();
+}
+
+Session* Session::Exchange(Session* next) {
+  return g_current.exchange(next);
 }
 
 void Session::RecordFault(const std::string& fault) {

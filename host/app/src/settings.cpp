@@ -48,19 +48,19 @@ SettingsRegistry::~SettingsRegistry() {
 
 void* SettingsRegistry::MakeHostContainer(const SettingsStore& content) {
   auto block = std::make_unique<unsigned char[]>(SETTINGS_CONTAINER_SIZE);
-  auto* store = new SettingsStore(content);
-  wire::Write<SettingsStore*>(block.get(), 0, store);
+  auto store = std::make_unique<SettingsStore>(content);
+  wire::Write<SettingsStore*>(block.get(), 0, store.get());
   wire::Write<uint64_t>(block.get(), 8, SETTINGS_MAGIC);
-  hostStores_.insert(store);
   void* container = block.get();
+  live_.emplace(container, Live{std::move(store), true});
   hostBlocks_.push_back(std::move(block));
   return container;
 }
 
+// Known by address alone: storage handed to Init is the plug-in's fresh memory, never read.
 const SettingsStore* SettingsRegistry::Peek(const void* container) const {
-  if (container == nullptr || wire::Read<uint64_t>(container, 8) != SETTINGS_MAGIC) return nullptr;
-  auto* store = wire::Read<SettingsStore*>(container, 0);
-  return pluginStores_.count(store) != 0 || hostStores_.count(store) != 0 ? store : nullptr;
+  auto it = live_.find(container);
+  return it != live_.end() ? it->second.store.get() : nullptr;
 }
 
 SettingsStore* SettingsRegistry::Find(const void* container, const char* operation) {
@@ -76,42 +76,45 @@ void SettingsRegistry::Init(void* storage, int32_t id, const void* source) {
     Session::RecordFault("settings container built in null storage");
     return;
   }
-  if (Peek(storage) != nullptr)
-    Session::RecordFault("settings container built twice without being destroyed");
   auto store = std::make_unique<SettingsStore>();
   if (source != nullptr) {
     const SettingsStore* from = Find(source, "copy of a settings container");
     if (from != nullptr) *store = *from;
   }
   if (source == nullptr || id != -1) store->id = id;
+  auto it = live_.find(storage);
+  if (it != live_.end()) {
+    Session::RecordFault(it->second.hostOwned ? "settings container built over one the host owns"
+                                              : "settings container built twice without being destroyed");
+    if (it->second.hostOwned) return;
+    live_.erase(it);
+  }
   wire::Write<SettingsStore*>(storage, 0, store.get());
   wire::Write<uint64_t>(storage, 8, SETTINGS_MAGIC);
   wire::Write<uint64_t>(storage, 16, 0);
   wire::Write<uint64_t>(storage, 24, 0);
-  pluginStores_.insert(store.release());
+  live_.emplace(storage, Live{std::move(store), false});
 }
 
 void SettingsRegistry::Free(void* container) {
-  const SettingsStore* store = Peek(container);
-  if (store == nullptr || pluginStores_.count(const_cast<SettingsStore*>(store)) == 0) {
-    Session::RecordFault(store == nullptr ? "destroy of something that is not a live settings container"
-                                          : "destroy of a settings container the host owns");
+  auto it = live_.find(container);
+  if (it == live_.end() || it->second.hostOwned) {
+    Session::RecordFault(it == live_.end() ? "destroy of something that is not a live settings container"
+                                           : "destroy of a settings container the host owns");
     return;
   }
-  pluginStores_.erase(const_cast<SettingsStore*>(store));
-  delete store;
+  live_.erase(it);
   wire::Write<uint64_t>(container, 0, 0);
   wire::Write<uint64_t>(container, 8, 0);
 }
 
 void SettingsRegistry::ReportAndRelease() {
-  for (SettingsStore* store : pluginStores_) {
-    Session::RecordFault("settings container with id " + std::to_string(store->id) + " was never destroyed");
-    delete store;
+  for (const auto& [container, live] : live_) {
+    if (!live.hostOwned)
+      Session::RecordFault("settings container with id " + std::to_string(live.store->id) +
+                           " was never destroyed");
   }
-  pluginStores_.clear();
-  for (SettingsStore* store : hostStores_) delete store;
-  hostStores_.clear();
+  live_.clear();
   hostBlocks_.clear();
 }
 

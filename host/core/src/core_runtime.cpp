@@ -73,7 +73,8 @@ const InterfaceView* CoreRuntime::FindNonVirtualInterface(const std::string& id)
 
 void CoreRuntime::WriteSlot(void** table, int64_t slot, void* function) {
   saved_.push_back({table, slot, table[slot]});
-  table[slot] = function;
+  // The plug-in may be reading the slot on another thread while a first resolution binds it.
+  std::atomic_ref<void*>(table[slot]).store(function, std::memory_order_release);
 }
 
 // The logger belongs to the string core; the cell holds one more reference, dropped at unload.

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "mhost/descriptions.h"
 #include "mhost/numbers.h"
 #include "mhost/picture.h"
 #include "mhost/registrations.h"
@@ -13,10 +14,22 @@
 #include "mhost/snapping.h"
 #include "mhost/staging.h"
 #include "mhost/tool_record.h"
+#include "mhost/wire.h"
 
 namespace mhost {
 
 namespace {
+
+constexpr int32_t TOOL_ID = 1030693;
+// Byte offsets of the tool record's parameter callbacks.
+constexpr size_t ON_QUERY = 232, ON_ENABLED = 248, ON_MESSAGE = 264;
+// The tool's own parameter and the elements of a description tool's settings.
+constexpr int32_t TOOL_ELEMENTS[] = {TOOL_ID, 701, 702, 703, 704, 1};
+constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
+
+using QueryCallback = bool (*)(void*, void*, void*, const void*, int32_t*);
+using EnabledCallback = bool (*)(void*, void*, void*, const void*, void*, int32_t, void*);
+using MessageCallback = bool (*)(void*, void*, void*, int32_t, void*);
 
 class Teller {
  public:
@@ -240,6 +253,28 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     drawing.paths.push_back(path);
   }
 
+  if (options.parameterCallbacks) {
+    // The host's object of the registered tool, which the tool asks for its description.
+    world.AddPluginObject(TOOL_ID, static_cast<int32_t>(PLUGIN_KIND_TOOL));
+    DescriptionRegistry& ids = session.App().Descriptions();
+    for (const int32_t element : TOOL_ELEMENTS) {
+      // An identifier of one level; message 18 carries it at byte 0.
+      alignas(8) unsigned char id[16];
+      ids.InitId(id);
+      ids.Levels(id, "story")->push_back({element, 0, 0});
+      int32_t flags = 0;
+      wire::Read<QueryCallback>(tool->record.data(), ON_QUERY)(record.Data(), document, settings, id, &flags);
+      wire::Read<EnabledCallback>(tool->record.data(), ON_ENABLED)(record.Data(), document, settings, id,
+                                                                   nullptr, 0, nullptr);
+      wire::Read<MessageCallback>(tool->record.data(), ON_MESSAGE)(record.Data(), document, settings,
+                                                                   MESSAGE_ELEMENT_TRIGGERED, id);
+      ids.FreeId(id);
+    }
+    alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
+    wire::Read<MessageCallback>(tool->record.data(), ON_MESSAGE)(record.Data(), document, settings,
+                                                                 MESSAGE_SETTINGS_CHANGED, changed);
+    tell("the tool was asked about its parameters, each element triggered, its settings changed");
+  }
   record.End();
   tell("the user leaves the tool: end");
   if (!options.picturePath.empty()) {
@@ -252,6 +287,19 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   const int32_t end = session.Main(3);
   tell("action 3, plug-in end: " + std::to_string(end));
   expect(end == 1, "the plug-in did not end");
+  if (options.callbacksAfterEnd) {
+    // The tool object is the host's until unload: its callbacks stay callable, whatever they answer.
+    record.Start();
+    record.InitSettings(settings);
+    record.Cursor(document, settings, view, 10, 10, world.MakeEventContainer({}));
+    window->script.clear();
+    window->end = DRAG_FINISHED;
+    world.BeginMouseEvent();
+    record.Mouse(document, settings, view, window,
+                 world.MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
+    record.End();
+    tell("the tool's callbacks called once more after the end");
+  }
   session.Unload();
   const auto leaks = session.Leaks();
   tell("unloaded; allocator: " + std::to_string(session.Memory().Attempts()) + " requests, " +

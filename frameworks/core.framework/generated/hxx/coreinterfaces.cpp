@@ -867,450 +867,450 @@ void* InstallSystemInterface(void* hostFunction, void** table) {
 }
 
 [[maybe_unused]] const auto* const g_declaredApplicationInterface = DeclareStaticInterface(
-    &ApplicationInterface::record, ApplicationInterface::ID, ApplicationInterface::methods, &ApplicationInterface::hostWord, ApplicationInterface::METHOD_NAMES,
+    &ApplicationInterface::record, Id::Constant(ApplicationInterface::ID), ApplicationInterface::methods, &ApplicationInterface::hostWord, ApplicationInterface::METHOD_NAMES,
     ApplicationInterface::METHOD_COUNT, &InstallApplicationInterface, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredArrayFactoryInterface = DeclareStaticInterface(
-    &ArrayFactoryInterface::record, ArrayFactoryInterface::ID, ArrayFactoryInterface::methods, &ArrayFactoryInterface::hostWord, ArrayFactoryInterface::METHOD_NAMES,
+    &ArrayFactoryInterface::record, Id::Constant(ArrayFactoryInterface::ID), ArrayFactoryInterface::methods, &ArrayFactoryInterface::hostWord, ArrayFactoryInterface::METHOD_NAMES,
     ArrayFactoryInterface::METHOD_COUNT, &ForwardInstall<ArrayFactoryInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredClassInterface = DeclareStaticInterface(
-    &ClassInterface::record, ClassInterface::ID, ClassInterface::methods, &ClassInterface::hostWord, ClassInterface::METHOD_NAMES,
+    &ClassInterface::record, Id::Constant(ClassInterface::ID), ClassInterface::methods, &ClassInterface::hostWord, ClassInterface::METHOD_NAMES,
     ClassInterface::METHOD_COUNT, &ForwardInstall<ClassInterface>, nullptr, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredConditionVariableInterface = DeclareStaticInterface(
-    &ConditionVariableInterface::record, ConditionVariableInterface::ID, ConditionVariableInterface::methods, &ConditionVariableInterface::hostWord, ConditionVariableInterface::METHOD_NAMES,
+    &ConditionVariableInterface::record, Id::Constant(ConditionVariableInterface::ID), ConditionVariableInterface::methods, &ConditionVariableInterface::hostWord, ConditionVariableInterface::METHOD_NAMES,
     ConditionVariableInterface::METHOD_COUNT, &ForwardInstall<ConditionVariableInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredConfigurationInterface = DeclareStaticInterface(
-    &ConfigurationInterface::record, ConfigurationInterface::ID, ConfigurationInterface::methods, &ConfigurationInterface::hostWord, ConfigurationInterface::METHOD_NAMES,
+    &ConfigurationInterface::record, Id::Constant(ConfigurationInterface::ID), ConfigurationInterface::methods, &ConfigurationInterface::hostWord, ConfigurationInterface::METHOD_NAMES,
     ConfigurationInterface::METHOD_COUNT, &ForwardInstall<ConfigurationInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredCrashHandlerInterface = DeclareStaticInterface(
-    &CrashHandlerInterface::record, CrashHandlerInterface::ID, CrashHandlerInterface::methods, &CrashHandlerInterface::hostWord, CrashHandlerInterface::METHOD_NAMES,
+    &CrashHandlerInterface::record, Id::Constant(CrashHandlerInterface::ID), CrashHandlerInterface::methods, &CrashHandlerInterface::hostWord, CrashHandlerInterface::METHOD_NAMES,
     CrashHandlerInterface::METHOD_COUNT, &ForwardInstall<CrashHandlerInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredCrashReportServicesInterface = DeclareStaticInterface(
-    &CrashReportServicesInterface::record, CrashReportServicesInterface::ID, CrashReportServicesInterface::methods, &CrashReportServicesInterface::hostWord, CrashReportServicesInterface::METHOD_NAMES,
+    &CrashReportServicesInterface::record, Id::Constant(CrashReportServicesInterface::ID), CrashReportServicesInterface::methods, &CrashReportServicesInterface::hostWord, CrashReportServicesInterface::METHOD_NAMES,
     CrashReportServicesInterface::METHOD_COUNT, &ForwardInstall<CrashReportServicesInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredCStringInterface = DeclareStaticInterface(
-    &CStringInterface::record, CStringInterface::ID, CStringInterface::methods, &CStringInterface::hostWord, CStringInterface::METHOD_NAMES,
+    &CStringInterface::record, Id::Constant(CStringInterface::ID), CStringInterface::methods, &CStringInterface::hostWord, CStringInterface::METHOD_NAMES,
     CStringInterface::METHOD_COUNT, &InstallCStringInterface, nullptr, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredCustomAllocatorInterface = DeclareStaticInterface(
-    &CustomAllocatorInterface::record, CustomAllocatorInterface::ID, CustomAllocatorInterface::methods, &CustomAllocatorInterface::hostWord, CustomAllocatorInterface::METHOD_NAMES,
+    &CustomAllocatorInterface::record, Id::Constant(CustomAllocatorInterface::ID), CustomAllocatorInterface::methods, &CustomAllocatorInterface::hostWord, CustomAllocatorInterface::METHOD_NAMES,
     CustomAllocatorInterface::METHOD_COUNT, &ForwardInstall<CustomAllocatorInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionInterface = DeclareStaticInterface(
-    &DataDescriptionInterface::record, DataDescriptionInterface::ID, DataDescriptionInterface::methods, &DataDescriptionInterface::hostWord, DataDescriptionInterface::METHOD_NAMES,
+    &DataDescriptionInterface::record, Id::Constant(DataDescriptionInterface::ID), DataDescriptionInterface::methods, &DataDescriptionInterface::hostWord, DataDescriptionInterface::METHOD_NAMES,
     DataDescriptionInterface::METHOD_COUNT, &ForwardInstall<DataDescriptionInterface>, nullptr, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionDatabaseInterface = DeclareStaticInterface(
-    &DataDescriptionDatabaseInterface::record, DataDescriptionDatabaseInterface::ID, DataDescriptionDatabaseInterface::methods, &DataDescriptionDatabaseInterface::hostWord, DataDescriptionDatabaseInterface::METHOD_NAMES,
+    &DataDescriptionDatabaseInterface::record, Id::Constant(DataDescriptionDatabaseInterface::ID), DataDescriptionDatabaseInterface::methods, &DataDescriptionDatabaseInterface::hostWord, DataDescriptionDatabaseInterface::METHOD_NAMES,
     DataDescriptionDatabaseInterface::METHOD_COUNT, &ForwardInstall<DataDescriptionDatabaseInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionDefinitionDatabaseInterface = DeclareStaticInterface(
-    &DataDescriptionDefinitionDatabaseInterface::record, DataDescriptionDefinitionDatabaseInterface::ID, DataDescriptionDefinitionDatabaseInterface::methods, &DataDescriptionDefinitionDatabaseInterface::hostWord, DataDescriptionDefinitionDatabaseInterface::METHOD_NAMES,
+    &DataDescriptionDefinitionDatabaseInterface::record, Id::Constant(DataDescriptionDefinitionDatabaseInterface::ID), DataDescriptionDefinitionDatabaseInterface::methods, &DataDescriptionDefinitionDatabaseInterface::hostWord, DataDescriptionDefinitionDatabaseInterface::METHOD_NAMES,
     DataDescriptionDefinitionDatabaseInterface::METHOD_COUNT, &ForwardInstall<DataDescriptionDefinitionDatabaseInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDataDictionaryInterface = DeclareStaticInterface(
-    &DataDictionaryInterface::record, DataDictionaryInterface::ID, DataDictionaryInterface::methods, &DataDictionaryInterface::hostWord, DataDictionaryInterface::METHOD_NAMES,
+    &DataDictionaryInterface::record, Id::Constant(DataDictionaryInterface::ID), DataDictionaryInterface::methods, &DataDictionaryInterface::hostWord, DataDictionaryInterface::METHOD_NAMES,
     DataDictionaryInterface::METHOD_COUNT, &ForwardInstall<DataDictionaryInterface>, nullptr, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredDataDictionaryIteratorInterface = DeclareStaticInterface(
-    &DataDictionaryIteratorInterface::record, DataDictionaryIteratorInterface::ID, DataDictionaryIteratorInterface::methods, &DataDictionaryIteratorInterface::hostWord, DataDictionaryIteratorInterface::METHOD_NAMES,
+    &DataDictionaryIteratorInterface::record, Id::Constant(DataDictionaryIteratorInterface::ID), DataDictionaryIteratorInterface::methods, &DataDictionaryIteratorInterface::hostWord, DataDictionaryIteratorInterface::METHOD_NAMES,
     DataDictionaryIteratorInterface::METHOD_COUNT, &ForwardInstall<DataDictionaryIteratorInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDataTypeLibInterface = DeclareStaticInterface(
-    &DataTypeLibInterface::record, DataTypeLibInterface::ID, DataTypeLibInterface::methods, &DataTypeLibInterface::hostWord, DataTypeLibInterface::METHOD_NAMES,
+    &DataTypeLibInterface::record, Id::Constant(DataTypeLibInterface::ID), DataTypeLibInterface::methods, &DataTypeLibInterface::hostWord, DataTypeLibInterface::METHOD_NAMES,
     DataTypeLibInterface::METHOD_COUNT, &InstallDataTypeLibInterface, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDebugHardwareBreakpointInterface = DeclareStaticInterface(
-    &DebugHardwareBreakpointInterface::record, DebugHardwareBreakpointInterface::ID, DebugHardwareBreakpointInterface::methods, &DebugHardwareBreakpointInterface::hostWord, DebugHardwareBreakpointInterface::METHOD_NAMES,
+    &DebugHardwareBreakpointInterface::record, Id::Constant(DebugHardwareBreakpointInterface::ID), DebugHardwareBreakpointInterface::methods, &DebugHardwareBreakpointInterface::hostWord, DebugHardwareBreakpointInterface::METHOD_NAMES,
     DebugHardwareBreakpointInterface::METHOD_COUNT, &ForwardInstall<DebugHardwareBreakpointInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDllInterface = DeclareStaticInterface(
-    &DllInterface::record, DllInterface::ID, DllInterface::methods, &DllInterface::hostWord, DllInterface::METHOD_NAMES,
+    &DllInterface::record, Id::Constant(DllInterface::ID), DllInterface::methods, &DllInterface::hostWord, DllInterface::METHOD_NAMES,
     DllInterface::METHOD_COUNT, &InstallDllInterface, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredFactoryFactoryInterface = DeclareStaticInterface(
-    &FactoryFactoryInterface::record, FactoryFactoryInterface::ID, FactoryFactoryInterface::methods, &FactoryFactoryInterface::hostWord, FactoryFactoryInterface::METHOD_NAMES,
+    &FactoryFactoryInterface::record, Id::Constant(FactoryFactoryInterface::ID), FactoryFactoryInterface::methods, &FactoryFactoryInterface::hostWord, FactoryFactoryInterface::METHOD_NAMES,
     FactoryFactoryInterface::METHOD_COUNT, &ForwardInstall<FactoryFactoryInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredFileFormatDetectionInterface = DeclareStaticInterface(
-    &FileFormatDetectionInterface::record, FileFormatDetectionInterface::ID, FileFormatDetectionInterface::methods, &FileFormatDetectionInterface::hostWord, FileFormatDetectionInterface::METHOD_NAMES,
+    &FileFormatDetectionInterface::record, Id::Constant(FileFormatDetectionInterface::ID), FileFormatDetectionInterface::methods, &FileFormatDetectionInterface::hostWord, FileFormatDetectionInterface::METHOD_NAMES,
     FileFormatDetectionInterface::METHOD_COUNT, &ForwardInstall<FileFormatDetectionInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredFileUtilitiesInterface = DeclareStaticInterface(
-    &FileUtilitiesInterface::record, FileUtilitiesInterface::ID, FileUtilitiesInterface::methods, &FileUtilitiesInterface::hostWord, FileUtilitiesInterface::METHOD_NAMES,
+    &FileUtilitiesInterface::record, Id::Constant(FileUtilitiesInterface::ID), FileUtilitiesInterface::methods, &FileUtilitiesInterface::hostWord, FileUtilitiesInterface::METHOD_NAMES,
     FileUtilitiesInterface::METHOD_COUNT, &ForwardInstall<FileUtilitiesInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredFunctionLibInterface = DeclareStaticInterface(
-    &FunctionLibInterface::record, FunctionLibInterface::ID, FunctionLibInterface::methods, &FunctionLibInterface::hostWord, FunctionLibInterface::METHOD_NAMES,
+    &FunctionLibInterface::record, Id::Constant(FunctionLibInterface::ID), FunctionLibInterface::methods, &FunctionLibInterface::hostWord, FunctionLibInterface::METHOD_NAMES,
     FunctionLibInterface::METHOD_COUNT, &ForwardInstall<FunctionLibInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredIoMemoryInterface = DeclareStaticInterface(
-    &IoMemoryInterface::record, IoMemoryInterface::ID, IoMemoryInterface::methods, &IoMemoryInterface::hostWord, IoMemoryInterface::METHOD_NAMES,
+    &IoMemoryInterface::record, Id::Constant(IoMemoryInterface::ID), IoMemoryInterface::methods, &IoMemoryInterface::hostWord, IoMemoryInterface::METHOD_NAMES,
     IoMemoryInterface::METHOD_COUNT, &ForwardInstall<IoMemoryInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredJobQueueInterface = DeclareStaticInterface(
-    &JobQueueInterface::record, JobQueueInterface::ID, JobQueueInterface::methods, &JobQueueInterface::hostWord, JobQueueInterface::METHOD_NAMES,
+    &JobQueueInterface::record, Id::Constant(JobQueueInterface::ID), JobQueueInterface::methods, &JobQueueInterface::hostWord, JobQueueInterface::METHOD_NAMES,
     JobQueueInterface::METHOD_COUNT, &ForwardInstall<JobQueueInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredJsonParserInterface = DeclareStaticInterface(
-    &JsonParserInterface::record, JsonParserInterface::ID, JsonParserInterface::methods, &JsonParserInterface::hostWord, JsonParserInterface::METHOD_NAMES,
+    &JsonParserInterface::record, Id::Constant(JsonParserInterface::ID), JsonParserInterface::methods, &JsonParserInterface::hostWord, JsonParserInterface::METHOD_NAMES,
     JsonParserInterface::METHOD_COUNT, &ForwardInstall<JsonParserInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredJwtParserInterface = DeclareStaticInterface(
-    &JwtParserInterface::record, JwtParserInterface::ID, JwtParserInterface::methods, &JwtParserInterface::hostWord, JwtParserInterface::METHOD_NAMES,
+    &JwtParserInterface::record, Id::Constant(JwtParserInterface::ID), JwtParserInterface::methods, &JwtParserInterface::hostWord, JwtParserInterface::METHOD_NAMES,
     JwtParserInterface::METHOD_COUNT, &ForwardInstall<JwtParserInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredLanguageInterface = DeclareStaticInterface(
-    &LanguageInterface::record, LanguageInterface::ID, LanguageInterface::methods, &LanguageInterface::hostWord, LanguageInterface::METHOD_NAMES,
+    &LanguageInterface::record, Id::Constant(LanguageInterface::ID), LanguageInterface::methods, &LanguageInterface::hostWord, LanguageInterface::METHOD_NAMES,
     LanguageInterface::METHOD_COUNT, &ForwardInstall<LanguageInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredLexerInterface = DeclareStaticInterface(
-    &LexerInterface::record, LexerInterface::ID, LexerInterface::methods, &LexerInterface::hostWord, LexerInterface::METHOD_NAMES,
+    &LexerInterface::record, Id::Constant(LexerInterface::ID), LexerInterface::methods, &LexerInterface::hostWord, LexerInterface::METHOD_NAMES,
     LexerInterface::METHOD_COUNT, &ForwardInstall<LexerInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredLockServicesInterface = DeclareStaticInterface(
-    &LockServicesInterface::record, LockServicesInterface::ID, LockServicesInterface::methods, &LockServicesInterface::hostWord, LockServicesInterface::METHOD_NAMES,
+    &LockServicesInterface::record, Id::Constant(LockServicesInterface::ID), LockServicesInterface::methods, &LockServicesInterface::hostWord, LockServicesInterface::METHOD_NAMES,
     LockServicesInterface::METHOD_COUNT, &ForwardInstall<LockServicesInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredLoggerInterface = DeclareStaticInterface(
-    &LoggerInterface::record, LoggerInterface::ID, LoggerInterface::methods, &LoggerInterface::hostWord, LoggerInterface::METHOD_NAMES,
+    &LoggerInterface::record, Id::Constant(LoggerInterface::ID), LoggerInterface::methods, &LoggerInterface::hostWord, LoggerInterface::METHOD_NAMES,
     LoggerInterface::METHOD_COUNT, &InstallLoggerInterface, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredMachinesInterface = DeclareStaticInterface(
-    &MachinesInterface::record, MachinesInterface::ID, MachinesInterface::methods, &MachinesInterface::hostWord, MachinesInterface::METHOD_NAMES,
+    &MachinesInterface::record, Id::Constant(MachinesInterface::ID), MachinesInterface::methods, &MachinesInterface::hostWord, MachinesInterface::METHOD_NAMES,
     MachinesInterface::METHOD_COUNT, &ForwardInstall<MachinesInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredMiscInterface = DeclareStaticInterface(
-    &MiscInterface::record, MiscInterface::ID, MiscInterface::methods, &MiscInterface::hostWord, MiscInterface::METHOD_NAMES,
+    &MiscInterface::record, Id::Constant(MiscInterface::ID), MiscInterface::methods, &MiscInterface::hostWord, MiscInterface::METHOD_NAMES,
     MiscInterface::METHOD_COUNT, &ForwardInstall<MiscInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredObservableStaticInterface = DeclareStaticInterface(
-    &ObservableStaticInterface::record, ObservableStaticInterface::ID, ObservableStaticInterface::methods, &ObservableStaticInterface::hostWord, ObservableStaticInterface::METHOD_NAMES,
+    &ObservableStaticInterface::record, Id::Constant(ObservableStaticInterface::ID), ObservableStaticInterface::methods, &ObservableStaticInterface::hostWord, ObservableStaticInterface::METHOD_NAMES,
     ObservableStaticInterface::METHOD_COUNT, &ForwardInstall<ObservableStaticInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredRegistryInterface = DeclareStaticInterface(
-    &RegistryInterface::record, RegistryInterface::ID, RegistryInterface::methods, &RegistryInterface::hostWord, RegistryInterface::METHOD_NAMES,
+    &RegistryInterface::record, Id::Constant(RegistryInterface::ID), RegistryInterface::methods, &RegistryInterface::hostWord, RegistryInterface::METHOD_NAMES,
     RegistryInterface::METHOD_COUNT, &ForwardInstall<RegistryInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredRegistryEntryIteratorInterface = DeclareStaticInterface(
-    &RegistryEntryIteratorInterface::record, RegistryEntryIteratorInterface::ID, RegistryEntryIteratorInterface::methods, &RegistryEntryIteratorInterface::hostWord, RegistryEntryIteratorInterface::METHOD_NAMES,
+    &RegistryEntryIteratorInterface::record, Id::Constant(RegistryEntryIteratorInterface::ID), RegistryEntryIteratorInterface::methods, &RegistryEntryIteratorInterface::hostWord, RegistryEntryIteratorInterface::METHOD_NAMES,
     RegistryEntryIteratorInterface::METHOD_COUNT, &ForwardInstall<RegistryEntryIteratorInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredResolveInterface = DeclareStaticInterface(
-    &ResolveInterface::record, ResolveInterface::ID, ResolveInterface::methods, &ResolveInterface::hostWord, ResolveInterface::METHOD_NAMES,
+    &ResolveInterface::record, Id::Constant(ResolveInterface::ID), ResolveInterface::methods, &ResolveInterface::hostWord, ResolveInterface::METHOD_NAMES,
     ResolveInterface::METHOD_COUNT, &ForwardInstall<ResolveInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredResourceInterface = DeclareStaticInterface(
-    &ResourceInterface::record, ResourceInterface::ID, ResourceInterface::methods, &ResourceInterface::hostWord, ResourceInterface::METHOD_NAMES,
+    &ResourceInterface::record, Id::Constant(ResourceInterface::ID), ResourceInterface::methods, &ResourceInterface::hostWord, ResourceInterface::METHOD_NAMES,
     ResourceInterface::METHOD_COUNT, &ForwardInstall<ResourceInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredRunLoopInterface = DeclareStaticInterface(
-    &RunLoopInterface::record, RunLoopInterface::ID, RunLoopInterface::methods, &RunLoopInterface::hostWord, RunLoopInterface::METHOD_NAMES,
+    &RunLoopInterface::record, Id::Constant(RunLoopInterface::ID), RunLoopInterface::methods, &RunLoopInterface::hostWord, RunLoopInterface::METHOD_NAMES,
     RunLoopInterface::METHOD_COUNT, &ForwardInstall<RunLoopInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredSecureRandomInterface = DeclareStaticInterface(
-    &SecureRandomInterface::record, SecureRandomInterface::ID, SecureRandomInterface::methods, &SecureRandomInterface::hostWord, SecureRandomInterface::METHOD_NAMES,
+    &SecureRandomInterface::record, Id::Constant(SecureRandomInterface::ID), SecureRandomInterface::methods, &SecureRandomInterface::hostWord, SecureRandomInterface::METHOD_NAMES,
     SecureRandomInterface::METHOD_COUNT, &ForwardInstall<SecureRandomInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredStackTraceInterface = DeclareStaticInterface(
-    &StackTraceInterface::record, StackTraceInterface::ID, StackTraceInterface::methods, &StackTraceInterface::hostWord, StackTraceInterface::METHOD_NAMES,
+    &StackTraceInterface::record, Id::Constant(StackTraceInterface::ID), StackTraceInterface::methods, &StackTraceInterface::hostWord, StackTraceInterface::METHOD_NAMES,
     StackTraceInterface::METHOD_COUNT, &ForwardInstall<StackTraceInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredStringInterface = DeclareStaticInterface(
-    &StringInterface::record, StringInterface::ID, StringInterface::methods, &StringInterface::hostWord, StringInterface::METHOD_NAMES,
+    &StringInterface::record, Id::Constant(StringInterface::ID), StringInterface::methods, &StringInterface::hostWord, StringInterface::METHOD_NAMES,
     StringInterface::METHOD_COUNT, &InstallStringInterface, nullptr, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredStringConversionInterface = DeclareStaticInterface(
-    &StringConversionInterface::record, StringConversionInterface::ID, StringConversionInterface::methods, &StringConversionInterface::hostWord, StringConversionInterface::METHOD_NAMES,
+    &StringConversionInterface::record, Id::Constant(StringConversionInterface::ID), StringConversionInterface::methods, &StringConversionInterface::hostWord, StringConversionInterface::METHOD_NAMES,
     StringConversionInterface::METHOD_COUNT, &ForwardInstall<StringConversionInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredSymbolificationInterface = DeclareStaticInterface(
-    &SymbolificationInterface::record, SymbolificationInterface::ID, SymbolificationInterface::methods, &SymbolificationInterface::hostWord, SymbolificationInterface::METHOD_NAMES,
+    &SymbolificationInterface::record, Id::Constant(SymbolificationInterface::ID), SymbolificationInterface::methods, &SymbolificationInterface::hostWord, SymbolificationInterface::METHOD_NAMES,
     SymbolificationInterface::METHOD_COUNT, &ForwardInstall<SymbolificationInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredSystemInterface = DeclareStaticInterface(
-    &SystemInterface::record, SystemInterface::ID, SystemInterface::methods, &SystemInterface::hostWord, SystemInterface::METHOD_NAMES,
+    &SystemInterface::record, Id::Constant(SystemInterface::ID), SystemInterface::methods, &SystemInterface::hostWord, SystemInterface::METHOD_NAMES,
     SystemInterface::METHOD_COUNT, &InstallSystemInterface, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredSystemProcessInterface = DeclareStaticInterface(
-    &SystemProcessInterface::record, SystemProcessInterface::ID, SystemProcessInterface::methods, &SystemProcessInterface::hostWord, SystemProcessInterface::METHOD_NAMES,
+    &SystemProcessInterface::record, Id::Constant(SystemProcessInterface::ID), SystemProcessInterface::methods, &SystemProcessInterface::hostWord, SystemProcessInterface::METHOD_NAMES,
     SystemProcessInterface::METHOD_COUNT, &ForwardInstall<SystemProcessInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredThreadServicesInterface = DeclareStaticInterface(
-    &ThreadServicesInterface::record, ThreadServicesInterface::ID, ThreadServicesInterface::methods, &ThreadServicesInterface::hostWord, ThreadServicesInterface::METHOD_NAMES,
+    &ThreadServicesInterface::record, Id::Constant(ThreadServicesInterface::ID), ThreadServicesInterface::methods, &ThreadServicesInterface::hostWord, ThreadServicesInterface::METHOD_NAMES,
     ThreadServicesInterface::METHOD_COUNT, &ForwardInstall<ThreadServicesInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredTimerInterface = DeclareStaticInterface(
-    &TimerInterface::record, TimerInterface::ID, TimerInterface::methods, &TimerInterface::hostWord, TimerInterface::METHOD_NAMES,
+    &TimerInterface::record, Id::Constant(TimerInterface::ID), TimerInterface::methods, &TimerInterface::hostWord, TimerInterface::METHOD_NAMES,
     TimerInterface::METHOD_COUNT, &ForwardInstall<TimerInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredUnicodeUtilsInterface = DeclareStaticInterface(
-    &UnicodeUtilsInterface::record, UnicodeUtilsInterface::ID, UnicodeUtilsInterface::methods, &UnicodeUtilsInterface::hostWord, UnicodeUtilsInterface::METHOD_NAMES,
+    &UnicodeUtilsInterface::record, Id::Constant(UnicodeUtilsInterface::ID), UnicodeUtilsInterface::methods, &UnicodeUtilsInterface::hostWord, UnicodeUtilsInterface::METHOD_NAMES,
     UnicodeUtilsInterface::METHOD_COUNT, &ForwardInstall<UnicodeUtilsInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredUnitInterface = DeclareStaticInterface(
-    &UnitInterface::record, UnitInterface::ID, UnitInterface::methods, &UnitInterface::hostWord, UnitInterface::METHOD_NAMES,
+    &UnitInterface::record, Id::Constant(UnitInterface::ID), UnitInterface::methods, &UnitInterface::hostWord, UnitInterface::METHOD_NAMES,
     UnitInterface::METHOD_COUNT, &ForwardInstall<UnitInterface>, nullptr, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredUrlInterface = DeclareStaticInterface(
-    &UrlInterface::record, UrlInterface::ID, UrlInterface::methods, &UrlInterface::hostWord, UrlInterface::METHOD_NAMES,
+    &UrlInterface::record, Id::Constant(UrlInterface::ID), UrlInterface::methods, &UrlInterface::hostWord, UrlInterface::METHOD_NAMES,
     UrlInterface::METHOD_COUNT, &ForwardInstall<UrlInterface>, nullptr, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUrlFileCacheInterface = DeclareStaticInterface(
-    &UrlFileCacheInterface::record, UrlFileCacheInterface::ID, UrlFileCacheInterface::methods, &UrlFileCacheInterface::hostWord, UrlFileCacheInterface::METHOD_NAMES,
+    &UrlFileCacheInterface::record, Id::Constant(UrlFileCacheInterface::ID), UrlFileCacheInterface::methods, &UrlFileCacheInterface::hostWord, UrlFileCacheInterface::METHOD_NAMES,
     UrlFileCacheInterface::METHOD_COUNT, &ForwardInstall<UrlFileCacheInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredUrlFileCacheEntryInterface = DeclareStaticInterface(
-    &UrlFileCacheEntryInterface::record, UrlFileCacheEntryInterface::ID, UrlFileCacheEntryInterface::methods, &UrlFileCacheEntryInterface::hostWord, UrlFileCacheEntryInterface::METHOD_NAMES,
+    &UrlFileCacheEntryInterface::record, Id::Constant(UrlFileCacheEntryInterface::ID), UrlFileCacheEntryInterface::methods, &UrlFileCacheEntryInterface::hostWord, UrlFileCacheEntryInterface::METHOD_NAMES,
     UrlFileCacheEntryInterface::METHOD_COUNT, &ForwardInstall<UrlFileCacheEntryInterface>, nullptr, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredUuidInterface = DeclareStaticInterface(
-    &UuidInterface::record, UuidInterface::ID, UuidInterface::methods, &UuidInterface::hostWord, UuidInterface::METHOD_NAMES,
+    &UuidInterface::record, Id::Constant(UuidInterface::ID), UuidInterface::methods, &UuidInterface::hostWord, UuidInterface::METHOD_NAMES,
     UuidInterface::METHOD_COUNT, &ForwardInstall<UuidInterface>, nullptr, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredWeakRefServicesInterface = DeclareStaticInterface(
-    &WeakRefServicesInterface::record, WeakRefServicesInterface::ID, WeakRefServicesInterface::methods, &WeakRefServicesInterface::hostWord, WeakRefServicesInterface::METHOD_NAMES,
+    &WeakRefServicesInterface::record, Id::Constant(WeakRefServicesInterface::ID), WeakRefServicesInterface::methods, &WeakRefServicesInterface::hostWord, WeakRefServicesInterface::METHOD_NAMES,
     WeakRefServicesInterface::METHOD_COUNT, &ForwardInstall<WeakRefServicesInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredReflectionClassInterface = DeclareStaticInterface(
-    &ReflectionClassInterface::record, ReflectionClassInterface::ID, ReflectionClassInterface::methods, &ReflectionClassInterface::hostWord, ReflectionClassInterface::METHOD_NAMES,
+    &ReflectionClassInterface::record, Id::Constant(ReflectionClassInterface::ID), ReflectionClassInterface::methods, &ReflectionClassInterface::hostWord, ReflectionClassInterface::METHOD_NAMES,
     ReflectionClassInterface::METHOD_COUNT, &ForwardInstall<ReflectionClassInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredReflectionContainerInterface = DeclareStaticInterface(
-    &ReflectionContainerInterface::record, ReflectionContainerInterface::ID, ReflectionContainerInterface::methods, &ReflectionContainerInterface::hostWord, ReflectionContainerInterface::METHOD_NAMES,
+    &ReflectionContainerInterface::record, Id::Constant(ReflectionContainerInterface::ID), ReflectionContainerInterface::methods, &ReflectionContainerInterface::hostWord, ReflectionContainerInterface::METHOD_NAMES,
     ReflectionContainerInterface::METHOD_COUNT, &ForwardInstall<ReflectionContainerInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredReflectionFunctionInterface = DeclareStaticInterface(
-    &ReflectionFunctionInterface::record, ReflectionFunctionInterface::ID, ReflectionFunctionInterface::methods, &ReflectionFunctionInterface::hostWord, ReflectionFunctionInterface::METHOD_NAMES,
+    &ReflectionFunctionInterface::record, Id::Constant(ReflectionFunctionInterface::ID), ReflectionFunctionInterface::methods, &ReflectionFunctionInterface::hostWord, ReflectionFunctionInterface::METHOD_NAMES,
     ReflectionFunctionInterface::METHOD_COUNT, &ForwardInstall<ReflectionFunctionInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredReflectionMemberInterface = DeclareStaticInterface(
-    &ReflectionMemberInterface::record, ReflectionMemberInterface::ID, ReflectionMemberInterface::methods, &ReflectionMemberInterface::hostWord, ReflectionMemberInterface::METHOD_NAMES,
+    &ReflectionMemberInterface::record, Id::Constant(ReflectionMemberInterface::ID), ReflectionMemberInterface::methods, &ReflectionMemberInterface::hostWord, ReflectionMemberInterface::METHOD_NAMES,
     ReflectionMemberInterface::METHOD_COUNT, &ForwardInstall<ReflectionMemberInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredReflectionPackageInterface = DeclareStaticInterface(
-    &ReflectionPackageInterface::record, ReflectionPackageInterface::ID, ReflectionPackageInterface::methods, &ReflectionPackageInterface::hostWord, ReflectionPackageInterface::METHOD_NAMES,
+    &ReflectionPackageInterface::record, Id::Constant(ReflectionPackageInterface::ID), ReflectionPackageInterface::methods, &ReflectionPackageInterface::hostWord, ReflectionPackageInterface::METHOD_NAMES,
     ReflectionPackageInterface::METHOD_COUNT, &ForwardInstall<ReflectionPackageInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredReflectionProxyInterface = DeclareStaticInterface(
-    &ReflectionProxyInterface::record, ReflectionProxyInterface::ID, ReflectionProxyInterface::methods, &ReflectionProxyInterface::hostWord, ReflectionProxyInterface::METHOD_NAMES,
+    &ReflectionProxyInterface::record, Id::Constant(ReflectionProxyInterface::ID), ReflectionProxyInterface::methods, &ReflectionProxyInterface::hostWord, ReflectionProxyInterface::METHOD_NAMES,
     ReflectionProxyInterface::METHOD_COUNT, &ForwardInstall<ReflectionProxyInterface>, nullptr, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredNumber2IntStaticInterface = DeclareStaticInterface(
-    &Number2IntStaticInterface::record, Number2IntStaticInterface::ID, Number2IntStaticInterface::methods, &Number2IntStaticInterface::hostWord, Number2IntStaticInterface::METHOD_NAMES,
+    &Number2IntStaticInterface::record, Id::Constant(Number2IntStaticInterface::ID), Number2IntStaticInterface::methods, &Number2IntStaticInterface::hostWord, Number2IntStaticInterface::METHOD_NAMES,
     Number2IntStaticInterface::METHOD_COUNT, &ForwardInstall<Number2IntStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredNumberFloatStaticInterface = DeclareStaticInterface(
-    &NumberFloatStaticInterface::record, NumberFloatStaticInterface::ID, NumberFloatStaticInterface::methods, &NumberFloatStaticInterface::hostWord, NumberFloatStaticInterface::METHOD_NAMES,
+    &NumberFloatStaticInterface::record, Id::Constant(NumberFloatStaticInterface::ID), NumberFloatStaticInterface::methods, &NumberFloatStaticInterface::hostWord, NumberFloatStaticInterface::METHOD_NAMES,
     NumberFloatStaticInterface::METHOD_COUNT, &ForwardInstall<NumberFloatStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredNumberIntStaticInterface = DeclareStaticInterface(
-    &NumberIntStaticInterface::record, NumberIntStaticInterface::ID, NumberIntStaticInterface::methods, &NumberIntStaticInterface::hostWord, NumberIntStaticInterface::METHOD_NAMES,
+    &NumberIntStaticInterface::record, Id::Constant(NumberIntStaticInterface::ID), NumberIntStaticInterface::methods, &NumberIntStaticInterface::hostWord, NumberIntStaticInterface::METHOD_NAMES,
     NumberIntStaticInterface::METHOD_COUNT, &ForwardInstall<NumberIntStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionDefinitionStaticInterface = DeclareStaticInterface(
-    &DataDescriptionDefinitionStaticInterface::record, DataDescriptionDefinitionStaticInterface::ID, DataDescriptionDefinitionStaticInterface::methods, &DataDescriptionDefinitionStaticInterface::hostWord, DataDescriptionDefinitionStaticInterface::METHOD_NAMES,
+    &DataDescriptionDefinitionStaticInterface::record, Id::Constant(DataDescriptionDefinitionStaticInterface::ID), DataDescriptionDefinitionStaticInterface::methods, &DataDescriptionDefinitionStaticInterface::hostWord, DataDescriptionDefinitionStaticInterface::METHOD_NAMES,
     DataDescriptionDefinitionStaticInterface::METHOD_COUNT, &ForwardInstall<DataDescriptionDefinitionStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionObjectStaticInterface = DeclareStaticInterface(
-    &DataDescriptionObjectStaticInterface::record, DataDescriptionObjectStaticInterface::ID, DataDescriptionObjectStaticInterface::methods, &DataDescriptionObjectStaticInterface::hostWord, DataDescriptionObjectStaticInterface::METHOD_NAMES,
+    &DataDescriptionObjectStaticInterface::record, Id::Constant(DataDescriptionObjectStaticInterface::ID), DataDescriptionObjectStaticInterface::methods, &DataDescriptionObjectStaticInterface::hostWord, DataDescriptionObjectStaticInterface::METHOD_NAMES,
     DataDescriptionObjectStaticInterface::METHOD_COUNT, &ForwardInstall<DataDescriptionObjectStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionUIStaticInterface = DeclareStaticInterface(
-    &DataDescriptionUIStaticInterface::record, DataDescriptionUIStaticInterface::ID, DataDescriptionUIStaticInterface::methods, &DataDescriptionUIStaticInterface::hostWord, DataDescriptionUIStaticInterface::METHOD_NAMES,
+    &DataDescriptionUIStaticInterface::record, Id::Constant(DataDescriptionUIStaticInterface::ID), DataDescriptionUIStaticInterface::methods, &DataDescriptionUIStaticInterface::hostWord, DataDescriptionUIStaticInterface::METHOD_NAMES,
     DataDescriptionUIStaticInterface::METHOD_COUNT, &ForwardInstall<DataDescriptionUIStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredDimensionStaticInterface = DeclareStaticInterface(
-    &DimensionStaticInterface::record, DimensionStaticInterface::ID, DimensionStaticInterface::methods, &DimensionStaticInterface::hostWord, DimensionStaticInterface::METHOD_NAMES,
+    &DimensionStaticInterface::record, Id::Constant(DimensionStaticInterface::ID), DimensionStaticInterface::methods, &DimensionStaticInterface::hostWord, DimensionStaticInterface::METHOD_NAMES,
     DimensionStaticInterface::METHOD_COUNT, &ForwardInstall<DimensionStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredIoHandlerStaticInterface = DeclareStaticInterface(
-    &IoHandlerStaticInterface::record, IoHandlerStaticInterface::ID, IoHandlerStaticInterface::methods, &IoHandlerStaticInterface::hostWord, IoHandlerStaticInterface::METHOD_NAMES,
+    &IoHandlerStaticInterface::record, Id::Constant(IoHandlerStaticInterface::ID), IoHandlerStaticInterface::methods, &IoHandlerStaticInterface::hostWord, IoHandlerStaticInterface::METHOD_NAMES,
     IoHandlerStaticInterface::METHOD_COUNT, &ForwardInstall<IoHandlerStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredModuleVersionInfoStaticInterface = DeclareStaticInterface(
-    &ModuleVersionInfoStaticInterface::record, ModuleVersionInfoStaticInterface::ID, ModuleVersionInfoStaticInterface::methods, &ModuleVersionInfoStaticInterface::hostWord, ModuleVersionInfoStaticInterface::METHOD_NAMES,
+    &ModuleVersionInfoStaticInterface::record, Id::Constant(ModuleVersionInfoStaticInterface::ID), ModuleVersionInfoStaticInterface::methods, &ModuleVersionInfoStaticInterface::hostWord, ModuleVersionInfoStaticInterface::METHOD_NAMES,
     ModuleVersionInfoStaticInterface::METHOD_COUNT, &ForwardInstall<ModuleVersionInfoStaticInterface>, &g_unit, EntityBase::REFERENCE_NONE);
 [[maybe_unused]] const auto* const g_declaredAggregatedErrorInterface =
-    DeclareVirtualInterface(&AggregatedErrorInterface::record, AggregatedErrorInterface::ID, "zarnu.AggregatedErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&AggregatedErrorInterface::record, Id::Constant(AggregatedErrorInterface::ID), "zarnu.AggregatedErrorInterface", &ErrorInterface::record,
                             AggregatedErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredBaseStreamInterface =
-    DeclareVirtualInterface(&BaseStreamInterface::record, BaseStreamInterface::ID, "zarnu.BaseStreamInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&BaseStreamInterface::record, Id::Constant(BaseStreamInterface::ID), "zarnu.BaseStreamInterface", &ObjectInterface::record,
                             BaseStreamInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredCombinerInterface =
-    DeclareVirtualInterface(&CombinerInterface::record, CombinerInterface::ID, "zarnu.CombinerInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&CombinerInterface::record, Id::Constant(CombinerInterface::ID), "zarnu.CombinerInterface", &ObjectInterface::record,
                             CombinerInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionDefinitionInterface =
-    DeclareVirtualInterface(&DataDescriptionDefinitionInterface::record, DataDescriptionDefinitionInterface::ID, "zarnu.DataDescriptionDefinitionInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataDescriptionDefinitionInterface::record, Id::Constant(DataDescriptionDefinitionInterface::ID), "zarnu.DataDescriptionDefinitionInterface", &ObjectInterface::record,
                             DataDescriptionDefinitionInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionDefinitionDatabaseImplInterface =
-    DeclareVirtualInterface(&DataDescriptionDefinitionDatabaseImplInterface::record, DataDescriptionDefinitionDatabaseImplInterface::ID, "zarnu.DataDescriptionDefinitionDatabaseImplInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataDescriptionDefinitionDatabaseImplInterface::record, Id::Constant(DataDescriptionDefinitionDatabaseImplInterface::ID), "zarnu.DataDescriptionDefinitionDatabaseImplInterface", &ObjectInterface::record,
                             DataDescriptionDefinitionDatabaseImplInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionObjectInterface =
-    DeclareVirtualInterface(&DataDescriptionObjectInterface::record, DataDescriptionObjectInterface::ID, "zarnu.DataDescriptionObjectInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataDescriptionObjectInterface::record, Id::Constant(DataDescriptionObjectInterface::ID), "zarnu.DataDescriptionObjectInterface", &ObjectInterface::record,
                             DataDescriptionObjectInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataDescriptionUIInterface =
-    DeclareVirtualInterface(&DataDescriptionUIInterface::record, DataDescriptionUIInterface::ID, "zarnu.DataDescriptionUIInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataDescriptionUIInterface::record, Id::Constant(DataDescriptionUIInterface::ID), "zarnu.DataDescriptionUIInterface", &ObjectInterface::record,
                             DataDescriptionUIInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredDataDictionaryObjectInterface =
-    DeclareVirtualInterface(&DataDictionaryObjectInterface::record, DataDictionaryObjectInterface::ID, "zarnu.DataDictionaryObjectInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataDictionaryObjectInterface::record, Id::Constant(DataDictionaryObjectInterface::ID), "zarnu.DataDictionaryObjectInterface", &ObjectInterface::record,
                             DataDictionaryObjectInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataDictionaryReferenceObjectInterface =
-    DeclareVirtualInterface(&DataDictionaryReferenceObjectInterface::record, DataDictionaryReferenceObjectInterface::ID, "zarnu.DataDictionaryReferenceObjectInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataDictionaryReferenceObjectInterface::record, Id::Constant(DataDictionaryReferenceObjectInterface::ID), "zarnu.DataDictionaryReferenceObjectInterface", &ObjectInterface::record,
                             DataDictionaryReferenceObjectInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataFormatBaseReaderInterface =
-    DeclareVirtualInterface(&DataFormatBaseReaderInterface::record, DataFormatBaseReaderInterface::ID, "zarnu.DataFormatBaseReaderInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataFormatBaseReaderInterface::record, Id::Constant(DataFormatBaseReaderInterface::ID), "zarnu.DataFormatBaseReaderInterface", &ObjectInterface::record,
                             DataFormatBaseReaderInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataFormatBaseWriterInterface =
-    DeclareVirtualInterface(&DataFormatBaseWriterInterface::record, DataFormatBaseWriterInterface::ID, "zarnu.DataFormatBaseWriterInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataFormatBaseWriterInterface::record, Id::Constant(DataFormatBaseWriterInterface::ID), "zarnu.DataFormatBaseWriterInterface", &ObjectInterface::record,
                             DataFormatBaseWriterInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 VirtualInterfaceRecord* const g_basesDataFormatReaderInterface[] = {&ObjectInterface::record, nullptr};
 [[maybe_unused]] const auto* const g_declaredDataFormatReaderInterface =
-    DeclareVirtualInterface(&DataFormatReaderInterface::record, DataFormatReaderInterface::ID, "zarnu.DataFormatReaderInterface", g_basesDataFormatReaderInterface,
+    DeclareVirtualInterface(&DataFormatReaderInterface::record, Id::Constant(DataFormatReaderInterface::ID), "zarnu.DataFormatReaderInterface", g_basesDataFormatReaderInterface,
                             DataFormatReaderInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 VirtualInterfaceRecord* const g_basesDataFormatWriterInterface[] = {&ObjectInterface::record, nullptr};
 [[maybe_unused]] const auto* const g_declaredDataFormatWriterInterface =
-    DeclareVirtualInterface(&DataFormatWriterInterface::record, DataFormatWriterInterface::ID, "zarnu.DataFormatWriterInterface", g_basesDataFormatWriterInterface,
+    DeclareVirtualInterface(&DataFormatWriterInterface::record, Id::Constant(DataFormatWriterInterface::ID), "zarnu.DataFormatWriterInterface", g_basesDataFormatWriterInterface,
                             DataFormatWriterInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataSerializeInterface =
-    DeclareVirtualInterface(&DataSerializeInterface::record, DataSerializeInterface::ID, "zarnu.DataSerializeInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataSerializeInterface::record, Id::Constant(DataSerializeInterface::ID), "zarnu.DataSerializeInterface", &ObjectInterface::record,
                             DataSerializeInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataSerializeReaderInterface =
-    DeclareVirtualInterface(&DataSerializeReaderInterface::record, DataSerializeReaderInterface::ID, "zarnu.DataSerializeReaderInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataSerializeReaderInterface::record, Id::Constant(DataSerializeReaderInterface::ID), "zarnu.DataSerializeReaderInterface", &ObjectInterface::record,
                             DataSerializeReaderInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDataSerializeWriterInterface =
-    DeclareVirtualInterface(&DataSerializeWriterInterface::record, DataSerializeWriterInterface::ID, "zarnu.DataSerializeWriterInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DataSerializeWriterInterface::record, Id::Constant(DataSerializeWriterInterface::ID), "zarnu.DataSerializeWriterInterface", &ObjectInterface::record,
                             DataSerializeWriterInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDecoratorInterface =
-    DeclareVirtualInterface(&DecoratorInterface::record, DecoratorInterface::ID, "zarnu.DecoratorInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DecoratorInterface::record, Id::Constant(DecoratorInterface::ID), "zarnu.DecoratorInterface", &ObjectInterface::record,
                             DecoratorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredDescriptionProcessorInterface =
-    DeclareVirtualInterface(&DescriptionProcessorInterface::record, DescriptionProcessorInterface::ID, "zarnu.DescriptionProcessorInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DescriptionProcessorInterface::record, Id::Constant(DescriptionProcessorInterface::ID), "zarnu.DescriptionProcessorInterface", &ObjectInterface::record,
                             DescriptionProcessorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredDimensionInterface =
-    DeclareVirtualInterface(&DimensionInterface::record, DimensionInterface::ID, "zarnu.DimensionInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&DimensionInterface::record, Id::Constant(DimensionInterface::ID), "zarnu.DimensionInterface", &ObjectInterface::record,
                             DimensionInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST | EntityBase::SINGLE_IMPLEMENTATION);
 [[maybe_unused]] const auto* const g_declaredDisabledErrorInterface =
-    DeclareVirtualInterface(&DisabledErrorInterface::record, DisabledErrorInterface::ID, "zarnu.DisabledErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&DisabledErrorInterface::record, Id::Constant(DisabledErrorInterface::ID), "zarnu.DisabledErrorInterface", &ErrorInterface::record,
                             DisabledErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredEagerDecoratorInterface =
-    DeclareVirtualInterface(&EagerDecoratorInterface::record, EagerDecoratorInterface::ID, "zarnu.EagerDecoratorInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&EagerDecoratorInterface::record, Id::Constant(EagerDecoratorInterface::ID), "zarnu.EagerDecoratorInterface", &ObjectInterface::record,
                             EagerDecoratorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredErrnoErrorInterface =
-    DeclareVirtualInterface(&ErrnoErrorInterface::record, ErrnoErrorInterface::ID, "zarnu.ErrnoErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&ErrnoErrorInterface::record, Id::Constant(ErrnoErrorInterface::ID), "zarnu.ErrnoErrorInterface", &ErrorInterface::record,
                             ErrnoErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredErrorInterface =
-    DeclareVirtualInterface(&ErrorInterface::record, ErrorInterface::ID, "zarnu.ErrorInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&ErrorInterface::record, Id::Constant(ErrorInterface::ID), "zarnu.ErrorInterface", &ObjectInterface::record,
                             ErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredFactoryInterface =
-    DeclareVirtualInterface(&FactoryInterface::record, FactoryInterface::ID, "zarnu.FactoryInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&FactoryInterface::record, Id::Constant(FactoryInterface::ID), "zarnu.FactoryInterface", &ObjectInterface::record,
                             FactoryInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredFileFormatInterface =
-    DeclareVirtualInterface(&FileFormatInterface::record, FileFormatInterface::ID, "zarnu.FileFormatInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&FileFormatInterface::record, Id::Constant(FileFormatInterface::ID), "zarnu.FileFormatInterface", &ObjectInterface::record,
                             FileFormatInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredFileFormatDetectionCacheInterface =
-    DeclareVirtualInterface(&FileFormatDetectionCacheInterface::record, FileFormatDetectionCacheInterface::ID, "zarnu.FileFormatDetectionCacheInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&FileFormatDetectionCacheInterface::record, Id::Constant(FileFormatDetectionCacheInterface::ID), "zarnu.FileFormatDetectionCacheInterface", &ObjectInterface::record,
                             FileFormatDetectionCacheInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredFileFormatErrorInterface =
-    DeclareVirtualInterface(&FileFormatErrorInterface::record, FileFormatErrorInterface::ID, "zarnu.FileFormatErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&FileFormatErrorInterface::record, Id::Constant(FileFormatErrorInterface::ID), "zarnu.FileFormatErrorInterface", &ErrorInterface::record,
                             FileFormatErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredFileFormatHandlerInterface =
-    DeclareVirtualInterface(&FileFormatHandlerInterface::record, FileFormatHandlerInterface::ID, "zarnu.FileFormatHandlerInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&FileFormatHandlerInterface::record, Id::Constant(FileFormatHandlerInterface::ID), "zarnu.FileFormatHandlerInterface", &ObjectInterface::record,
                             FileFormatHandlerInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredFileLoggerTypeInterface =
-    DeclareVirtualInterface(&FileLoggerTypeInterface::record, FileLoggerTypeInterface::ID, "zarnu.FileLoggerTypeInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&FileLoggerTypeInterface::record, Id::Constant(FileLoggerTypeInterface::ID), "zarnu.FileLoggerTypeInterface", &ObjectInterface::record,
                             FileLoggerTypeInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredFunctionInterface =
-    DeclareVirtualInterface(&FunctionInterface::record, FunctionInterface::ID, "zarnu.FunctionInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&FunctionInterface::record, Id::Constant(FunctionInterface::ID), "zarnu.FunctionInterface", &ObjectInterface::record,
                             FunctionInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredFunctionBaseInterface =
-    DeclareVirtualInterface(&FunctionBaseInterface::record, FunctionBaseInterface::ID, "zarnu.FunctionBaseInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&FunctionBaseInterface::record, Id::Constant(FunctionBaseInterface::ID), "zarnu.FunctionBaseInterface", &ObjectInterface::record,
                             FunctionBaseInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredFunctionNotImplementedErrorInterface =
-    DeclareVirtualInterface(&FunctionNotImplementedErrorInterface::record, FunctionNotImplementedErrorInterface::ID, "zarnu.FunctionNotImplementedErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&FunctionNotImplementedErrorInterface::record, Id::Constant(FunctionNotImplementedErrorInterface::ID), "zarnu.FunctionNotImplementedErrorInterface", &ErrorInterface::record,
                             FunctionNotImplementedErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredHierarchyObjectInterface =
-    DeclareVirtualInterface(&HierarchyObjectInterface::record, HierarchyObjectInterface::ID, "zarnu.HierarchyObjectInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&HierarchyObjectInterface::record, Id::Constant(HierarchyObjectInterface::ID), "zarnu.HierarchyObjectInterface", &ObjectInterface::record,
                             HierarchyObjectInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredIllegalArgumentErrorInterface =
-    DeclareVirtualInterface(&IllegalArgumentErrorInterface::record, IllegalArgumentErrorInterface::ID, "zarnu.IllegalArgumentErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&IllegalArgumentErrorInterface::record, Id::Constant(IllegalArgumentErrorInterface::ID), "zarnu.IllegalArgumentErrorInterface", &ErrorInterface::record,
                             IllegalArgumentErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredIllegalStateErrorInterface =
-    DeclareVirtualInterface(&IllegalStateErrorInterface::record, IllegalStateErrorInterface::ID, "zarnu.IllegalStateErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&IllegalStateErrorInterface::record, Id::Constant(IllegalStateErrorInterface::ID), "zarnu.IllegalStateErrorInterface", &ErrorInterface::record,
                             IllegalStateErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 VirtualInterfaceRecord* const g_basesInOutputStreamInterface[] = {&ObjectInterface::record, nullptr};
 [[maybe_unused]] const auto* const g_declaredInOutputStreamInterface =
-    DeclareVirtualInterface(&InOutputStreamInterface::record, InOutputStreamInterface::ID, "zarnu.InOutputStreamInterface", g_basesInOutputStreamInterface,
+    DeclareVirtualInterface(&InOutputStreamInterface::record, Id::Constant(InOutputStreamInterface::ID), "zarnu.InOutputStreamInterface", g_basesInOutputStreamInterface,
                             InOutputStreamInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredInputStreamInterface =
-    DeclareVirtualInterface(&InputStreamInterface::record, InputStreamInterface::ID, "zarnu.InputStreamInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&InputStreamInterface::record, Id::Constant(InputStreamInterface::ID), "zarnu.InputStreamInterface", &ObjectInterface::record,
                             InputStreamInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredIoBrowseInterface =
-    DeclareVirtualInterface(&IoBrowseInterface::record, IoBrowseInterface::ID, "zarnu.IoBrowseInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&IoBrowseInterface::record, Id::Constant(IoBrowseInterface::ID), "zarnu.IoBrowseInterface", &ObjectInterface::record,
                             IoBrowseInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredIoConnectionInterface =
-    DeclareVirtualInterface(&IoConnectionInterface::record, IoConnectionInterface::ID, "zarnu.IoConnectionInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&IoConnectionInterface::record, Id::Constant(IoConnectionInterface::ID), "zarnu.IoConnectionInterface", &ObjectInterface::record,
                             IoConnectionInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredIoDualInOutputStreamInterface =
-    DeclareVirtualInterface(&IoDualInOutputStreamInterface::record, IoDualInOutputStreamInterface::ID, "zarnu.IoDualInOutputStreamInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&IoDualInOutputStreamInterface::record, Id::Constant(IoDualInOutputStreamInterface::ID), "zarnu.IoDualInOutputStreamInterface", &ObjectInterface::record,
                             IoDualInOutputStreamInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredIoErrorInterface =
-    DeclareVirtualInterface(&IoErrorInterface::record, IoErrorInterface::ID, "zarnu.IoErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&IoErrorInterface::record, Id::Constant(IoErrorInterface::ID), "zarnu.IoErrorInterface", &ErrorInterface::record,
                             IoErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredIoHandlerInterface =
-    DeclareVirtualInterface(&IoHandlerInterface::record, IoHandlerInterface::ID, "zarnu.IoHandlerInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&IoHandlerInterface::record, Id::Constant(IoHandlerInterface::ID), "zarnu.IoHandlerInterface", &ObjectInterface::record,
                             IoHandlerInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredIoPipeInOutputStreamInterface =
-    DeclareVirtualInterface(&IoPipeInOutputStreamInterface::record, IoPipeInOutputStreamInterface::ID, "zarnu.IoPipeInOutputStreamInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&IoPipeInOutputStreamInterface::record, Id::Constant(IoPipeInOutputStreamInterface::ID), "zarnu.IoPipeInOutputStreamInterface", &ObjectInterface::record,
                             IoPipeInOutputStreamInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredJobErrorInterface =
-    DeclareVirtualInterface(&JobErrorInterface::record, JobErrorInterface::ID, "zarnu.JobErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&JobErrorInterface::record, Id::Constant(JobErrorInterface::ID), "zarnu.JobErrorInterface", &ErrorInterface::record,
                             JobErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 VirtualInterfaceRecord* const g_basesLoggerTypeInterface[] = {&ObjectInterface::record, nullptr};
 [[maybe_unused]] const auto* const g_declaredLoggerTypeInterface =
-    DeclareVirtualInterface(&LoggerTypeInterface::record, LoggerTypeInterface::ID, "zarnu.LoggerTypeInterface", g_basesLoggerTypeInterface,
+    DeclareVirtualInterface(&LoggerTypeInterface::record, Id::Constant(LoggerTypeInterface::ID), "zarnu.LoggerTypeInterface", g_basesLoggerTypeInterface,
                             LoggerTypeInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredMachineInterface =
-    DeclareVirtualInterface(&MachineInterface::record, MachineInterface::ID, "zarnu.MachineInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&MachineInterface::record, Id::Constant(MachineInterface::ID), "zarnu.MachineInterface", &ObjectInterface::record,
                             MachineInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredModuleVersionInfoInterface =
-    DeclareVirtualInterface(&ModuleVersionInfoInterface::record, ModuleVersionInfoInterface::ID, "zarnu.ModuleVersionInfoInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&ModuleVersionInfoInterface::record, Id::Constant(ModuleVersionInfoInterface::ID), "zarnu.ModuleVersionInfoInterface", &ObjectInterface::record,
                             ModuleVersionInfoInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_CONST);
 [[maybe_unused]] const auto* const g_declaredNSSystemErrorInterface =
-    DeclareVirtualInterface(&NSSystemErrorInterface::record, NSSystemErrorInterface::ID, "zarnu.NSSystemErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&NSSystemErrorInterface::record, Id::Constant(NSSystemErrorInterface::ID), "zarnu.NSSystemErrorInterface", &ErrorInterface::record,
                             NSSystemErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredNullptrErrorInterface =
-    DeclareVirtualInterface(&NullptrErrorInterface::record, NullptrErrorInterface::ID, "zarnu.NullptrErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&NullptrErrorInterface::record, Id::Constant(NullptrErrorInterface::ID), "zarnu.NullptrErrorInterface", &ErrorInterface::record,
                             NullptrErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 VirtualInterfaceRecord* const g_basesNumberFloatInterface[] = {&ObjectInterface::record, nullptr};
 [[maybe_unused]] const auto* const g_declaredNumberFloatInterface =
-    DeclareVirtualInterface(&NumberFloatInterface::record, NumberFloatInterface::ID, "zarnu.NumberInterface<Float,8>", g_basesNumberFloatInterface,
+    DeclareVirtualInterface(&NumberFloatInterface::record, Id::Constant(NumberFloatInterface::ID), "zarnu.NumberInterface<Float,8>", g_basesNumberFloatInterface,
                             NumberFloatInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL | EntityBase::SINGLE_IMPLEMENTATION);
 VirtualInterfaceRecord* const g_basesNumberIntInterface[] = {&ObjectInterface::record, nullptr};
 [[maybe_unused]] const auto* const g_declaredNumberIntInterface =
-    DeclareVirtualInterface(&NumberIntInterface::record, NumberIntInterface::ID, "zarnu.NumberInterface<Int,4>", g_basesNumberIntInterface,
+    DeclareVirtualInterface(&NumberIntInterface::record, Id::Constant(NumberIntInterface::ID), "zarnu.NumberInterface<Int,4>", g_basesNumberIntInterface,
                             NumberIntInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL | EntityBase::SINGLE_IMPLEMENTATION);
 VirtualInterfaceRecord* const g_basesNumber2IntInterface[] = {&ObjectInterface::record, nullptr};
 [[maybe_unused]] const auto* const g_declaredNumber2IntInterface =
-    DeclareVirtualInterface(&Number2IntInterface::record, Number2IntInterface::ID, "zarnu.Number2Interface<Int>", g_basesNumber2IntInterface,
+    DeclareVirtualInterface(&Number2IntInterface::record, Id::Constant(Number2IntInterface::ID), "zarnu.Number2Interface<Int>", g_basesNumber2IntInterface,
                             Number2IntInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL | EntityBase::SINGLE_IMPLEMENTATION);
 [[maybe_unused]] const auto* const g_declaredNumberBaseInterface =
-    DeclareVirtualInterface(&NumberBaseInterface::record, NumberBaseInterface::ID, "zarnu.NumberBaseInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&NumberBaseInterface::record, Id::Constant(NumberBaseInterface::ID), "zarnu.NumberBaseInterface", &ObjectInterface::record,
                             NumberBaseInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 VirtualInterfaceRecord* const g_basesObjectInterface[] = {nullptr};
 [[maybe_unused]] const auto* const g_declaredObjectInterface =
-    DeclareVirtualInterface(&ObjectInterface::record, ObjectInterface::ID, "zarnu.ObjectInterface", g_basesObjectInterface,
+    DeclareVirtualInterface(&ObjectInterface::record, Id::Constant(ObjectInterface::ID), "zarnu.ObjectInterface", g_basesObjectInterface,
                             ObjectInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredObservableBaseInterface =
-    DeclareVirtualInterface(&ObservableBaseInterface::record, ObservableBaseInterface::ID, "zarnu.ObservableBaseInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&ObservableBaseInterface::record, Id::Constant(ObservableBaseInterface::ID), "zarnu.ObservableBaseInterface", &ObjectInterface::record,
                             ObservableBaseInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredObserverObjectInterface =
-    DeclareVirtualInterface(&ObserverObjectInterface::record, ObserverObjectInterface::ID, "zarnu.ObserverObjectInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&ObserverObjectInterface::record, Id::Constant(ObserverObjectInterface::ID), "zarnu.ObserverObjectInterface", &ObjectInterface::record,
                             ObserverObjectInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredOutOfMemoryErrorInterface =
-    DeclareVirtualInterface(&OutOfMemoryErrorInterface::record, OutOfMemoryErrorInterface::ID, "zarnu.OutOfMemoryErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&OutOfMemoryErrorInterface::record, Id::Constant(OutOfMemoryErrorInterface::ID), "zarnu.OutOfMemoryErrorInterface", &ErrorInterface::record,
                             OutOfMemoryErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredOutputStreamInterface =
-    DeclareVirtualInterface(&OutputStreamInterface::record, OutputStreamInterface::ID, "zarnu.OutputStreamInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&OutputStreamInterface::record, Id::Constant(OutputStreamInterface::ID), "zarnu.OutputStreamInterface", &ObjectInterface::record,
                             OutputStreamInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredReadArchiveInterface =
-    DeclareVirtualInterface(&ReadArchiveInterface::record, ReadArchiveInterface::ID, "zarnu.ReadArchiveInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&ReadArchiveInterface::record, Id::Constant(ReadArchiveInterface::ID), "zarnu.ReadArchiveInterface", &ObjectInterface::record,
                             ReadArchiveInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredShutdownErrorInterface =
-    DeclareVirtualInterface(&ShutdownErrorInterface::record, ShutdownErrorInterface::ID, "zarnu.ShutdownErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&ShutdownErrorInterface::record, Id::Constant(ShutdownErrorInterface::ID), "zarnu.ShutdownErrorInterface", &ErrorInterface::record,
                             ShutdownErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredStreamConversionInterface =
-    DeclareVirtualInterface(&StreamConversionInterface::record, StreamConversionInterface::ID, "zarnu.StreamConversionInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&StreamConversionInterface::record, Id::Constant(StreamConversionInterface::ID), "zarnu.StreamConversionInterface", &ObjectInterface::record,
                             StreamConversionInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredStringDecodingInterface =
-    DeclareVirtualInterface(&StringDecodingInterface::record, StringDecodingInterface::ID, "zarnu.StringDecodingInterface", &StreamConversionInterface::record,
+    DeclareVirtualInterface(&StringDecodingInterface::record, Id::Constant(StringDecodingInterface::ID), "zarnu.StringDecodingInterface", &StreamConversionInterface::record,
                             StringDecodingInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredStringEncodingInterface =
-    DeclareVirtualInterface(&StringEncodingInterface::record, StringEncodingInterface::ID, "zarnu.StringEncodingInterface", &StreamConversionInterface::record,
+    DeclareVirtualInterface(&StringEncodingInterface::record, Id::Constant(StringEncodingInterface::ID), "zarnu.StringEncodingInterface", &StreamConversionInterface::record,
                             StringEncodingInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredSystemErrorInterface =
-    DeclareVirtualInterface(&SystemErrorInterface::record, SystemErrorInterface::ID, "zarnu.SystemErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&SystemErrorInterface::record, Id::Constant(SystemErrorInterface::ID), "zarnu.SystemErrorInterface", &ErrorInterface::record,
                             SystemErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredSystemProcessKilledErrorInterface =
-    DeclareVirtualInterface(&SystemProcessKilledErrorInterface::record, SystemProcessKilledErrorInterface::ID, "zarnu.SystemProcessKilledErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&SystemProcessKilledErrorInterface::record, Id::Constant(SystemProcessKilledErrorInterface::ID), "zarnu.SystemProcessKilledErrorInterface", &ErrorInterface::record,
                             SystemProcessKilledErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredSystemProcessObjectInterface =
-    DeclareVirtualInterface(&SystemProcessObjectInterface::record, SystemProcessObjectInterface::ID, "zarnu.SystemProcessObjectInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&SystemProcessObjectInterface::record, Id::Constant(SystemProcessObjectInterface::ID), "zarnu.SystemProcessObjectInterface", &ObjectInterface::record,
                             SystemProcessObjectInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredSystemProcessOperationErrorInterface =
-    DeclareVirtualInterface(&SystemProcessOperationErrorInterface::record, SystemProcessOperationErrorInterface::ID, "zarnu.SystemProcessOperationErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&SystemProcessOperationErrorInterface::record, Id::Constant(SystemProcessOperationErrorInterface::ID), "zarnu.SystemProcessOperationErrorInterface", &ErrorInterface::record,
                             SystemProcessOperationErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredThreadCancelledErrorInterface =
-    DeclareVirtualInterface(&ThreadCancelledErrorInterface::record, ThreadCancelledErrorInterface::ID, "zarnu.ThreadCancelledErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&ThreadCancelledErrorInterface::record, Id::Constant(ThreadCancelledErrorInterface::ID), "zarnu.ThreadCancelledErrorInterface", &ErrorInterface::record,
                             ThreadCancelledErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUnexpectedErrorInterface =
-    DeclareVirtualInterface(&UnexpectedErrorInterface::record, UnexpectedErrorInterface::ID, "zarnu.UnexpectedErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&UnexpectedErrorInterface::record, Id::Constant(UnexpectedErrorInterface::ID), "zarnu.UnexpectedErrorInterface", &ErrorInterface::record,
                             UnexpectedErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUnknownErrorInterface =
-    DeclareVirtualInterface(&UnknownErrorInterface::record, UnknownErrorInterface::ID, "zarnu.UnknownErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&UnknownErrorInterface::record, Id::Constant(UnknownErrorInterface::ID), "zarnu.UnknownErrorInterface", &ErrorInterface::record,
                             UnknownErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUnknownFileSizeErrorInterface =
-    DeclareVirtualInterface(&UnknownFileSizeErrorInterface::record, UnknownFileSizeErrorInterface::ID, "zarnu.UnknownFileSizeErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&UnknownFileSizeErrorInterface::record, Id::Constant(UnknownFileSizeErrorInterface::ID), "zarnu.UnknownFileSizeErrorInterface", &ErrorInterface::record,
                             UnknownFileSizeErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUnregisteredDataTypeErrorInterface =
-    DeclareVirtualInterface(&UnregisteredDataTypeErrorInterface::record, UnregisteredDataTypeErrorInterface::ID, "zarnu.UnregisteredDataTypeErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&UnregisteredDataTypeErrorInterface::record, Id::Constant(UnregisteredDataTypeErrorInterface::ID), "zarnu.UnregisteredDataTypeErrorInterface", &ErrorInterface::record,
                             UnregisteredDataTypeErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUnresolvedErrorInterface =
-    DeclareVirtualInterface(&UnresolvedErrorInterface::record, UnresolvedErrorInterface::ID, "zarnu.UnresolvedErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&UnresolvedErrorInterface::record, Id::Constant(UnresolvedErrorInterface::ID), "zarnu.UnresolvedErrorInterface", &ErrorInterface::record,
                             UnresolvedErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUnsupportedArgumentErrorInterface =
-    DeclareVirtualInterface(&UnsupportedArgumentErrorInterface::record, UnsupportedArgumentErrorInterface::ID, "zarnu.UnsupportedArgumentErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&UnsupportedArgumentErrorInterface::record, Id::Constant(UnsupportedArgumentErrorInterface::ID), "zarnu.UnsupportedArgumentErrorInterface", &ErrorInterface::record,
                             UnsupportedArgumentErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUnsupportedOperationErrorInterface =
-    DeclareVirtualInterface(&UnsupportedOperationErrorInterface::record, UnsupportedOperationErrorInterface::ID, "zarnu.UnsupportedOperationErrorInterface", &ErrorInterface::record,
+    DeclareVirtualInterface(&UnsupportedOperationErrorInterface::record, Id::Constant(UnsupportedOperationErrorInterface::ID), "zarnu.UnsupportedOperationErrorInterface", &ErrorInterface::record,
                             UnsupportedOperationErrorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_COPY_ON_WRITE);
 [[maybe_unused]] const auto* const g_declaredUserLoggerTypeInterface =
-    DeclareVirtualInterface(&UserLoggerTypeInterface::record, UserLoggerTypeInterface::ID, "zarnu.UserLoggerTypeInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&UserLoggerTypeInterface::record, Id::Constant(UserLoggerTypeInterface::ID), "zarnu.UserLoggerTypeInterface", &ObjectInterface::record,
                             UserLoggerTypeInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredWeakDecoratorInterface =
-    DeclareVirtualInterface(&WeakDecoratorInterface::record, WeakDecoratorInterface::ID, "zarnu.WeakDecoratorInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&WeakDecoratorInterface::record, Id::Constant(WeakDecoratorInterface::ID), "zarnu.WeakDecoratorInterface", &ObjectInterface::record,
                             WeakDecoratorInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 [[maybe_unused]] const auto* const g_declaredWriteArchiveInterface =
-    DeclareVirtualInterface(&WriteArchiveInterface::record, WriteArchiveInterface::ID, "zarnu.WriteArchiveInterface", &ObjectInterface::record,
+    DeclareVirtualInterface(&WriteArchiveInterface::record, Id::Constant(WriteArchiveInterface::ID), "zarnu.WriteArchiveInterface", &ObjectInterface::record,
                             WriteArchiveInterface::METHOD_NAMES, &g_unit, EntityBase::REFERENCE_NORMAL);
 
 }  // namespace

@@ -164,24 +164,22 @@ class BaseArray {
 
   // One zeroed element at the end.
   T* Append() {
-    T* slot = ReserveForAppend(1);
-    if (slot == nullptr) return nullptr;
-    Construct(slot, 1, true);
-    ++count_;
+    T* slot = TakeEndSlot();
+    if (slot != nullptr) Construct(slot, 1, true);
     return slot;
   }
   T* Append(const T& value) {
-    T* slot = ReserveForAppend(1);
-    if (slot == nullptr) return nullptr;
-    new (slot) T(value);
-    ++count_;
+    if (count_ < capacity_) [[likely]]
+      return new (data_ + count_++) T(value);
+    T* slot = GrowForOne();
+    if (slot != nullptr) new (slot) T(value);
     return slot;
   }
   T* Append(T&& value) {
-    T* slot = ReserveForAppend(1);
-    if (slot == nullptr) return nullptr;
-    new (slot) T(static_cast<T&&>(value));
-    ++count_;
+    if (count_ < capacity_) [[likely]]
+      return new (data_ + count_++) T(static_cast<T&&>(value));
+    T* slot = GrowForOne();
+    if (slot != nullptr) new (slot) T(static_cast<T&&>(value));
     return slot;
   }
 
@@ -256,6 +254,17 @@ class BaseArray {
   }
 
  private:
+  // The slot past the end, already counted; null when the array is full and cannot grow. Growing is
+  // kept out of line, so that an append with room is the count's check and the store alone.
+  T* TakeEndSlot() {
+    if (count_ < capacity_) [[likely]]
+      return data_ + count_++;
+    return GrowForOne();
+  }
+  [[gnu::noinline]] T* GrowForOne() {
+    if (ReserveForAppend(1) == nullptr) return nullptr;
+    return data_ + count_++;
+  }
   template <typename, typename>
   friend struct BaseArrayLayout;
 

@@ -17,9 +17,9 @@ namespace {
 constinit InitializationRecord g_configurationInitialization{};
 
 [[maybe_unused]] const bool g_configurationRegistered = [] {
-  AddDependency(&g_configurationDependency, Id::Literal("configuration"), &g_unit, __FILE__,
+  AddDependency(&g_configurationDependency, Id::Constant("configuration"), &g_unit, UnitId(__FILE__),
                 EntityBase::HIDDEN);
-  AddInitialization(&g_configurationInitialization, __FILE__, &RegisterConfigurationEntries,
+  AddInitialization(&g_configurationInitialization, UnitId(__FILE__), &RegisterConfigurationEntries,
                     &FreeConfigurationEntries, &g_unit);
   return true;
 }();

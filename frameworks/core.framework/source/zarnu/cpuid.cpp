@@ -17,8 +17,8 @@ namespace {
 constinit InitializationRecord g_cpuidInitialization{};
 
 [[maybe_unused]] const bool g_cpuidRegistered = [] {
-  AddDependency(&g_cpuidDependency, Id::Literal("cpuidinit"), &g_unit, __FILE__, EntityBase::HIDDEN);
-  AddInitialization(&g_cpuidInitialization, __FILE__, &InitCpuFeatures, nullptr, &g_unit);
+  AddDependency(&g_cpuidDependency, Id::Constant("cpuidinit"), &g_unit, UnitId(__FILE__), EntityBase::HIDDEN);
+  AddInitialization(&g_cpuidInitialization, UnitId(__FILE__), &InitCpuFeatures, nullptr, &g_unit);
   return true;
 }();
 

@@ -48,7 +48,7 @@ void Report(OUTPUT flags, const char* format, const String& first, const String&
 DataTypeResult* GetDeclaredType(DataTypeResult* result, void*, void* registration, void*) {
   const auto* declared = static_cast<const DeclaredDataType*>(registration);
   *result = {nullptr, nullptr};
-  const Id id = Id::Literal(declared->id);
+  const Id& id = declared->id;
   Result<void*> answer{nullptr, nullptr};
   const auto get =
       Method<GetDataTypeFn>(DataTypeLibInterface::methods, DataTypeLibInterface::SLOT::GetDataType);
@@ -83,10 +83,10 @@ String FormatTexts(const char* format, const String& first, const String& second
   return text;
 }
 
-constinit DeclaredDataType g_dataTypeBool{{}, "net.zarnu.datatype.bool"};
-constinit DeclaredDataType g_dataTypeChar{{}, "net.zarnu.datatype.char"};
-constinit DeclaredDataType g_dataTypeUtf32Char{{}, "net.zarnu.datatype.utf32char"};
-constinit DeclaredDataType g_dataTypeData{{}, "net.zarnu.datatype.data"};
+constinit DeclaredDataType g_dataTypeBool{{}, Id::Constant("net.zarnu.datatype.bool")};
+constinit DeclaredDataType g_dataTypeChar{{}, Id::Constant("net.zarnu.datatype.char")};
+constinit DeclaredDataType g_dataTypeUtf32Char{{}, Id::Constant("net.zarnu.datatype.utf32char")};
+constinit DeclaredDataType g_dataTypeData{{}, Id::Constant("net.zarnu.datatype.data")};
 
 namespace {
 

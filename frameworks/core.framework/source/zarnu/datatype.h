@@ -252,7 +252,7 @@ Result<void> DescribeIO(const DataTypeObject* type, const void* description);
 // Registration node plus id of a type the library uses, resolved through the data-type library.
 struct DeclaredDataType {
   DataTypeRegistration registration;
-  const char* id;
+  Id id;  // the type's identifier, hashed at build time where it is a constant (Id::Constant)
 };
 
 // The published types the library itself uses.

@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t LOCATION_BUFFER = 1024;
 
+thread_local bool g_askingOutputType = false;
+
 using GetConsoleOutputTypeFn = OUTPUT (*)();
 using ConsoleOutputFn = void (*)(const char* text, const SourceLocation* location);
 
@@ -28,7 +30,8 @@ bool InterfaceUp(const NonVirtualInterfaceRecord& record) {
 }
 
 void* SystemSlot(SystemInterface::SLOT slot) {
-  return InterfaceUp(SystemInterface::record) ? SlotOf(SystemInterface::methods, slot) : nullptr;
+  return InterfaceUp(SystemInterface::record) ? LoadSlot(SystemInterface::methods, static_cast<int32_t>(slot))
+                                              : nullptr;
 }
 
 // Without a debugger the position goes behind the text, named by the file alone: the part after the
@@ -53,10 +56,13 @@ void DiagnosticOutput(OUTPUT flags, const char* text, int64_t line, const char* 
     g_outputInitialised = true;
     g_outputMask = OUTPUT::NOLINEBREAK | OUTPUT_TYPES;
   }
-  // Until the core answers without the mark, it is asked again at every report.
-  if (HasAny(g_outputMask, OUTPUT::NOLINEBREAK)) {
+  // Until the core answers without the mark, it is asked again at every report. The slot may hold a
+  // stub that reports its own failure to resolve: that report goes out with the mask as it stands.
+  if (HasAny(g_outputMask, OUTPUT::NOLINEBREAK) && !g_askingOutputType) {
     if (void* ask = SystemSlot(SystemInterface::SLOT::GetConsoleOutputType)) {
+      g_askingOutputType = true;
       g_outputMask = reinterpret_cast<GetConsoleOutputTypeFn>(ask)();
+      g_askingOutputType = false;
     }
   }
   if (!HasAny(g_outputMask & flags, OUTPUT_TYPES)) return;

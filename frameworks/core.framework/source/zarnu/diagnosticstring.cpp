@@ -24,7 +24,7 @@ namespace {
 constinit DeclarationRecord g_defaultLogger{};
 
 [[maybe_unused]] const bool g_loggerDeclared = [] {
-  DeclareEntity(&g_defaultLogger, EntityBase::DECLARATION, Id::Literal("net.zarnu.core.logger.default"),
+  DeclareEntity(&g_defaultLogger, EntityBase::DECLARATION, Id::Constant("net.zarnu.core.logger.default"),
                 &g_unit, 0);
   return true;
 }();

@@ -78,8 +78,8 @@ Result<void> FormatStatement::Set(const char* name, const CString& value) {
   }
   bool created = false;
   const Result<HashMap::Node*> node = map->InsertOrFind(static_cast<CString&&>(key), value, created);
-  if (node.Failure())
-    return ResultFailure(RaiseError(RESULTBASE_OUT_OF_MEMORY_FORMAT, ERROR_TYPE::OUT_OF_MEMORY));
+  // The map raised the error of its failure already.
+  if (node.Failure()) return ResultFailure(node.error);
   if (!created) node.value->value = value;
   return OK;
 }

@@ -6,6 +6,7 @@
 
 #include "zarnu/errorbase.h"
 #include "zarnu/memory.h"
+#include "zarnu/utilities/apibaseid.h"
 
 namespace zarnu {
 
@@ -40,9 +41,9 @@ void DeleteNode(HashMap::Node* node) {
 }  // namespace
 
 uint64_t HashMap::KeyHash(const CString& key) {
-  uint64_t h = 0;
-  for (const char* c = CStringText(key); *c != 0; ++c) h = h * 31 + static_cast<unsigned char>(*c);
-  return h;
+  const char* text = CStringText(key);
+  // The identifiers' running hash, eight bytes per step, over the text up to its terminating zero.
+  return Id::RunningHash(text, strlen(text));
 }
 
 CString* HashMap::Find(const CString& key) {

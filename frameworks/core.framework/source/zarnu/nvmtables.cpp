@@ -58,13 +58,13 @@ struct NvMTable {
 };
 
 [[maybe_unused]] const bool g_tablesDeclared = [] {
-  DeclareInterfaceNvMTable(&NvMTable<Number2IntInterface>::record, Number2IntInterface::ID,
+  DeclareInterfaceNvMTable(&NvMTable<Number2IntInterface>::record, Id::Constant(Number2IntInterface::ID),
                            NvMTable<Number2IntInterface>::buffer, &FillTable<Number2IntInterface>, &g_unit);
-  DeclareInterfaceNvMTable(&NvMTable<NumberFloatInterface>::record, NumberFloatInterface::ID,
+  DeclareInterfaceNvMTable(&NvMTable<NumberFloatInterface>::record, Id::Constant(NumberFloatInterface::ID),
                            NvMTable<NumberFloatInterface>::buffer, &FillTable<NumberFloatInterface>, &g_unit);
-  DeclareInterfaceNvMTable(&NvMTable<NumberIntInterface>::record, NumberIntInterface::ID,
+  DeclareInterfaceNvMTable(&NvMTable<NumberIntInterface>::record, Id::Constant(NumberIntInterface::ID),
                            NvMTable<NumberIntInterface>::buffer, &FillTable<NumberIntInterface>, &g_unit);
-  DeclareInterfaceNvMTable(&NvMTable<DimensionInterface>::record, DimensionInterface::ID,
+  DeclareInterfaceNvMTable(&NvMTable<DimensionInterface>::record, Id::Constant(DimensionInterface::ID),
                            NvMTable<DimensionInterface>::buffer, &FillTable<DimensionInterface>, &g_unit);
   return true;
 }();

@@ -21,15 +21,6 @@ namespace zarnu {
 
 namespace {
 
-// The text after the last "/" or, when there is none, after the last "\"; a bare name is taken whole.
-const char* BaseName(const char* path) {
-  if (path == nullptr) return nullptr;
-  const char* slash = strrchr(path, '/');
-  if (slash != nullptr) return slash + 1;
-  const char* backslash = strrchr(path, '\\');
-  return backslash != nullptr ? backslash + 1 : path;
-}
-
 bool Check(bool condition, const char* expression, int line) {
   if (condition) return true;
   char text[256];
@@ -60,7 +51,10 @@ Construction ConstructHeader(EntityBase* record, int32_t kind, const Id& id, Ent
   }
   if (!ZARNU_CHECK(!id.IsOwned())) return REFUSED;
   record->kind = kind;
-  record->id = id;
+  // Both identifiers are literals (the check above, and every earlier construction made it): the words
+  // are copied, with no reference to take or give up.
+  record->id.text = id.text;
+  record->id.value = id.value;
   record->owner = owner;
   record->state = 0;
   record->flags |= flags | EntityBase::CONSTRUCTED;
@@ -102,18 +96,22 @@ void AppendChild(TranslationUnitRecord* unit, EntityBase* child) {
 }
 
 // The unit's name becomes known with the file of its first initialisation entry or target.
-void RenameUnit(TranslationUnitRecord* unit, const char* file) {
-  unit->header.id.InitLiteral(BaseName(file));
+void RenameUnit(TranslationUnitRecord* unit, const Id& fileName) {
+  unit->header.id = fileName;
 }
 
 }  // namespace
 
 TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, ModuleRecord* module,
                                                const char* file, uint32_t flags) {
+  return RegisterTranslationUnit(record, module, LiteralId(BaseName(file)), flags);
+}
+
+TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, ModuleRecord* module,
+                                               const Id& name, uint32_t flags) {
   auto* header = &record->header;
   const Construction construction =
-      ConstructHeader(header, EntityBase::TRANSLATION_UNIT, LiteralId(BaseName(file)), header,
-                      flags | EntityBase::DEFINITION);
+      ConstructHeader(header, EntityBase::TRANSLATION_UNIT, name, header, flags | EntityBase::DEFINITION);
   if (construction == REFUSED) return record;
   record->module = module;
   if (construction == FIRST_TIME) {
@@ -128,9 +126,15 @@ TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, Mo
 
 ModuleRecord* DeclareModule(ModuleRecord* record, const char* id, TranslationUnitRecord* parent,
                             uint32_t flags) {
+  // An id set already is kept; only a record without one needs the text hashed.
+  return DeclareModule(record, record->header.id.value != 0 ? Id() : LiteralId(id), parent, flags);
+}
+
+ModuleRecord* DeclareModule(ModuleRecord* record, const Id& id, TranslationUnitRecord* parent,
+                            uint32_t flags) {
   auto* header = &record->header;
   // Units may have pushed themselves onto the record before it was declared; its id may be set already.
-  const Id moduleId = header->id.value != 0 ? header->id : LiteralId(id);
+  const Id moduleId = header->id.value != 0 ? header->id : id;
   header->id = Id{nullptr, 0};
   const Construction construction =
       ConstructHeader(header, EntityBase::MODULE, moduleId, &parent->header, flags | EntityBase::DEFINITION);
@@ -161,24 +165,33 @@ DeclarationRecord* DeclareEntity(DeclarationRecord* record, int32_t kind, const 
 
 InitializationRecord* AddInitialization(InitializationRecord* record, const char* file, InitFunction init,
                                         FreeFunction free, TranslationUnitRecord* unit) {
-  const Construction construction =
-      ConstructHeader(&record->header, EntityBase::INITIALIZATION, LiteralId(BaseName(file)), &unit->header,
-                      EntityBase::DEFINITION);
+  return AddInitialization(record, LiteralId(BaseName(file)), init, free, unit);
+}
+
+InitializationRecord* AddInitialization(InitializationRecord* record, const Id& fileName, InitFunction init,
+                                        FreeFunction free, TranslationUnitRecord* unit) {
+  const Construction construction = ConstructHeader(&record->header, EntityBase::INITIALIZATION, fileName,
+                                                    &unit->header, EntityBase::DEFINITION);
   if (construction == REFUSED) return record;
   record->init = init;
   record->free = free;
   if (construction == FIRST_TIME) AppendChild(unit, &record->header);
-  RenameUnit(unit, file);
+  RenameUnit(unit, fileName);
   return record;
 }
 
 DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
                                 const char* file, uint32_t flags) {
+  return AddDependency(record, id, unit, LiteralId(BaseName(file)), flags);
+}
+
+DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
+                                const Id& fileName, uint32_t flags) {
   const Construction construction = ConstructHeader(&record->header, EntityBase::DEPENDENCY, id,
                                                     &unit->header, flags | EntityBase::DEFINITION);
   if (construction == REFUSED) return record;
   if (construction == FIRST_TIME) AppendChild(unit, &record->header);
-  RenameUnit(unit, file);
+  RenameUnit(unit, fileName);
   return record;
 }
 
@@ -199,8 +212,12 @@ void AddUses(UseNode* nodes, EntityBase* const* targets, int64_t count, Translat
 
 NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const char* id, void* buffer,
                                          NvMTableFiller filler, TranslationUnitRecord* owner) {
-  if (!ConstructEntity(&record->header, EntityBase::INTERFACE_NVMTABLE, LiteralId(id), owner,
-                       EntityBase::CONSTRUCTED))
+  return DeclareInterfaceNvMTable(record, LiteralId(id), buffer, filler, owner);
+}
+
+NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const Id& id, void* buffer,
+                                         NvMTableFiller filler, TranslationUnitRecord* owner) {
+  if (!ConstructEntity(&record->header, EntityBase::INTERFACE_NVMTABLE, id, owner, EntityBase::CONSTRUCTED))
     return record;
   record->reserved56 = 0;
   record->reserved64 = 0;
@@ -266,12 +283,18 @@ NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* rec
                                                   int64_t methodCount, MethodInstaller installer,
                                                   InterfaceFallback fallback, TranslationUnitRecord* owner,
                                                   uint32_t flags) {
+  return DeclareStaticInterface(record, LiteralId(id), methods, hostWord, methodNames, methodCount, installer,
+                                fallback, owner, flags);
+}
+
+NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const Id& id,
+                                                  void** methods, void* hostWord, const char* methodNames,
+                                                  int64_t methodCount, MethodInstaller installer,
+                                                  InterfaceFallback fallback, TranslationUnitRecord* owner,
+                                                  uint32_t flags) {
   if (fallback != nullptr) flags |= EntityBase::NULL_AS_DEFAULT;
-  if (!ConstructHeader(&record->header, EntityBase::NONVIRTUAL_INTERFACE, LiteralId(id), &owner->header,
-                       flags)) {
+  if (!ConstructEntity(&record->header, EntityBase::NONVIRTUAL_INTERFACE, id, owner, flags))
     return record;
-  }
-  PushEntity(&record->header, &owner->header);
   record->reserved56 = 0;
   record->handle = nullptr;
   record->methods = methods;

@@ -317,11 +317,34 @@ extern ZARNU_EXPORT zarnu::ZarnuRoot g_zarnu;
 
 namespace zarnu {
 
+// The text after the last "/" or, when there is none, after the last "\"; a bare name is taken whole.
+constexpr const char* BaseName(const char* path) {
+  if (path == nullptr) return nullptr;
+  const char* slash = nullptr;
+  const char* backslash = nullptr;
+  for (const char* c = path; *c != 0; ++c) {
+    if (*c == '/') slash = c;
+    if (*c == '\\') backslash = c;
+  }
+  if (slash != nullptr) return slash + 1;
+  return backslash != nullptr ? backslash + 1 : path;
+}
+
+// The identifier of a source file's unit, its base name, hashed at build time.
+consteval Id UnitId(const char* path) {
+  return Id::Constant(BaseName(path));
+}
+
 // Constructors: each takes a zero-initialised record in static storage and answers it. A failed check is
-// a programming error: it is reported and the record stays unlinked.
+// a programming error: it is reported and the record stays unlinked. The forms taking a file or id text
+// hash it at load; those taking an Id (Id::Constant, UnitId) need no work for it.
 TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, ModuleRecord* module,
                                                const char* file, uint32_t flags);
+TranslationUnitRecord* RegisterTranslationUnit(TranslationUnitRecord* record, ModuleRecord* module,
+                                               const Id& name, uint32_t flags);
 ModuleRecord* DeclareModule(ModuleRecord* record, const char* id, TranslationUnitRecord* parent,
+                            uint32_t flags);
+ModuleRecord* DeclareModule(ModuleRecord* record, const Id& id, TranslationUnitRecord* parent,
                             uint32_t flags);
 void SetModuleDependencies(ModuleRecord* module, const Id* dependencies, int64_t count);
 // DECLARATION, COMPONENT, CLASS and REGISTRY records; the id must be a literal.
@@ -330,9 +353,15 @@ DeclarationRecord* DeclareEntity(DeclarationRecord* record, int32_t kind, const 
 // Both append to the unit's child list and rename the unit after the base name of the source file.
 InitializationRecord* AddInitialization(InitializationRecord* record, const char* file, InitFunction init,
                                         FreeFunction free, TranslationUnitRecord* unit);
+InitializationRecord* AddInitialization(InitializationRecord* record, const Id& fileName, InitFunction init,
+                                        FreeFunction free, TranslationUnitRecord* unit);
 DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
                                 const char* file, uint32_t flags);
+DependencyRecord* AddDependency(DependencyRecord* record, const Id& id, TranslationUnitRecord* unit,
+                                const Id& fileName, uint32_t flags);
 NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const char* id, void* buffer,
+                                         NvMTableFiller filler, TranslationUnitRecord* owner);
+NvMTableRecord* DeclareInterfaceNvMTable(NvMTableRecord* record, const Id& id, void* buffer,
                                          NvMTableFiller filler, TranslationUnitRecord* owner);
 UseNode* AddUse(UseNode* node, EntityBase* target, TranslationUnitRecord* unit, const char* header,
                 uint8_t flag);
@@ -343,6 +372,11 @@ InternedIdRequest* RequestInternedId(InternedIdRequest* node, InternedId* variab
 DataTypeRegistration* RegisterDataType(DataTypeRegistration* node, DataTypeGetter getter,
                                        ModuleRecord* module);
 NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const char* id,
+                                                  void** methods, void* hostWord, const char* methodNames,
+                                                  int64_t methodCount, MethodInstaller installer,
+                                                  InterfaceFallback fallback, TranslationUnitRecord* owner,
+                                                  uint32_t flags);
+NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const Id& id,
                                                   void** methods, void* hostWord, const char* methodNames,
                                                   int64_t methodCount, MethodInstaller installer,
                                                   InterfaceFallback fallback, TranslationUnitRecord* owner,
@@ -367,11 +401,11 @@ extern ModuleRecord g_coreFrameworkModule;
 
 // Registers the translation-unit record of the including source file with a module. Placed before any
 // other static record of the file, so that its records find their module through it.
-#define ZARNU_TRANSLATION_UNIT(moduleRecord, fileName, flags)                    \
-  namespace {                                                                    \
-  constinit zarnu::TranslationUnitRecord g_unit{};                               \
-  [[maybe_unused]] const zarnu::TranslationUnitRecord* const g_unitRegistered =  \
-      zarnu::RegisterTranslationUnit(&g_unit, &(moduleRecord), fileName, flags); \
+#define ZARNU_TRANSLATION_UNIT(moduleRecord, fileName, flags)                                   \
+  namespace {                                                                                   \
+  constinit zarnu::TranslationUnitRecord g_unit{};                                              \
+  [[maybe_unused]] const zarnu::TranslationUnitRecord* const g_unitRegistered =                 \
+      zarnu::RegisterTranslationUnit(&g_unit, &(moduleRecord), zarnu::UnitId(fileName), flags); \
   }
 
 // Declares the entities (interfaces, published objects, classes) the including unit's code calls, so

@@ -24,18 +24,18 @@ T LoadHostWord(const T& word) {
   return std::atomic_ref<T>(const_cast<T&>(word)).load(std::memory_order_acquire);
 }
 
-VirtualInterfaceRecord* ConstructVirtual(VirtualInterfaceRecord* record, const char* id, const char* typeName,
+VirtualInterfaceRecord* ConstructVirtual(VirtualInterfaceRecord* record, const Id& id, const char* typeName,
                                          const void* bases, const char* methodNames,
                                          TranslationUnitRecord* owner, uint32_t flags) {
   // Kind INTERFACE: the header's checks reset the flags word first.
-  if (!ConstructEntity(&record->header, EntityBase::INTERFACE, Id::Literal(id), owner, flags)) return record;
+  if (!ConstructEntity(&record->header, EntityBase::INTERFACE, id, owner, flags)) return record;
   record->reserved56 = 0;
   record->reserved64 = 0;
   record->offset = VirtualInterfaceRecord::OFFSET_UNSET;
   record->dataType = nullptr;
   record->bases = bases;
   record->methodNames = methodNames != nullptr ? methodNames : "";
-  record->nameId.InitLiteral(id);
+  record->nameId = id;
   record->typeName = typeName;
   record->reserved128 = 0;
   record->reserved136 = -1;
@@ -58,6 +58,14 @@ NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* rec
                                                   void** methods, void* hostWord, const char* methodNames,
                                                   int64_t methodCount, MethodInstaller installer,
                                                   TranslationUnitRecord* owner, uint32_t flags) {
+  return DeclareStaticInterface(record, Id::Literal(id), methods, hostWord, methodNames, methodCount,
+                                installer, nullptr, owner, flags);
+}
+
+NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const Id& id,
+                                                  void** methods, void* hostWord, const char* methodNames,
+                                                  int64_t methodCount, MethodInstaller installer,
+                                                  TranslationUnitRecord* owner, uint32_t flags) {
   return DeclareStaticInterface(record, id, methods, hostWord, methodNames, methodCount, installer, nullptr,
                                 owner, flags);
 }
@@ -66,10 +74,25 @@ VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, 
                                                 const char* typeName, VirtualInterfaceRecord* const* bases,
                                                 const char* methodNames, TranslationUnitRecord* owner,
                                                 uint32_t flags) {
+  return ConstructVirtual(record, Id::Literal(id), typeName, bases, methodNames, owner, flags);
+}
+
+VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const Id& id,
+                                                const char* typeName, VirtualInterfaceRecord* const* bases,
+                                                const char* methodNames, TranslationUnitRecord* owner,
+                                                uint32_t flags) {
   return ConstructVirtual(record, id, typeName, bases, methodNames, owner, flags);
 }
 
 VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const char* id,
+                                                const char* typeName, VirtualInterfaceRecord* base,
+                                                const char* methodNames, TranslationUnitRecord* owner,
+                                                uint32_t flags) {
+  return ConstructVirtual(record, Id::Literal(id), typeName, base, methodNames, owner,
+                          flags | EntityBase::SINGLE_BASE);
+}
+
+VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const Id& id,
                                                 const char* typeName, VirtualInterfaceRecord* base,
                                                 const char* methodNames, TranslationUnitRecord* owner,
                                                 uint32_t flags) {

@@ -3,6 +3,7 @@
 // it binds one it runs the interface's installer, which puts the plug-in's stubs into the slots whose
 // results only the plug-in can build. Virtual interfaces are reached through an object's class method
 // table at the offset the host writes into the INTERFACE record.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,8 +58,13 @@ static_assert(offsetof(VirtualInterfaceRecord, reserved128) == 128);
 static_assert(offsetof(VirtualInterfaceRecord, reserved136) == 136);
 static_assert(sizeof(VirtualInterfaceRecord) == 144);
 
-// The form for the static methods of a virtual interface: no fallback, the flags last.
+// The form for the static methods of a virtual interface: no fallback, the flags last. Each declaration
+// takes its id as a text, hashed at load, or as an Id hashed at build time (Id::Constant).
 NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const char* id,
+                                                  void** methods, void* hostWord, const char* methodNames,
+                                                  int64_t methodCount, MethodInstaller installer,
+                                                  TranslationUnitRecord* owner, uint32_t flags);
+NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* record, const Id& id,
                                                   void** methods, void* hostWord, const char* methodNames,
                                                   int64_t methodCount, MethodInstaller installer,
                                                   TranslationUnitRecord* owner, uint32_t flags);
@@ -67,8 +73,16 @@ VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, 
                                                 const char* typeName, VirtualInterfaceRecord* const* bases,
                                                 const char* methodNames, TranslationUnitRecord* owner,
                                                 uint32_t flags);
+VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const Id& id,
+                                                const char* typeName, VirtualInterfaceRecord* const* bases,
+                                                const char* methodNames, TranslationUnitRecord* owner,
+                                                uint32_t flags);
 // The single-base form: SINGLE_BASE is added and the base record itself is kept.
 VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const char* id,
+                                                const char* typeName, VirtualInterfaceRecord* base,
+                                                const char* methodNames, TranslationUnitRecord* owner,
+                                                uint32_t flags);
+VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, const Id& id,
                                                 const char* typeName, VirtualInterfaceRecord* base,
                                                 const char* methodNames, TranslationUnitRecord* owner,
                                                 uint32_t flags);
@@ -77,10 +91,15 @@ VirtualInterfaceRecord* DeclareVirtualInterface(VirtualInterfaceRecord* record, 
 // set, an interface that stays unresolved writes three diagnostic lines and stops in a debugger.
 bool Resolve(NonVirtualInterfaceRecord* record, bool report);
 
+// A slot the host may be binding on another thread right now (a first resolution): read as one word.
+inline void* LoadSlot(void* const* table, int32_t slot) {
+  return std::atomic_ref<void*>(const_cast<void*&>(table[slot])).load(std::memory_order_acquire);
+}
+
 // The function in a slot of a method table, as the caller's signature.
 template <typename Fn, typename Slot>
 inline Fn Method(void* const* table, Slot slot) {
-  return reinterpret_cast<Fn>(table[static_cast<int32_t>(slot)]);
+  return reinterpret_cast<Fn>(LoadSlot(table, static_cast<int32_t>(slot)));
 }
 
 template <typename Slot>
@@ -133,7 +152,7 @@ namespace binding {
 template <typename I, int32_t S, typename Fn>
 inline Fn Resolved(bool report, Fn self) {
   if (!Resolve(&I::record, report)) return nullptr;
-  const Fn function = reinterpret_cast<Fn>(I::methods[S]);
+  const Fn function = reinterpret_cast<Fn>(LoadSlot(I::methods, S));
   return function == self ? nullptr : function;
 }
 

@@ -12,7 +12,7 @@ ZARNU_TRANSLATION_UNIT(zarnu::g_coreFrameworkModule, "register", zarnu::EntityBa
 namespace {
 
 [[maybe_unused]] const zarnu::ModuleRecord* const g_moduleDeclared =
-    zarnu::DeclareModule(&zarnu::g_coreFrameworkModule, "net.zarnu.core.framework", &g_unit,
-                         zarnu::EntityBase::PUBLIC | zarnu::EntityBase::FRAMEWORK);
+    zarnu::DeclareModule(&zarnu::g_coreFrameworkModule, zarnu::Id::Constant("net.zarnu.core.framework"),
+                         &g_unit, zarnu::EntityBase::PUBLIC | zarnu::EntityBase::FRAMEWORK);
 
 }  // namespace

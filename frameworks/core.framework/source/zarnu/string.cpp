@@ -23,9 +23,9 @@ constinit DeclarationRecord g_utf8Decoding{};
 constinit DeclarationRecord g_utf8Encoding{};
 
 [[maybe_unused]] const bool g_codecsDeclared = [] {
-  DeclareEntity(&g_utf8Decoding, EntityBase::DECLARATION, Id::Literal("net.zarnu.stringdecoding.utf8"),
+  DeclareEntity(&g_utf8Decoding, EntityBase::DECLARATION, Id::Constant("net.zarnu.stringdecoding.utf8"),
                 &g_unit, 0);
-  DeclareEntity(&g_utf8Encoding, EntityBase::DECLARATION, Id::Literal("net.zarnu.stringencoding.utf8"),
+  DeclareEntity(&g_utf8Encoding, EntityBase::DECLARATION, Id::Constant("net.zarnu.stringencoding.utf8"),
                 &g_unit, 0);
   return true;
 }();
@@ -359,7 +359,13 @@ CString CStringFromString(const String& string, const void* encoding) {
     if (init == nullptr || init(target, count, 0).Failure()) {
       result.Reset();
     } else if (count > 0) {
-      memcpy(const_cast<char*>(InternalData(result).text), bytes.value.data, static_cast<size_t>(count));
+      // An object without internal data reads as the shared empty literal, which is never written.
+      const CStringDataMem data = InternalData(result);
+      if (data.length >= count) {
+        memcpy(const_cast<char*>(data.text), bytes.value.data, static_cast<size_t>(count));
+      } else {
+        result.Reset();
+      }
     }
   }
   if (bytes.value.capacity > 0) Free(bytes.value.data);

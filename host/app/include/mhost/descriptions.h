@@ -28,6 +28,10 @@ struct ParamLevel {
 };
 static_assert(sizeof(ParamLevel) == 12);
 
+inline constexpr uint32_t DESCRIPTION_LIBRARY_ID = 1000467;
+inline constexpr int64_t DESCRIPTION_FREE_OFFSET = 24, DESCRIPTION_INIT_ID_OFFSET = 176,
+                         DESCRIPTION_FREE_ID_OFFSET = 184;
+
 inline constexpr uint64_t PARAMID_MAGIC = 0x2144494D41524150ull;  // "PARAMID!"
 
 // A description as loaded for a plug-in object: its elements' containers, owned by the host.
@@ -47,8 +51,9 @@ class DescriptionRegistry {
   void FreeId(void* id);
   DescriptionObject* NewDescription();
   void FreeDescription(DescriptionObject* description);
-  // Faults for every identifier and description the plug-in never freed; then forgets them.
-  void ReportAndRelease();
+  // Faults for every identifier and description the plug-in never freed, where the library offered
+  // the entry that destroys it; then forgets them.
+  void ReportAndRelease(bool idsDestroyable = true, bool descriptionsFreeable = true);
 
  private:
   std::set<std::vector<ParamLevel>*> ids_;

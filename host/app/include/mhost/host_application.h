@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,18 +78,26 @@ class HostApplication {
   struct Library {
     LibraryOptions options;
     std::vector<uint64_t> table;  // header word and size, then the entries
+    std::vector<int64_t> calls;   // by entry, the byte offset divided by 8
   };
 
  private:
   void BuildTables(const HostOptions& options);
   void BuildLibraries(const HostOptions& options);
+  // The counter of an entry of the root table or of a published library, or null for any other.
+  int64_t* CallCounter(int32_t position, int32_t entry);
 
   Session& session_;
   std::vector<void*> root_;
   std::vector<std::vector<void*>> subTables_;
+  // Counted on every host call, so kept beside the tables by position and entry.
+  std::vector<std::vector<int64_t>> calls_;
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
-  std::map<std::pair<int32_t, int32_t>, int64_t> calls_;
+  // Calls outside every table: a test calling an entry by a position the host does not publish. Host
+  // entries may be called from several of the plug-in's threads at once.
+  mutable std::mutex otherCallsMutex_;
+  std::map<std::pair<int32_t, int32_t>, int64_t> otherCalls_;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;
   std::unique_ptr<ResourceLoader> resources_;

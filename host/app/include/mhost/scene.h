@@ -68,6 +68,21 @@ class HostObject {
   void Touch() { ++changeCount; }
 };
 
+struct Object;
+
+// Objects by their address, for checking the pointers a plug-in passes in: open addressing over a table
+// of at least twice the objects' count, so that a look-up is mostly one probe of one array.
+class ObjectIndex {
+ public:
+  void Add(Object* object);
+  Object* Find(const void* pointer) const;
+
+ private:
+  size_t Slot(const void* pointer) const;
+  std::vector<Object*> slots_;
+  size_t count_ = 0;
+};
+
 struct Document;
 
 struct Object : HostObject {
@@ -100,6 +115,8 @@ struct Document : HostObject {
 
   Object* AddObject(const std::string& name, Vec3 position, Object* parent = nullptr);
   Object* FindObject(const std::string& name) const;
+  // The object a pointer the plug-in passes names, in constant time; null when it is none of ours.
+  Object* ObjectAt(const void* pointer) const { return index_.Find(pointer); }
   // In document order; children of selected objects only when withChildren is set.
   std::vector<Object*> Selection(bool withChildren) const;
   void Select(const std::vector<Object*>& objects);
@@ -107,6 +124,9 @@ struct Document : HostObject {
   static bool InSelection(const Object* object);
   // Puts back what the last undo step recorded; false when the journal is empty.
   bool RevertLastUndoStep();
+
+ private:
+  ObjectIndex index_;
 };
 
 // A perspective camera: position, orthonormal axes (right, up, forward) and a focal length in pixels

@@ -48,6 +48,9 @@ class Session {
   HostOptions& Options() { return options_; }
 
   static Session* Current();
+  // For a host that keeps two plug-ins side by side: makes next the active session (null: none, so
+  // that another can start) and answers the one that was. Host entries always serve the active one.
+  static Session* Exchange(Session* next);
   // Records a fault against the active session; with none, it goes to standard error.
   static void RecordFault(const std::string& fault);
   static std::string LibraryTrapName(int32_t table);

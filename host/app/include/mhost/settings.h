@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -76,9 +75,13 @@ class SettingsRegistry {
   void ReportAndRelease();
 
  private:
-  std::set<SettingsStore*> pluginStores_;
+  struct Live {
+    std::unique_ptr<SettingsStore> store;
+    bool hostOwned;
+  };
+  // Every live container by its address, the plug-in's and the host's.
+  std::map<const void*, Live> live_;
   std::vector<std::unique_ptr<unsigned char[]>> hostBlocks_;
-  std::set<SettingsStore*> hostStores_;
 };
 
 void InstallSettingsEntries(HostApplication& app);

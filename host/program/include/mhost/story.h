@@ -31,6 +31,12 @@ struct StoryOptions {
   // Steps may fail as they must on such a host: only host faults and blocks left decide the status.
   // Always so while the allocator has refused a request.
   bool stepsMayFail = false;
+  // A careless host: after action 3 it calls the registered tool's callbacks once more (start, the
+  // defaults, a hover, a press and release, end); only faults and blocks left decide then.
+  bool callbacksAfterEnd = false;
+  // Before the tool ends, the host asks it about its parameters as a settings panel would: a query,
+  // whether an element is enabled, each element triggered (message 18) and the settings changed (17).
+  bool parameterCallbacks = false;
   StoryReport* report = nullptr;  // filled when given
 };
 

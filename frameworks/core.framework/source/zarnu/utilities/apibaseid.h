@@ -2,8 +2,11 @@
 // Identifiers: a text pointer and one value word packing length, owned flag and a 43-bit hash, so
 // that most mismatches are decided by one integer comparison. The host reads them inside every
 // registration record, so the value word is computed exactly as the core runtime computes it.
+#include <string.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace zarnu {
 
@@ -28,7 +31,7 @@ struct Id {
   uint64_t value = 0;
 
   constexpr Id() = default;
-  // A constant text whose value word is filled in later (the constant families, hashed at load).
+  // A constant text with its value word.
   constexpr Id(const char* literal, uint64_t valueWord) : text(literal), value(valueWord) {}
   // Copies share an owned text by reference; no text is ever copied.
   Id(const Id& other);
@@ -36,13 +39,34 @@ struct Id {
     Assign(other);
     return *this;
   }
-  ~Id() { Reset(); }
+  constexpr ~Id() { Reset(); }
 
   // A hashed identifier of a text that outlives it.
-  static Id Literal(const char* literal) { return Id(literal, Hash(literal)); }
+  static constexpr Id Literal(const char* literal) { return Id(literal, Hash(literal)); }
+  // The same, hashed at build time: a record built from it needs no work at load for its identifier.
+  static consteval Id Constant(const char* literal) { return Id(literal, Hash(literal)); }
   // Value word of a constant text (owned flag clear); null gives 0.
-  static uint64_t Hash(const char* text);
-  static uint64_t Hash(const char* text, size_t length);
+  static constexpr uint64_t Hash(const char* text) {
+    if (text == nullptr) return 0;
+    if (std::is_constant_evaluated()) {
+      size_t length = 0;
+      while (text[length] != 0) ++length;
+      return ValueWord(length, RunningHashBytewise(text, length));
+    }
+    return HashText(text);
+  }
+  static constexpr uint64_t Hash(const char* text, size_t length) {
+    if (std::is_constant_evaluated()) return ValueWord(length, RunningHashBytewise(text, length));
+    return HashBytes(text, length);
+  }
+  // The running hash h = 31h + b over the bytes, one byte per step: the definition the fast form keeps.
+  static constexpr uint64_t RunningHashBytewise(const char* text, size_t length) {
+    uint64_t h = 0;
+    for (size_t i = 0; i < length; ++i) h = h * 31 + static_cast<unsigned char>(text[i]);
+    return h;
+  }
+  // The same running hash, eight bytes per step; what every hash at run time uses.
+  static uint64_t RunningHash(const char* text, size_t length);
 
   // Points at the text without copying; the caller guarantees its lifetime.
   void InitLiteral(const char* literal);
@@ -59,17 +83,32 @@ struct Id {
   // Copies the identifier at the start of the interned block; null reads as the empty identifier.
   void Assign(const InternedId& other);
   // Gives up the current text (releasing one reference to an owned block) and leaves the empty identifier.
-  void Reset();
+  constexpr void Reset() {
+    if (IsOwned() && text != nullptr) ReleaseText(text);
+    text = nullptr;
+    value = 0;
+  }
 
   // The owned flag does not take part: a literal and an owned copy of the same text are equal.
-  static bool Equals(const Id& a, const Id& b);
+  static bool Equals(const Id& a, const Id& b) {
+    if (((a.value ^ b.value) & ~OWNED) != 0) return false;
+    if (a.text == b.text) return true;
+    return a.text != nullptr && b.text != nullptr && memcmp(a.text, b.text, a.Length()) == 0;
+  }
   bool operator==(const Id& other) const { return Equals(*this, other); }
 
-  uint64_t Length() const { return value >> LENGTH_SHIFT; }
-  bool IsOwned() const { return (value & OWNED) != 0; }
-  bool IsEmpty() const { return value == 0; }
+  constexpr uint64_t Length() const { return value >> LENGTH_SHIFT; }
+  constexpr bool IsOwned() const { return (value & OWNED) != 0; }
+  constexpr bool IsEmpty() const { return value == 0; }
 
  private:
+  static constexpr uint64_t ValueWord(size_t length, uint64_t runningHash) {
+    return ((static_cast<uint64_t>(length) & LENGTH_MASK) << LENGTH_SHIFT) + (runningHash & HASH_MASK);
+  }
+  // The run-time hashes, out of line: a count of their calls is the count of hashes computed.
+  static uint64_t HashText(const char* text);
+  static uint64_t HashBytes(const char* text, size_t length);
+  static void ReleaseText(const char* text);
   bool InitOwned(const char* source, size_t length);
 };
 static_assert(offsetof(Id, text) == 0);

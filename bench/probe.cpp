@@ -1,0 +1,111 @@
+// Regions whose instructions callgrind counts (make bench runs this program under it): each region is
+// collected alone and dumped under its label, and the host allocator's requests within it are printed as
+// "label host-allocations N". Modes: drag (the plug-in's step and the hand-written one over a host whose
+// entries cost a constant), standin (a step through the stand-in host), diagnostic (lines of 2,047 and 4,096
+// bytes), startup PATH (load, bind, actions 1, 6/1 and 2 of a module).
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "drag_hosts.h"
+#include "zarnu/diagnostics.h"
+
+namespace {
+
+constexpr int64_t STEPS = 4;
+constexpr int32_t SIZES[] = {1, 16, 1024, 65536};
+
+template <typename F>
+void Region(mhost::Session& session, const std::string& label, F&& work) {
+  const int64_t before = session.Memory().Attempts();
+  CALLGRIND_TOGGLE_COLLECT;
+  work();
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT(label.c_str());
+  std::printf("%s host-allocations %lld\n", label.c_str(),
+              static_cast<long long>(session.Memory().Attempts() - before));
+}
+
+int Drag() {
+  benchhost::StandIn memory;
+  for (int32_t n : SIZES) {
+    benchhost::ConstantHost host(n);
+    benchhost::Tool tool;
+    const auto pluginDrag = [&](int64_t steps) {
+      host.SetSteps(steps);
+      tool->HandleMouseInput(host.Document(), nullptr, host.View(), host.Window(), host.Event());
+    };
+    const mrv::Vector start{0, 0, 500};
+    const auto handDrag = [&](int64_t steps) {
+      host.SetSteps(steps);
+      benchhost::HandWrittenDrag(host, start);
+    };
+    // The first drag makes the engine and fills the library's cache slot.
+    pluginDrag(1);
+    handDrag(1);
+    for (int64_t steps : {int64_t{0}, STEPS}) {
+      const std::string suffix = "/" + std::to_string(n) + "/" + std::to_string(steps);
+      Region(memory.Session(), "plugin" + suffix, [&] { pluginDrag(steps); });
+      Region(memory.Session(), "hand" + suffix, [&] { handDrag(steps); });
+    }
+  }
+  return 0;
+}
+
+// The stand-in host's own step: every instruction of a drag through its entries, host and plug-in.
+int StandInDrag() {
+  for (int32_t n : {1024, 65536}) {
+    benchhost::StandIn standIn(n);
+    benchhost::Tool tool;
+    standIn.Drag(tool, 1);
+    for (int64_t steps : {int64_t{0}, STEPS}) {
+      Region(standIn.Session(), "standin/" + std::to_string(n) + "/" + std::to_string(steps),
+             [&] { standIn.Drag(tool, steps); });
+    }
+  }
+  return 0;
+}
+
+int Diagnostic() {
+  benchhost::StandIn memory;
+  // A line of L bytes: L - 1 characters and the line break, then the terminating zero.
+  for (size_t length : {size_t{2047}, size_t{4096}}) {
+    const std::string text(length - 1, 'd');
+    Region(memory.Session(), "diagnostic/" + std::to_string(length),
+           [&] { zarnu::DiagnosticOutput(zarnu::OUTPUT::DIAGNOSTIC, text.c_str(), 1, "probe"); });
+  }
+  return 0;
+}
+
+// A module the host cannot bind (the empty baseline) ends the region after its load and prints
+// "startup loaded 0".
+int Startup(const char* path) {
+  mhost::Session session;
+  bool loaded = false;
+  Region(session, "startup", [&] {
+    loaded = session.Load(path);
+    if (!loaded) return;
+    session.SystemInit();
+    session.Main(6, 1);
+    session.Main(2);
+  });
+  std::printf("startup loaded %d\n", loaded ? 1 : 0);
+  if (loaded) {
+    session.Main(3);
+    session.Unload();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "drag") == 0) return Drag();
+  if (argc == 2 && std::strcmp(argv[1], "diagnostic") == 0) return Diagnostic();
+  if (argc == 2 && std::strcmp(argv[1], "standin") == 0) return StandInDrag();
+  if (argc == 3 && std::strcmp(argv[1], "startup") == 0) return Startup(argv[2]);
+  std::fprintf(stderr, "usage: %s drag | standin | diagnostic | startup MODULE\n", argv[0]);
+  return 2;
+}

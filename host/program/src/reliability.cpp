@@ -1,0 +1,401 @@
+#include "mhost/reliability.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "mhost/registrations.h"
+#include "mhost/session.h"
+#include "mhost/story.h"
+
+namespace mhost {
+
+namespace {
+
+constexpr size_t FAILURES_KEPT = 5;
+constexpr int32_t RESOURCE_OPS = 15;
+
+void Count(Figure& figure, bool held, const std::string& what) {
+  ++figure.runs;
+  if (held) {
+    ++figure.held;
+  } else if (figure.failures.size() < FAILURES_KEPT) {
+    figure.failures.push_back(what);
+  }
+}
+
+// One isolated run, counted: a run that did not hold is named with how it ended.
+void CountIsolated(Figure& figure, const SweepOptions& options, const std::string& what,
+                   const std::function<bool()>& check) {
+  const RunOutcome outcome = RunIsolated(check, options.timeLimit);
+  Count(figure, outcome == RunOutcome::HELD, what + " (" + OutcomeName(outcome) + ")");
+}
+
+struct Told {
+  int status = -1;
+  StoryReport report;
+};
+
+// A story; with everything, the host also asks about the tool's parameters and calls its callbacks
+// after the end.
+Told Tell(const SweepOptions& options, const SceneScript& script, HostOptions host, bool stepsMayFail,
+          bool everything = false) {
+  Told told;
+  StoryOptions story;
+  story.pluginPath = options.pluginPath;
+  story.quiet = true;
+  story.host = std::move(host);
+  story.stepsMayFail = stepsMayFail;
+  story.callbacksAfterEnd = everything;
+  story.parameterCallbacks = everything;
+  story.report = &told.report;
+  told.status = RunStory(script, story);
+  return told;
+}
+
+bool Clean(const Told& told) {
+  return told.status == 0 && told.report.faults.empty() && told.report.leaks.empty();
+}
+
+// A story on a host shaped so, over every scene, with everything a host may call.
+bool CleanEverywhere(const SweepOptions& options, const HostOptions& host) {
+  for (const auto& [name, script] : options.scenes) {
+    if (!Clean(Tell(options, script, host, true, true))) return false;
+  }
+  return true;
+}
+
+// Whether the story calls the entry: taken out of the table, a trap stands in its place and records
+// the call.
+bool Calls(const SweepOptions& options, const SceneScript& script, size_t library, int64_t offset,
+           bool everything) {
+  const RunOutcome outcome = RunIsolated(
+      [&] {
+        HostOptions host;
+        host.libraries[library].entries.erase(offset);
+        const std::string trap = "missing library entry " + std::to_string(host.libraries[library].id) + "+" +
+                                 std::to_string(offset) + " called";
+        for (const auto& fault : Tell(options, script, host, true, everything).report.faults) {
+          if (fault == trap) return true;
+        }
+        return false;
+      },
+      options.timeLimit);
+  return outcome == RunOutcome::HELD;
+}
+
+int64_t OpenDescriptors() {
+  int64_t count = 0;
+  if (DIR* folder = opendir("/proc/self/fd")) {
+    while (readdir(folder) != nullptr) ++count;
+    closedir(folder);
+  }
+  return count;
+}
+
+bool Mapped(const std::string& path) {
+  std::error_code error;
+  const std::string real = std::filesystem::canonical(path, error).string();
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(real) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The entry's actions as a careless host may send them; 0 stands for action 1 with a null table.
+constexpr int32_t ACTIONS[] = {1, 0, 2, 3, 4, 6};
+
+bool Allowed(int32_t action, int32_t answer) {
+  switch (action) {
+    case 0:
+      return answer == -3 || answer == 1;
+    case 1:
+      return answer == 1;
+    case 2:
+      return answer == 0 || answer == 1;
+    case 3:
+      return answer == 1;
+    case 4:
+      return answer == 5;
+    default:
+      return answer == 1 || answer == -1;
+  }
+}
+
+bool SurvivesOrder(const SweepOptions& options, const std::vector<int32_t>& order) {
+  Session session;
+  if (!session.Load(options.pluginPath)) return false;
+  int32_t outstanding = 0;
+  bool ok = true;
+  for (const int32_t action : order) {
+    int32_t answer = 0;
+    if (action == 0) {
+      answer = session.Main(1, 0, 0, session.App().PluginFile());
+    } else if (action == 1) {
+      answer = session.SystemInit();
+    } else {
+      answer = session.Main(action, action == 6 ? 1 : 0);
+    }
+    ok = ok && Allowed(action, answer);
+    if (action <= 1) ++outstanding;
+    if (action == 3 && outstanding > 0) --outstanding;
+  }
+  // The host makes good: it balances its initialisations, then starts the plug-in as it should. A
+  // resource loaded once in this run is not loaded again, and without it the tool does not register.
+  for (; outstanding > 0; --outstanding) ok = session.Main(3) == 1 && ok;
+  const bool resourceTried = session.App().Calls(RESOURCE_OPS, 0) > 0;
+  ok = session.SystemInit() == 1 && ok;
+  const int32_t message = session.Main(6, 1);
+  ok = (message == 1 || (message == -1 && resourceTried)) && ok;
+  session.Main(2);
+  bool registered = false;
+  for (const Registration& plugin : session.App().Registered().Plugins())
+    registered = registered || plugin.kind == PLUGIN_KIND_TOOL;
+  ok = (message == -1 || registered) && ok;
+  ok = session.Main(3) == 1 && ok;
+  session.Unload();
+  return ok && session.Faults().empty() && session.Leaks().empty();
+}
+
+std::string OrderName(const std::vector<int32_t>& order) {
+  std::string name = "actions";
+  for (const int32_t action : order) name += action == 0 ? " 1(null table)" : " " + std::to_string(action);
+  return name;
+}
+
+}  // namespace
+
+std::string Figure::Line() const {
+  std::string line = name + ": " + std::to_string(held) + " of " + std::to_string(runs) + " " + detail;
+  if (!failures.empty()) line += "; first not held: " + failures.front();
+  return line;
+}
+
+RunOutcome RunIsolated(const std::function<bool()>& check, int timeLimit) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child < 0) return RunOutcome::FAILED;
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+    alarm(static_cast<unsigned>(timeLimit));
+    const bool held = check();
+    std::fflush(stdout);
+    // No exit functions: the child's state is the parent's copy.
+    _exit(held ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return RunOutcome::FAILED;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? RunOutcome::HELD : RunOutcome::FAILED;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return RunOutcome::TIMED_OUT;
+  return RunOutcome::CRASHED;
+}
+
+const char* OutcomeName(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::HELD:
+      return "held";
+    case RunOutcome::FAILED:
+      return "failed";
+    case RunOutcome::CRASHED:
+      return "crashed";
+    case RunOutcome::TIMED_OUT:
+      return "timed out";
+  }
+  return "?";
+}
+
+Figure AllocationFailuresSurvived(const SweepOptions& options) {
+  Figure figure{"allocation failures survived", 0, 0, "", {}};
+  int64_t requests = 0;
+  for (const auto& [name, script] : options.scenes) {
+    const Told clean = Tell(options, script, {}, false);
+    if (!Clean(clean)) {
+      Count(figure, false, name + " without a refusal");
+      continue;
+    }
+    requests += clean.report.allocations;
+    for (int64_t nth = 1; nth <= clean.report.allocations; ++nth) {
+      for (const bool persistent : {false, true}) {
+        const SceneScript& played = script;
+        CountIsolated(figure, options,
+                      name + " request " + std::to_string(nth) + (persistent ? " on" : " alone"), [&] {
+                        HostOptions host;
+                        host.allocationFault = {nth, persistent};
+                        const Told refused = Tell(options, played, host, false);
+                        return Clean(refused) && refused.report.refusals >= 1;
+                      });
+      }
+    }
+  }
+  figure.detail = "runs (" + std::to_string(options.scenes.size()) + " scenes, " + std::to_string(requests) +
+                  " requests, each refused alone and from there on)";
+  return figure;
+}
+
+Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options) {
+  Figure figure{"missing host entries answered neutrally", 0, 0, "", {}};
+  const HostOptions standard;
+  int64_t offered = 0, byStory = 0, byScenarios = 0;
+  std::string uncalled;
+  for (size_t index = 0; index < standard.libraries.size(); ++index) {
+    const LibraryOptions& library = standard.libraries[index];
+    const std::string id = std::to_string(library.id);
+    for (const auto& [offset, function] : library.entries) {
+      ++offered;
+      if (Calls(options, options.scenes.front().second, index, offset, false)) {
+        ++byStory;
+      } else {
+        bool reached = false;
+        for (const auto& [name, script] : options.scenes)
+          reached = reached || Calls(options, script, index, offset, true);
+        if (reached) {
+          ++byScenarios;
+        } else {
+          uncalled += (uncalled.empty() ? " " : ", ") + id + "+" + std::to_string(offset);
+        }
+      }
+      const int64_t entry = offset;
+      CountIsolated(figure, options, "library " + id + "+" + std::to_string(offset) + " null", [&] {
+        HostOptions host;
+        host.libraries[index].entries[entry] = nullptr;
+        return CleanEverywhere(options, host);
+      });
+      CountIsolated(figure, options, "library " + id + " just short of +" + std::to_string(offset), [&] {
+        HostOptions host;
+        host.libraries[index].size = static_cast<int32_t>(entry - 8);
+        return CleanEverywhere(options, host);
+      });
+    }
+    const std::pair<const char*, bool LibraryOptions::*> shapes[] = {
+        {"missing", &LibraryOptions::present},
+        {"failing its info query", &LibraryOptions::infoFails},
+        {"without a table", &LibraryOptions::nullTable}};
+    for (const auto& [what, field] : shapes) {
+      bool LibraryOptions::*const shape = field;
+      CountIsolated(figure, options, "library " + id + " " + what, [&] {
+        HostOptions host;
+        host.libraries[index].*shape = shape != &LibraryOptions::present;
+        return CleanEverywhere(options, host);
+      });
+    }
+  }
+  for (const int32_t kind :
+       {static_cast<int32_t>(PLUGIN_KIND_TOOL), static_cast<int32_t>(PLUGIN_KIND_NODE), 0}) {
+    CountIsolated(figure, options, "registration of kind " + std::to_string(kind) + " refused", [&] {
+      HostOptions host;
+      host.refuseRegistrationKind = kind;
+      return CleanEverywhere(options, host);
+    });
+  }
+  figure.detail =
+      "runs (reach: the main story calls " + std::to_string(byStory) + " of the " + std::to_string(offered) +
+      " library entries offered; the other scenes, the parameter callbacks and the callbacks "
+      "after the end " +
+      std::to_string(byScenarios) + " more; called by none:" + (uncalled.empty() ? " none" : uncalled) + ")";
+  return figure;
+}
+
+Figure HostCallsOutOfOrderSurvived(const SweepOptions& options, int maxLength) {
+  Figure figure{"host calls out of order survived", 0, 0, "", {}};
+  int64_t orders = 0;
+  std::vector<std::vector<int32_t>> level{{}};
+  for (int length = 1; length <= maxLength; ++length) {
+    std::vector<std::vector<int32_t>> next;
+    for (const auto& prefix : level) {
+      for (const int32_t action : ACTIONS) {
+        next.push_back(prefix);
+        next.back().push_back(action);
+        const std::vector<int32_t>& order = next.back();
+        CountIsolated(figure, options, OrderName(order), [&] { return SurvivesOrder(options, order); });
+        ++orders;
+      }
+    }
+    level = std::move(next);
+  }
+  for (const auto& [name, script] : options.scenes) {
+    const SceneScript& played = script;
+    CountIsolated(figure, options, name + " callbacks after the end",
+                  [&] { return Clean(Tell(options, played, {}, true, true)); });
+  }
+  figure.detail = "runs (" + std::to_string(orders) +
+                  " orders of the actions 1, 1 with a null table, 2, 3, 4, 6 up to length " +
+                  std::to_string(maxLength) + "; the tool's callbacks after the end in " +
+                  std::to_string(options.scenes.size()) + " scenes)";
+  return figure;
+}
+
+Figure LoadCycles(const SweepOptions& options, int cycles) {
+  Figure figure{"load cycles", 0, 0, "", {}};
+  const SceneScript& script = options.scenes.front().second;
+  const int64_t descriptors = OpenDescriptors();
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    const Told told = Tell(options, script, {}, false);
+    const bool held = Clean(told) && OpenDescriptors() == descriptors && !Mapped(options.pluginPath);
+    Count(figure, held, "cycle " + std::to_string(cycle));
+  }
+  figure.detail =
+      "load, story, unload cycles in one process with 0 blocks and 0 descriptors left and the module "
+      "unmapped after each";
+  return figure;
+}
+
+Figure TwoCopiesSideBySide(const SweepOptions& options) {
+  Figure figure{"two copies side by side", 0, 0, "", {}};
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path() / ("mhost_copies_" + std::to_string(getpid()));
+  fs::remove_all(folder, error);
+  fs::create_directories(folder, error);
+  const fs::path original = fs::canonical(options.pluginPath, error);
+  const fs::path copies[] = {folder / "tarrow_first.so", folder / "tarrow_second.so"};
+  for (const fs::path& copy : copies) fs::copy_file(original, copy, error);
+  // Both find the resources beside them, as the original does.
+  fs::create_directory_symlink(original.parent_path() / "res", folder / "res", error);
+  for (int held = 0; held < 2; ++held) {
+    const int told = 1 - held;
+    CountIsolated(figure, options,
+                  copies[told].filename().string() + " beside a started " + copies[held].filename().string(),
+                  [&] {
+                    HostOptions host;
+                    host.pluginFileName = copies[held].string();
+                    Session first(host);
+                    if (!first.Load(copies[held].string())) return false;
+                    bool ok = first.SystemInit() == 1 && first.Main(6, 1) == 1 && first.Main(2) == 1;
+                    const size_t consoleLines = first.App().Console().size();
+                    Session::Exchange(nullptr);
+                    SweepOptions other = options;
+                    other.pluginPath = copies[told].string();
+                    ok = Clean(Tell(other, options.scenes.front().second, {}, false)) && ok;
+                    Session::Exchange(&first);
+                    // The held copy kept its own state and host: its resource still loaded, nothing of the
+                    // other's lines.
+                    ok = first.Main(6, 1) == 1 && first.App().Console().size() == consoleLines &&
+                         first.Main(3) == 1 && ok;
+                    first.Unload();
+                    return ok && first.Faults().empty() && first.Leaks().empty();
+                  });
+  }
+  fs::remove_all(folder, error);
+  figure.detail =
+      "runs (each copy tells its story while the other is loaded and started, which ends cleanly after)";
+  return figure;
+}
+
+}  // namespace mhost
