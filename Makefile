@@ -3,7 +3,8 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind libclang-rt-14-dev
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind libclang-rt-14-dev \
+            libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium
 # The Windows build and its run under Wine; the posix flavour of MinGW-w64 has the C++ threads.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -63,7 +64,7 @@ test: test-normal test-clang test-sanitize
 	fi
 
 test-normal: deps
-	$(call configure_and_build,build,)
+	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-clang: deps

@@ -106,6 +106,39 @@ TEST_F(SceneEntryTest, ADragPlaysItsScriptAndEndsAsScripted) {
   Entry<void(void*)>(SETTINGS, 7)(&channels);
 }
 
+TEST_F(SceneEntryTest, ALiveDragAsksItsSourceForEachStepUntilItEnds) {
+  Container channels;
+  Entry<void(void*, int32_t, const void*)>(SETTINGS, 5)(&channels, -1, nullptr);
+  auto* begin = Entry<void(void*, int32_t, double, double, int32_t)>(GENERAL, 49);
+  auto* poll = Entry<int32_t(void*, double*, double*, void*)>(GENERAL, 50);
+  auto* finish = Entry<int32_t(void*)>(GENERAL, 51);
+  for (const int32_t end : {mhost::DRAG_ESCAPE, mhost::DRAG_FINISHED}) {
+    std::vector<mhost::DragStep> feed = {{2, -1}, {0.5, 0.5}};
+    int asked = 0;
+    window_->live = [&](mhost::DragStep* step) {
+      ++asked;
+      if (feed.empty()) return end;
+      *step = feed.front();
+      feed.erase(feed.begin());
+      return mhost::DRAG_CONTINUE;
+    };
+    begin(window_, 61440, 10, 20, 3);
+    double dx = 0, dy = 0;
+    EXPECT_EQ(poll(window_, &dx, &dy, &channels), mhost::DRAG_CONTINUE);
+    EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(2.0, -1.0));
+    EXPECT_EQ(poll(window_, &dx, &dy, &channels), mhost::DRAG_CONTINUE);
+    EXPECT_EQ(poll(window_, &dx, &dy, &channels), end);
+    // A plug-in polling past the end hears the end again; the source is not asked for more.
+    EXPECT_EQ(poll(window_, &dx, &dy, &channels), end);
+    EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(finish(window_), end);
+    EXPECT_DOUBLE_EQ(window_->x, 12.5);
+    EXPECT_DOUBLE_EQ(window_->y, 19.5);
+  }
+  Entry<void(void*)>(SETTINGS, 7)(&channels);
+}
+
 TEST_F(SceneEntryTest, PollingADragThatWasNotStartedIsAFault) {
   double dx = 0, dy = 0;
   Container channels;

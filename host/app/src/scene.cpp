@@ -119,6 +119,18 @@ void Document::Select(const std::vector<Object*>& chosen) {
   }
 }
 
+bool Document::RevertLastUndoStep() {
+  if (undo.empty()) return false;
+  const UndoStep step = std::move(undo.back());
+  undo.pop_back();
+  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) {
+    it->object->position = it->position;
+    it->object->parameters = it->parameters;
+    it->object->Touch();
+  }
+  return true;
+}
+
 void Camera::LookAt(Vec3 from, Vec3 target) {
   position = from;
   forward = Normalized(target - from);
@@ -291,7 +303,9 @@ void Entry23(int32_t value, bool flag) {
   World(GENERAL, 23).entry23.emplace_back(value, flag);
 }
 void RedrawViews(int32_t flags, intptr_t) {
-  World(GENERAL, 29).redraws.push_back(flags);
+  Scene& scene = World(GENERAL, 29);
+  scene.redraws.push_back(flags);
+  if (scene.onRedraw) scene.onRedraw();
 }
 void* ActiveDocument() {
   return World(GENERAL, 37).active;
@@ -308,6 +322,7 @@ void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t 
   window->y = y;
   window->next = 0;
   window->atEnd.reset();
+  window->ended = false;
   ++window->begins;
 }
 
@@ -327,14 +342,24 @@ int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
     return DRAG_ESCAPE;
   }
   ++window->polls;
-  if (window->next >= window->script.size()) {
+  DragStep step;
+  if (window->live && !window->ended) {
+    const int32_t result = window->live(&step);
+    if (result != DRAG_CONTINUE) {
+      window->ended = true;
+      window->end = result;
+      return result;
+    }
+  } else if (window->live || window->next >= window->script.size()) {
+    // Where the objects were when the drag ended: what the user saw before an Escape took them back.
     if (!window->atEnd && window->view != nullptr && window->view->document != nullptr) {
       window->atEnd.emplace();
       for (const auto& object : window->view->document->objects) window->atEnd->push_back(object->position);
     }
     return window->end;
+  } else {
+    step = window->script[window->next++];
   }
-  const DragStep step = window->script[window->next++];
   *dx = step.dx;
   *dy = step.dy;
   window->x += step.dx;
@@ -453,14 +478,7 @@ void RevertLastUndo(void* pointer, int32_t) {
   Document* document = World(DOCUMENTS, 48).FindDocument(pointer, "undo");
   if (document == nullptr) return;
   ++document->reverts;
-  if (document->undo.empty()) return;
-  const UndoStep step = std::move(document->undo.back());
-  document->undo.pop_back();
-  for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) {
-    it->object->position = it->position;
-    it->object->parameters = it->parameters;
-    it->object->Touch();
-  }
+  document->RevertLastUndoStep();
 }
 
 void RecordUndo(void* pointer, int32_t, void* objectPointer, void*) {

@@ -110,6 +110,7 @@ bool SnapPoint(void* pointer, const void* point, void* hit, int32_t flags) {
   const Vec3 world{wire::Read<double>(point, 0), wire::Read<double>(point, 8), wire::Read<double>(point, 16)};
   const std::optional<SnapTarget> target = library.Snap(*engine, world, (flags & 1) != 0);
   if ((flags & 1) == 0) engine->shown = target;
+  engine->last = target;
   if (!target) return false;
   WriteHit(hit, *target);
   return true;

@@ -11,6 +11,7 @@
 #include "mhost/platform.h"
 #include "mhost/printable.h"
 #include "mhost/scene_script.h"
+#include "mhost/serve.h"
 #include "mhost/story.h"
 #include "mhost/validator.h"
 
@@ -111,6 +112,24 @@ int main(int argc, char** argv) {
     checks += "\n  " + name + check.description;
   }
   validator->footer("Checks:" + checks);
+  auto* serve = app.add_subcommand(
+      "serve",
+      "Serves a live view of the scene on 127.0.0.1: drag in the browser, the plug-in moves the objects");
+  mhost::ServeOptions live;
+  live.pluginPath = options.pluginPath;
+  serve->add_option("--plugin", live.pluginPath, "the plug-in module to load")->capture_default_str();
+  serve->add_option("--scene", live.scenePath, "a scene (JSON) to show first, before the examples");
+  serve->add_option("--port", live.port, "the port on 127.0.0.1; 0 picks a free one")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  serve
+      ->add_option("--drag-timeout", live.dragTimeout,
+                   "seconds without word from the dragging page before its drag ends as a release")
+      ->capture_default_str()
+      ->check(CLI::Range(0.05, 3600.0));
+  serve->add_option("--event-rate", live.eventRate, "events per second the pages may post")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 100000));
   app.footer(Footer());
   try {
     app.parse(argc, argv);
@@ -122,6 +141,14 @@ int main(int argc, char** argv) {
     return Refuse(mhost::Printable(error.what(), 400) + " (--help lists the options)");
   }
   if (validator->parsed()) return mhost::RunValidator(validate);
+  if (serve->parsed()) {
+#if MHOST_HAVE_LIVE_VIEW
+    return mhost::RunServe(live);
+#else
+    std::fprintf(stderr, "morvane-host: this build has no live view\n");
+    return 2;
+#endif
+  }
   std::string error;
   if (once->count() > 0 && !Count("--fail-allocation", failOnce, &options.host.allocationFault.nth, &error))
     return Refuse(error);

@@ -196,6 +196,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     if (condition) return true;
     if (options.stepsMayFail || session.Memory().Refusals() > 0) {
       tell("  (" + what + ", as it may when memory is refused)");
+      errors.push_back(what);
     } else {
       error(what);
       ok = false;

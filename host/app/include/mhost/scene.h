@@ -10,7 +10,7 @@
 //   37 Document* (): the active document
 //   49 void (Window*, int32_t channel, double x, double y, int32_t flags): starts the window's drag script
 //   50 int32_t (Window*, double* dx, double* dy, C* channels): 3 with the next step, then the script's end
-//      (2 finished or 1 Escape) with zero movement
+//      (2 finished or 1 Escape) with zero movement; a window fed live asks its source for each step
 //   51 int32_t (Window*): ends the drag; the script's end
 //   66 HostObject* (int32_t id, int32_t kind): the registered plug-in object, or null
 //   77 bool (int32_t command, const CommandRecord*): recorded with a copy of the settings and selection
@@ -28,6 +28,7 @@
 //   level; 34 List* (); 35 void (List** variable); 36 int32_t (const List*); 37 Object* (const List*,
 //   int32_t); 39 void (List*)
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -121,6 +122,8 @@ struct Document : HostObject {
   void Select(const std::vector<Object*>& objects);
   // Whether the object or one of its ancestors is selected.
   static bool InSelection(const Object* object);
+  // Puts back what the last undo step recorded; false when the journal is empty.
+  bool RevertLastUndoStep();
 
  private:
   ObjectIndex index_;
@@ -155,9 +158,13 @@ struct Window {
   View* view = nullptr;
   std::vector<DragStep> script;
   int32_t end = DRAG_FINISHED;  // what the drag answers after the last step
+  // When set, the drag is fed live instead of from the script: each poll asks for the next step, and an
+  // answer other than DRAG_CONTINUE ends the drag with that result.
+  std::function<int32_t(DragStep* step)> live;
 
   // What the plug-in did with it.
   bool dragging = false;
+  bool ended = false;  // the live source ended this drag
   int32_t channel = 0, flags = 0;
   double x = 0, y = 0;
   size_t next = 0;
@@ -207,6 +214,8 @@ class Scene {
 
   Document* active = nullptr;
   bool commandAnswer = true;
+  // Called after each redraw the plug-in asks for, when set.
+  std::function<void()> onRedraw;
   // Objects the host hands back in a command's result array, which the caller must free.
   std::optional<std::vector<Object*>> commandResult;
 

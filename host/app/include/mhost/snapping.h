@@ -48,6 +48,7 @@ struct SnapEngine {
   int64_t inits = 0, queries = 0, drags = 0;
   std::optional<std::vector<double>> reference;  // 12 reals as handed over
   std::optional<SnapTarget> shown;               // what a hover would show
+  std::optional<SnapTarget> last;                // what the latest query of any kind snapped to
 };
 
 class SnapLibrary {

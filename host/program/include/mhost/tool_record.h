@@ -1,0 +1,36 @@
+#pragma once
+// A registered tool as the host reaches it: its data object and the callbacks of its record, read at
+// the host's own byte offsets. A callback the record leaves null is never called; the host then takes
+// the neutral answer (false, or nothing done).
+#include <cstdint>
+
+namespace mhost {
+
+struct Registration;
+class Registrations;
+
+class ToolRecord {
+ public:
+  explicit ToolRecord(const Registration& registration);
+
+  void* Data() const { return data_; }
+  // The host asks for the defaults in a container of its own.
+  void InitSettings(void* settings) const;
+  bool Start() const;
+  void End() const;
+  bool Mouse(void* document, void* settings, void* view, void* window, void* event) const;
+  bool Cursor(void* document, void* settings, void* view, double x, double y, void* event) const;
+
+ private:
+  const uint8_t* record_;
+  void* data_;
+};
+
+// The tool the stand-in drives: the first one registered, or null when the plug-in registered none.
+const Registration* FirstTool(const Registrations& registrations);
+
+// Four-character event keys, read as big-endian integers.
+inline constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361,
+                         EVENT_CURSOR_REMOVED = 0x6369726D;
+
+}  // namespace mhost

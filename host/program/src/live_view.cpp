@@ -1,0 +1,499 @@
+#include "mhost/live_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "mhost/numbers.h"
+#include "mhost/registrations.h"
+#include "mhost/session.h"
+#include "mhost/settings.h"
+#include "mhost/snapping.h"
+#include "mhost/staging.h"
+#include "mhost/tool_record.h"
+
+namespace mhost {
+
+uint64_t LiveQueue::Post(LiveEvent event) {
+  std::lock_guard lock(mutex_);
+  // Positions are absolute: a hover, or a move of the same drag, still waiting gives way to a newer one,
+  // as a busy host's pointer events do.
+  const auto kind = event.kind;
+  if ((kind == LiveEvent::Kind::HOVER || kind == LiveEvent::Kind::MOVE) && !events_.empty() &&
+      events_.back().kind == kind && events_.back().drag == event.drag) {
+    events_.pop_back();
+  } else if (event.kind != LiveEvent::Kind::STOP && events_.size() >= capacity_) {
+    return 0;
+  }
+  event.sequence = ++posted_;
+  events_.push_back(std::move(event));
+  ready_.notify_one();
+  return posted_;
+}
+
+std::optional<LiveEvent> LiveQueue::Take(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!ready_.wait_until(lock, deadline, [&] { return !events_.empty(); })) return std::nullopt;
+  LiveEvent event = std::move(events_.front());
+  events_.pop_front();
+  return event;
+}
+
+uint64_t DragGate::Open(const std::string& client) {
+  std::lock_guard lock(mutex_);
+  if (open_) return 0;
+  open_ = true;
+  owner_ = client;
+  return ++last_;
+}
+
+bool DragGate::Admit(const std::string& client, uint64_t drag, bool closes) {
+  std::lock_guard lock(mutex_);
+  if (!open_ || drag != last_ || client != owner_) return false;
+  if (closes) open_ = false;
+  return true;
+}
+
+void DragGate::Close(uint64_t drag) {
+  std::lock_guard lock(mutex_);
+  if (drag == last_) open_ = false;
+}
+
+bool DragGate::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+void LiveState::Publish(const std::string& json) {
+  std::lock_guard lock(mutex_);
+  json_ = json;
+  ++version_;
+  changed_.notify_all();
+}
+
+std::pair<uint64_t, std::string> LiveState::Wait(uint64_t after,
+                                                 std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, deadline, [&] { return closed_ || version_ > after; });
+  return {version_, json_};
+}
+
+void LiveState::Close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  changed_.notify_all();
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr size_t CONSOLE_LINES = 150;
+constexpr size_t MAX_PATH = 512;
+
+json Array(const Vec3& v) {
+  return json::array({v.x, v.y, v.z});
+}
+
+}  // namespace
+
+// One load of the plug-in: the session, the tool it registered first, and the scene it works in.
+class LiveSession {
+ public:
+  explicit LiveSession(HostOptions options) : session(std::move(options)) {}
+  Session session;
+  // A copy: the host's list of registrations may grow while the view runs.
+  std::optional<Registration> tool;
+  std::optional<ToolRecord> record;
+  StagedScene staged;
+  void* settings = nullptr;
+  void* hoverEvent = nullptr;    // the host reuses its event containers, one per kind
+  void* removalEvent = nullptr;  // 'cirm'
+  void* mouseEvent = nullptr;
+  std::optional<std::pair<double, double>> hover;
+  bool dragSnapOnShow = false;  // from a press until the pointer hovers again
+  bool started = false;
+
+  // The latest drag, kept on show until the next press.
+  struct Drag {
+    uint64_t id = 0;
+    bool live = false;
+    std::vector<std::pair<double, double>> path;  // the press point, then the steps, thinned out when long
+    size_t steps = 0;
+    std::vector<Vec3> before;                          // screen points of the selected objects at the press
+    std::optional<std::pair<double, double>> release;  // where a release left the pointer, not yet polled
+    Clock::time_point deadline;
+    std::string ending = "released";
+  } drag;
+  size_t faultsTold = 0;
+
+  Scene& World() { return session.App().GetScene(); }
+  SettingsStore& Store(void* container) { return *session.App().Settings().Find(container, "live view"); }
+};
+
+LiveView::LiveView(LiveOptions options, LiveQueue& queue, DragGate& gate, LiveState& state)
+    : options_(std::move(options)), queue_(queue), gate_(gate), state_(state) {}
+
+LiveView::~LiveView() = default;
+
+void LiveView::Tell(const std::string& line, const char* kind) {
+  const std::string what = kind;
+  if (what == "fault") {
+    std::fprintf(stderr, "host fault: %s\n", line.c_str());
+  } else {
+    std::printf("%s%s\n", what == "plugin" ? "  | " : "", line.c_str());
+    std::fflush(stdout);
+  }
+  console_.emplace_back(line, kind);
+  if (console_.size() > CONSOLE_LINES) console_.pop_front();
+}
+
+// The plug-in's console lines and the host's new faults, into the panel.
+void LiveView::TellNews() {
+  if (!session_) return;
+  HostApplication& app = session_->session.App();
+  for (const auto& line : app.Console()) Tell(line, "plugin");
+  app.ClearConsole();
+  const auto faults = session_->session.Faults();
+  for (size_t i = session_->faultsTold; i < faults.size(); ++i) Tell(faults[i], "fault");
+  if (faults.size() > session_->faultsTold) faulted_ = true;
+  session_->faultsTold = faults.size();
+}
+
+bool LiveView::Load(const ExampleScene& scene, std::string* error) {
+  std::string parseError;
+  const auto script = ParseSceneScript(scene.json, scene.name, &parseError);
+  if (!script) {
+    *error = parseError;
+    return false;
+  }
+  HostOptions host;
+  // The host names the file it loaded; the plug-in finds its resources beside it.
+  host.pluginFileName = options_.pluginPath;
+  session_ = std::make_unique<LiveSession>(std::move(host));
+  sceneName_ = scene.name;
+  LiveSession& live = *session_;
+  Session& session = live.session;
+  if (!session.Load(options_.pluginPath)) {
+    *error = session.Error();
+    notAPlugin_ = session.NotAPlugin();
+    session_.reset();
+    return false;
+  }
+  Tell("load " + options_.pluginPath + " for " + scene.name);
+  const int32_t init = session.SystemInit();
+  const int32_t message = init == 1 ? session.Main(6, 1) : 0;
+  const int32_t start = message == 1 ? session.Main(2) : 0;
+  Tell("action 1: " + std::to_string(init) + ", action 6 message 1: " + std::to_string(message) +
+       ", action 2: " + std::to_string(start));
+  TellNews();
+  if (const Registration* first = FirstTool(session.App().Registered())) live.tool = *first;
+  if (start != 1 || !live.tool || ToolRecord(*live.tool).Data() == nullptr) {
+    *error = start != 1 ? "the plug-in did not start" : "the plug-in registered no tool";
+    Unload("it cannot be driven");
+    return false;
+  }
+  live.record.emplace(*live.tool);
+  live.staged = StageScene(session.App(), *script);
+  live.staged.window->live = [this](DragStep* step) { return NextStep(step); };
+  live.World().onRedraw = [this] { Publish(); };
+  SettingsRegistry& containers = session.App().Settings();
+  live.settings = containers.MakeHostContainer({});
+  live.hoverEvent = containers.MakeHostContainer({});
+  SettingsStore removal;
+  removal.id = EVENT_CURSOR_REMOVED;
+  live.removalEvent = containers.MakeHostContainer(removal);
+  live.mouseEvent = containers.MakeHostContainer({});
+  live.record->InitSettings(live.settings);
+  live.started = live.record->Start();
+  Tell("tool " + std::to_string(live.tool->id) + " \"" + live.tool->name + "\" " +
+       (live.started ? "picked" : "refused to start") + "; scene \"" + live.staged.document->name + "\"");
+  TellNews();
+  return true;
+}
+
+void LiveView::Unload(const std::string& why) {
+  if (!session_) return;
+  LiveSession& live = *session_;
+  Session& session = live.session;
+  if (live.started) live.record->End();
+  live.started = false;
+  const int32_t end = session.Main(3);
+  TellNews();
+  session.Unload();
+  const auto& leaks = session.Leaks();
+  for (const auto& leak : leaks) Tell(leak, "fault");
+  TellNews();
+  if (!leaks.empty()) faulted_ = true;
+  Tell("action 3, plug-in end: " + std::to_string(end) + " (" + why + ")");
+  Tell("unloaded; allocator: " + std::to_string(session.Memory().Attempts()) + " requests, " +
+       std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
+  session_.reset();
+  Publish();
+}
+
+bool LiveView::Start(std::string* error) {
+  if (options_.scenes.empty()) {
+    *error = "no scene to show";
+    return false;
+  }
+  const bool loaded = Load(options_.scenes.front(), error);
+  Publish();
+  return loaded;
+}
+
+int LiveView::Run() {
+  while (!stopping_) {
+    const auto event = queue_.Take(Clock::time_point::max());
+    if (event) Handle(*event);
+  }
+  if (session_) Unload("the program stops");
+  return faulted_ ? 1 : 0;
+}
+
+void LiveView::Handle(const LiveEvent& event) {
+  using Kind = LiveEvent::Kind;
+  if (event.kind == Kind::STOP) {
+    stopping_ = true;
+    return;
+  }
+  // An event counts as handled once its effects are on show; a press, once its drag has begun.
+  const auto done = [&] {
+    handled_ = std::max(handled_, event.sequence);
+    TellNews();
+    Publish();
+  };
+  if (event.kind == Kind::SCENE) {
+    SwitchScene(event.scene);
+    done();
+    return;
+  }
+  if (!session_ || !session_->started) {
+    done();
+    return;
+  }
+  LiveSession& live = *session_;
+  const StagedScene& staged = live.staged;
+  switch (event.kind) {
+    case Kind::HOVER:
+    case Kind::LEAVE: {
+      const bool leaving = event.kind == Kind::LEAVE;
+      void* container = leaving ? live.removalEvent : live.hoverEvent;
+      if (!leaving) {
+        live.Store(container).values = {{KEY_X, event.x}, {KEY_Y, event.y}};
+        live.hover = std::make_pair(event.x, event.y);
+      } else {
+        live.hover.reset();
+      }
+      live.dragSnapOnShow = false;
+      live.record->Cursor(staged.document, live.settings, staged.view, event.x, event.y, container);
+      break;
+    }
+    case Kind::PRESS:
+      Press(event);
+      break;
+    case Kind::SELECT:
+      Select(event);
+      break;
+    case Kind::UNDO: {
+      const size_t entries = staged.document->undo.empty() ? 0 : staged.document->undo.back().entries.size();
+      Tell(staged.document->RevertLastUndoStep()
+               ? "undo: the host's journal put back " + std::to_string(entries) +
+                     (entries == 1 ? " object" : " objects")
+               : "undo: the journal is empty");
+      break;
+    }
+    default:
+      break;  // the rest of a drag that is over: ignored
+  }
+  done();
+}
+
+void LiveView::Press(const LiveEvent& event) {
+  handled_ = event.sequence;
+  LiveSession& live = *session_;
+  const StagedScene& staged = live.staged;
+  live.drag = {};
+  live.drag.id = event.drag;
+  live.drag.live = true;
+  live.drag.path.emplace_back(event.x, event.y);
+  live.drag.deadline = Clock::now() + options_.dragTimeout;
+  for (const Object* object : staged.document->Selection(true))
+    live.drag.before.push_back(staged.view->camera.WorldToScreen(object->position));
+  live.hover.reset();
+  live.dragSnapOnShow = true;
+  live.World().BeginMouseEvent();
+  live.Store(live.mouseEvent).values = {{KEY_X, event.x}, {KEY_Y, event.y}, {KEY_CHANNEL, event.channel}};
+  Publish();
+  const int64_t begins = staged.window->begins;
+  const bool handled =
+      live.record->Mouse(staged.document, live.settings, staged.view, staged.window, live.mouseEvent);
+  gate_.Close(event.drag);
+  live.drag.live = false;
+  const size_t steps = live.drag.steps;
+  const bool polled = staged.window->begins > begins;
+  std::string line = "drag " + std::to_string(event.drag) + ": press at (" + FormatNumber(event.x) + ", " +
+                     FormatNumber(event.y) + ") on channel " + std::to_string(event.channel) + ", " +
+                     std::to_string(steps) + " steps, " + (polled ? live.drag.ending : "no drag polled") +
+                     "; the tool answered " + (handled ? "true" : "false");
+  TellNews();
+  Tell(line);
+}
+
+int32_t LiveView::NextStep(DragStep* step) {
+  LiveSession& live = *session_;
+  auto& drag = live.drag;
+  Window& window = *live.staged.window;
+  // What the plug-in did with the last step is on show before the host waits for the next.
+  TellNews();
+  if (published_ != handled_) Publish();
+  const auto moveTo = [&](double x, double y) {
+    step->dx = x - window.x;
+    step->dy = y - window.y;
+    ++drag.steps;
+    // Every publication carries the path: a long drag keeps every other point, its shape stays.
+    if (drag.path.size() >= MAX_PATH) {
+      for (size_t i = 1; 2 * i < drag.path.size(); ++i) drag.path[i] = drag.path[2 * i];
+      drag.path.resize((drag.path.size() + 1) / 2);
+    }
+    drag.path.emplace_back(x, y);
+    return DRAG_CONTINUE;
+  };
+  if (drag.release) {
+    // The release came from a point the drag had not reached yet: step there, then end.
+    const auto [x, y] = *drag.release;
+    drag.release.reset();
+    if (x != window.x || y != window.y) return moveTo(x, y);
+    return DRAG_FINISHED;
+  }
+  for (;;) {
+    const auto event = queue_.Take(drag.deadline);
+    if (!event) {
+      drag.ending = "no word from its page for " +
+                    FormatNumber(std::chrono::duration<double>(options_.dragTimeout).count()) +
+                    " s, ended as a release";
+      gate_.Close(drag.id);
+      return DRAG_FINISHED;
+    }
+    handled_ = event->sequence;
+    using Kind = LiveEvent::Kind;
+    if (event->kind == Kind::STOP) {
+      stopping_ = true;
+      drag.ending = "ended as a release by the program's stop";
+      gate_.Close(drag.id);
+      return DRAG_FINISHED;
+    }
+    // Only the events of this drag reach the queue while it is open; anything else is left over.
+    if (event->drag != drag.id) continue;
+    drag.deadline = Clock::now() + options_.dragTimeout;
+    switch (event->kind) {
+      case Kind::MOVE:
+        return moveTo(event->x, event->y);
+      case Kind::RELEASE:
+        drag.ending = "released";
+        if (event->x != window.x || event->y != window.y) {
+          drag.release = std::make_pair(event->x, event->y);
+          return NextStep(step);
+        }
+        return DRAG_FINISHED;
+      case Kind::ESCAPE:
+        drag.ending = "cancelled with Escape";
+        return DRAG_ESCAPE;
+      default:
+        continue;  // a hold: the page is still there
+    }
+  }
+}
+
+// A click on an object in the list: it alone is selected, or with shift it joins or leaves the selection.
+void LiveView::Select(const LiveEvent& event) {
+  Document& document = *session_->staged.document;
+  if (event.object >= document.objects.size()) {
+    Tell("selection: the scene has no object " + std::to_string(event.object));
+    return;
+  }
+  Object* picked = document.objects[event.object].get();
+  std::vector<Object*> chosen;
+  if (event.extend) {
+    for (Object* object : document.Selection(true)) {
+      if (object != picked) chosen.push_back(object);
+    }
+    if (!picked->selected) chosen.push_back(picked);
+  } else {
+    chosen.push_back(picked);
+  }
+  document.Select(chosen);
+  std::string names;
+  for (const Object* object : document.Selection(true)) names += (names.empty() ? "" : ", ") + object->name;
+  Tell("selection: " + (names.empty() ? std::string("nothing") : names));
+}
+
+void LiveView::SwitchScene(const std::string& name) {
+  for (const auto& scene : options_.scenes) {
+    if (scene.name != name) continue;
+    Unload("the page picked " + name);
+    std::string error;
+    if (!Load(scene, &error)) Tell("cannot show " + name + ": " + error, "fault");
+    sceneName_ = name;
+    return;
+  }
+}
+
+void LiveView::Publish() {
+  json state;
+  state["handled"] = handled_;
+  state["scene"] = sceneName_;
+  json scenes = json::array();
+  for (const auto& scene : options_.scenes) scenes.push_back(scene.name);
+  state["scenes"] = scenes;
+  json console = json::array();
+  for (const auto& [text, kind] : console_) console.push_back({{"text", text}, {"kind", kind}});
+  state["console"] = console;
+  state["loaded"] = session_ != nullptr;
+  state["dragTimeout"] = std::chrono::duration<double>(options_.dragTimeout).count();
+  if (session_) {
+    LiveSession& live = *session_;
+    const StagedScene& staged = live.staged;
+    const Camera& camera = staged.view->camera;
+    state["title"] = staged.document->name;
+    state["tool"] = {{"id", live.tool->id}, {"name", live.tool->name}, {"started", live.started}};
+    state["view"] = {{"width", camera.width}, {"height", camera.height}};
+    json objects = json::array();
+    for (const auto& object : staged.document->objects) {
+      const Vec3 at = camera.WorldToScreen(object->position);
+      objects.push_back({{"name", object->name},
+                         {"position", Array(object->position)},
+                         {"screen", Array(at)},
+                         {"selected", object->selected},
+                         {"target", staged.snapTargets.count(object.get()) != 0}});
+    }
+    state["objects"] = objects;
+    state["undo"] = staged.document->undo.size();
+    // What the snapping library shows: the hover's target while the cursor is in the view; from a press
+    // on, the latest snap of the drag.
+    std::optional<SnapTarget> shown;
+    for (const SnapEngine* engine : live.session.App().Snapping().Engines()) {
+      if (live.dragSnapOnShow && engine->last) shown = engine->last;
+      if (!live.dragSnapOnShow && live.hover && engine->shown) shown = engine->shown;
+    }
+    state["snap"] = nullptr;
+    if (shown) {
+      state["snap"] = {{"of", live.dragSnapOnShow ? "drag" : "hover"},
+                       {"name", shown->object != nullptr ? shown->object->name : std::string()},
+                       {"position", Array(shown->point)},
+                       {"screen", Array(camera.WorldToScreen(shown->point))}};
+    }
+    json path = json::array();
+    for (const auto& [x, y] : live.drag.path) path.push_back({x, y});
+    json before = json::array();
+    for (const Vec3& at : live.drag.before) before.push_back({at.x, at.y});
+    state["drag"] = {{"id", live.drag.id},       {"live", live.drag.live}, {"path", path},
+                     {"steps", live.drag.steps}, {"before", before},       {"ending", live.drag.ending}};
+  }
+  state_.Publish(state.dump());
+  published_ = handled_;
+}
+
+}  // namespace mhost

@@ -1,0 +1,376 @@
+#include "mhost/serve.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "mhost/live_view.h"
+#include "mhost/scene_script.h"
+
+namespace mhost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+using Kind = LiveEvent::Kind;
+
+constexpr size_t MAX_BODY = 1024;
+constexpr size_t QUEUE_CAPACITY = 256;
+constexpr size_t MAX_CLIENT = 64;
+constexpr uint64_t MAX_OBJECT = 1u << 20;
+// View coordinates beyond this are no pointer position.
+constexpr double COORDINATE_LIMIT = 1e6;
+constexpr auto LONG_POLL = std::chrono::seconds(10);
+constexpr size_t THREADS = 12;
+
+// A bucket of one second's events, refilled as time passes.
+class RateLimit {
+ public:
+  explicit RateLimit(int perSecond) : rate_(std::max(perSecond, 1)), tokens_(rate_), last_(Clock::now()) {}
+  bool Take() {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    tokens_ = std::min<double>(rate_, tokens_ + std::chrono::duration<double>(now - last_).count() * rate_);
+    last_ = now;
+    if (tokens_ < 1) return false;
+    tokens_ -= 1;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  double rate_;
+  double tokens_;
+  Clock::time_point last_;
+};
+
+struct Refusal {
+  int status;
+  std::string message;
+};
+
+// What each event type carries besides "client" and "type".
+struct EventShape {
+  Kind kind;
+  bool point;   // "x" and "y"
+  bool drag;    // "drag"
+  bool button;  // "button", a press
+  bool object;  // "object" and, optional, "extend": a selection click
+  bool name;    // "name", a scene
+};
+
+const std::map<std::string, EventShape>& Shapes() {
+  static const std::map<std::string, EventShape> shapes = {
+      {"hover", {Kind::HOVER, true, false, false, false, false}},
+      {"leave", {Kind::LEAVE, false, false, false, false, false}},
+      {"press", {Kind::PRESS, true, false, true, false, false}},
+      {"move", {Kind::MOVE, true, true, false, false, false}},
+      {"hold", {Kind::HOLD, false, true, false, false, false}},
+      {"release", {Kind::RELEASE, true, true, false, false, false}},
+      {"escape", {Kind::ESCAPE, false, true, false, false, false}},
+      {"select", {Kind::SELECT, false, false, false, true, false}},
+      {"undo", {Kind::UNDO, false, false, false, false, false}},
+      {"scene", {Kind::SCENE, false, false, false, false, true}},
+  };
+  return shapes;
+}
+
+double Coordinate(const json& body, const char* key) {
+  const auto it = body.find(key);
+  if (it == body.end() || !it->is_number())
+    throw Refusal{400, std::string("\"") + key + "\" must be a number"};
+  const double value = it->get<double>();
+  if (!std::isfinite(value) || std::abs(value) > COORDINATE_LIMIT)
+    throw Refusal{400, std::string("\"") + key + "\" is out of range"};
+  return value;
+}
+
+// The event a body describes, with its client; refused with the reason when it is not one.
+LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scenes, std::string* client) {
+  const json body = json::parse(text, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) throw Refusal{400, "the body is not a JSON object"};
+  const auto type = body.find("type");
+  if (type == body.end() || !type->is_string() || Shapes().count(type->get<std::string>()) == 0)
+    throw Refusal{400, "unknown event type"};
+  const EventShape& shape = Shapes().at(type->get<std::string>());
+  std::set<std::string> allowed = {"client", "type"};
+  if (shape.point) allowed.insert({"x", "y"});
+  if (shape.drag) allowed.insert("drag");
+  if (shape.button) allowed.insert("button");
+  if (shape.object) allowed.insert({"object", "extend"});
+  if (shape.name) allowed.insert("name");
+  for (const auto& [key, value] : body.items()) {
+    if (allowed.count(key) == 0) throw Refusal{400, "unknown key \"" + key + "\""};
+  }
+  const auto who = body.find("client");
+  if (who == body.end() || !who->is_string() || who->get<std::string>().empty() ||
+      who->get<std::string>().size() > MAX_CLIENT)
+    throw Refusal{400, "\"client\" must be a text of 1 to 64 characters"};
+  *client = who->get<std::string>();
+  LiveEvent event;
+  event.kind = shape.kind;
+  if (shape.point) {
+    event.x = Coordinate(body, "x");
+    event.y = Coordinate(body, "y");
+  }
+  if (shape.drag) {
+    const auto drag = body.find("drag");
+    if (drag == body.end() || !drag->is_number_unsigned() || drag->get<uint64_t>() == 0)
+      throw Refusal{400, "\"drag\" must be a drag number"};
+    event.drag = drag->get<uint64_t>();
+  }
+  if (shape.button) {
+    // The browser's buttons: 0 main, 1 middle, 2 secondary; the host's input channels: 1 left,
+    // 2 right, 3 middle, then the others.
+    const auto button = body.find("button");
+    if (button == body.end() || !button->is_number_unsigned() || button->get<uint64_t>() > 4)
+      throw Refusal{400, "\"button\" must be 0 to 4"};
+    static constexpr int32_t CHANNELS[] = {1, 3, 2, 4, 5};
+    event.channel = CHANNELS[button->get<uint64_t>()];
+  }
+  if (shape.object) {
+    // The plug-in's thread checks it against the scene.
+    const auto object = body.find("object");
+    if (object == body.end() || !object->is_number_unsigned() || object->get<uint64_t>() > MAX_OBJECT)
+      throw Refusal{400, "\"object\" must be an object's place in the list"};
+    event.object = object->get<size_t>();
+    if (body.contains("extend")) {
+      if (!body["extend"].is_boolean()) throw Refusal{400, "\"extend\" must be true or false"};
+      event.extend = body["extend"].get<bool>();
+    }
+  }
+  if (shape.name) {
+    const auto name = body.find("name");
+    if (name == body.end() || !name->is_string() || scenes.count(name->get<std::string>()) == 0)
+      throw Refusal{400, "no such scene"};
+    event.scene = name->get<std::string>();
+  }
+  return event;
+}
+
+void Answer(httplib::Response& response, int status, const json& body) {
+  response.status = status;
+  response.set_content(body.dump(), "application/json");
+}
+
+class Server {
+ public:
+  Server(const ServeOptions& options, std::vector<ExampleScene> scenes)
+      : queue_(QUEUE_CAPACITY),
+        limit_(options.eventRate),
+        view_({options.pluginPath, scenes,
+               std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.dragTimeout * 1000)))},
+              queue_, gate_, state_) {
+    for (const auto& scene : scenes) sceneNames_.insert(scene.name);
+  }
+
+  int Bind(int port, std::string* error) {
+    // The library's default would also let another server share the port.
+    http_.set_socket_options([](socket_t socket) {
+      int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    port_ =
+        port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (port_ < 0) *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+    return port_;
+  }
+
+  int Run(std::string* error) {
+    if (!view_.Start(error)) return view_.NotAPlugin() ? 2 : 1;
+    Route();
+    std::thread listener([&] { http_.listen_after_bind(); });
+    while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::printf("live view on http://127.0.0.1:%d/ (Ctrl-C ends it)\n", port_);
+    std::fflush(stdout);
+    const int status = view_.Run();
+    state_.Close();
+    http_.stop();
+    listener.join();
+    return status;
+  }
+
+  void Stop() {
+    LiveEvent stop;
+    stop.kind = Kind::STOP;
+    queue_.Post(stop);
+  }
+
+ private:
+  bool OwnHost(const std::string& host) const {
+    const std::string port = ":" + std::to_string(port_);
+    return host == "127.0.0.1" + port || host == "localhost" + port;
+  }
+  bool OwnOrigin(const std::string& origin) const {
+    const std::string scheme = "http://";
+    return origin.rfind(scheme, 0) == 0 && OwnHost(origin.substr(scheme.size()));
+  }
+
+  void Route() {
+    http_.new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
+    http_.set_payload_max_length(MAX_BODY);
+    http_.set_read_timeout(5);
+    http_.set_write_timeout(5);
+    http_.set_keep_alive_timeout(2);
+    // A page elsewhere in the browser, or a name that merely resolves here, must not drive the view.
+    http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      const bool ownOrigin = !request.has_header("Origin") || OwnOrigin(request.get_header_value("Origin"));
+      if (OwnHost(request.get_header_value("Host")) && ownOrigin)
+        return httplib::Server::HandlerResponse::Unhandled;
+      Answer(response, 403, {{"error", "this server answers only its own page"}});
+      return httplib::Server::HandlerResponse::Handled;
+    });
+    http_.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Cache-Control", "no-store");
+      response.set_header("X-Content-Type-Options", "nosniff");
+      response.set_header("X-Frame-Options", "DENY");
+      response.set_header("Referrer-Policy", "no-referrer");
+    });
+    http_.Get("/", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Security-Policy",
+                          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                          "connect-src 'self'; frame-ancestors 'none'");
+      response.set_content(LivePage(), "text/html; charset=utf-8");
+    });
+    http_.Get("/api/state", [this](const httplib::Request& request, httplib::Response& response) {
+      uint64_t after = 0;
+      auto deadline = Clock::now();
+      if (request.has_param("after")) {
+        const std::string text = request.get_param_value("after");
+        if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
+          Answer(response, 400, {{"error", "\"after\" must be a version number"}});
+          return;
+        }
+        after = std::stoull(text);
+        deadline += LONG_POLL;
+      }
+      const auto [version, state] = state_.Wait(after, deadline);
+      response.set_content("{\"version\":" + std::to_string(version) + ",\"state\":" + state + "}",
+                           "application/json");
+    });
+    http_.Post("/api/event", [this](const httplib::Request& request, httplib::Response& response) {
+      try {
+        Post(request, response);
+      } catch (const Refusal& refusal) {
+        Answer(response, refusal.status, {{"error", refusal.message}});
+      }
+    });
+  }
+
+  void Post(const httplib::Request& request, httplib::Response& response) {
+    // A form of another page cannot send this type without asking first, and nothing answers its asking.
+    if (request.get_header_value("Content-Type").rfind("application/json", 0) != 0)
+      throw Refusal{415, "events are JSON"};
+    std::string client;
+    LiveEvent event = ParseEvent(request.body, sceneNames_, &client);
+    if (!limit_.Take()) throw Refusal{429, "too many events"};
+    switch (event.kind) {
+      case Kind::PRESS:
+        event.drag = gate_.Open(client);
+        if (event.drag == 0) throw Refusal{409, "a drag is in progress; wait for your turn"};
+        break;
+      case Kind::MOVE:
+      case Kind::HOLD:
+      case Kind::RELEASE:
+      case Kind::ESCAPE:
+        if (!gate_.Admit(client, event.drag, event.kind == Kind::RELEASE || event.kind == Kind::ESCAPE))
+          throw Refusal{409, "that drag is not in progress"};
+        break;
+      default:
+        if (gate_.IsOpen()) throw Refusal{409, "a drag is in progress; wait for your turn"};
+        break;
+    }
+    const uint64_t drag = event.kind == Kind::PRESS ? event.drag : 0;
+    const uint64_t sequence = queue_.Post(std::move(event));
+    if (sequence == 0) {
+      if (drag != 0) gate_.Close(drag);
+      throw Refusal{503, "the host is busy"};
+    }
+    json answer = {{"sequence", sequence}};
+    if (drag != 0) answer["drag"] = drag;
+    Answer(response, 202, answer);
+  }
+
+  LiveQueue queue_;
+  DragGate gate_;
+  LiveState state_;
+  RateLimit limit_;
+  LiveView view_;
+  std::set<std::string> sceneNames_;
+  httplib::Server http_;
+  int port_ = -1;
+};
+
+}  // namespace
+
+int RunServe(const ServeOptions& options) {
+  std::vector<ExampleScene> scenes;
+  if (!options.scenePath.empty()) {
+    std::string error;
+    if (!ReadSceneScript(options.scenePath, &error)) {
+      std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
+      return 2;
+    }
+    std::ifstream file(options.scenePath, std::ios::binary);
+    scenes.push_back({std::filesystem::path(options.scenePath).filename().string(),
+                      std::string(std::istreambuf_iterator<char>(file), {})});
+  }
+  // The program's default scene comes first among the examples.
+  for (const bool first : {true, false}) {
+    for (const auto& example : ExampleScenes()) {
+      if ((example.json == DefaultSceneJson()) != first) continue;
+      if (scenes.empty() || example.name != scenes.front().name) scenes.push_back(example);
+    }
+  }
+
+  // Signals go to a thread of their own, which asks the plug-in's thread to stop; every other thread
+  // inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  Server server(options, scenes);
+  std::string error;
+  if (server.Bind(options.port, &error) < 0) {
+    std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
+    return 2;
+  }
+  std::atomic<bool> finished{false};
+  std::thread signals([&] {
+    for (int received = 0;;) {
+      int number = 0;
+      if (sigwait(&stopSignals, &number) != 0) continue;
+      if (finished) return;
+      if (++received == 1) {
+        std::printf("stopping\n");
+        std::fflush(stdout);
+        server.Stop();
+      } else {
+        // The plug-in does not come back from a call: nothing more can be ended in order.
+        std::fprintf(stderr, "morvane-host: stopped at once\n");
+        std::_Exit(1);
+      }
+    }
+  });
+  const int status = server.Run(&error);
+  if (status != 0 && !error.empty()) std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
+  finished = true;
+  pthread_kill(signals.native_handle(), SIGTERM);
+  signals.join();
+  return status;
+}
+
+}  // namespace mhost

@@ -1,0 +1,41 @@
+#include "mhost/staging.h"
+
+#include "mhost/host_application.h"
+#include "mhost/scene.h"
+#include "mhost/snapping.h"
+
+namespace mhost {
+
+namespace {
+// The camera stands this far in front of the scene's centre; its focal length gives the scale there.
+constexpr double CAMERA_DISTANCE = 1000;
+}  // namespace
+
+StagedScene StageScene(HostApplication& app, const SceneScript& script) {
+  Scene& world = app.GetScene();
+  StagedScene staged;
+  staged.document = world.AddDocument(script.name.empty() ? "scene" : script.name);
+  staged.view = world.AddView(staged.document);
+  staged.window = world.AddWindow(staged.view);
+  Camera& camera = staged.view->camera;
+  const Vec3 centre{script.camera.center[0], script.camera.center[1], script.camera.center[2]};
+  camera.LookAt({centre.x, centre.y, centre.z - CAMERA_DISTANCE}, centre);
+  camera.focal = script.camera.pixelsPerUnit * CAMERA_DISTANCE;
+  camera.width = script.camera.width;
+  camera.height = script.camera.height;
+  app.Snapping().settings.radius = script.snapRadius;
+  for (const auto& item : script.objects) {
+    Object* object =
+        staged.document->AddObject(item.name, {item.position[0], item.position[1], item.position[2]});
+    if (item.selected) staged.selection.push_back(object);
+  }
+  for (size_t i = 0; i < script.snapTargets.size(); ++i) {
+    const auto& t = script.snapTargets[i];
+    staged.snapTargets.insert(
+        staged.document->AddObject("target " + std::to_string(i + 1), {t[0], t[1], t[2]}));
+  }
+  staged.document->Select(staged.selection);
+  return staged;
+}
+
+}  // namespace mhost
