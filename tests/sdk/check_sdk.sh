@@ -34,6 +34,19 @@ if ! grep -q 'module net.zarnuexample.selectionreport ' "$work/list.log"; then
   cat "$work/list.log"
   exit 1
 fi
+# The default scene selects three objects; each press of the story's drags reports them.
+if ! "$host" --plugin "$module" --png "$work/view.png" > "$work/story.log" 2>&1; then
+  cat "$work/story.log"
+  exit 1
+fi
+for expected in 'registered: tool 1059001 "Selection Report", icon 32x32' \
+                '| Selection Report: 3 selected, centre ('; do
+  grep -qF "$expected" "$work/story.log" || {
+    echo "the story does not show: $expected"
+    cat "$work/story.log"
+    exit 1
+  }
+done
 # And it keeps the host's rules.
 "$host" validate "$module" > "$work/validate.log" 2>&1 || { cat "$work/validate.log"; exit 1; }
 echo "example plug-in built from the installed frameworks, run and validated in the stand-in host"
