@@ -28,7 +28,7 @@ set(CMAKE_CXX_FLAGS_INIT "-mcmodel=small")
 # Programs carry their C and C++ runtimes, so that Wine needs no DLL beside them; the plug-in module
 # links only the C runtime and the system.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # Test programs and build-time checks run under Wine, in a prefix of the build's own, quietly, and
 # without offering to install the .NET and browser runtimes that no test needs. Wine maps fixed
