@@ -6,23 +6,13 @@
 
 namespace mhost {
 
-namespace {
-// The camera stands this far in front of the scene's centre; its focal length gives the scale there.
-constexpr double CAMERA_DISTANCE = 1000;
-}  // namespace
-
 StagedScene StageScene(HostApplication& app, const SceneScript& script) {
   Scene& world = app.GetScene();
   StagedScene staged;
   staged.document = world.AddDocument(script.name.empty() ? "scene" : script.name);
   staged.view = world.AddView(staged.document);
   staged.window = world.AddWindow(staged.view);
-  Camera& camera = staged.view->camera;
-  const Vec3 centre{script.camera.center[0], script.camera.center[1], script.camera.center[2]};
-  camera.LookAt({centre.x, centre.y, centre.z - CAMERA_DISTANCE}, centre);
-  camera.focal = script.camera.pixelsPerUnit * CAMERA_DISTANCE;
-  camera.width = script.camera.width;
-  camera.height = script.camera.height;
+  staged.view->camera = ViewCamera(script.camera);
   app.Snapping().settings.radius = script.snapRadius;
   for (const auto& item : script.objects) {
     Object* object =

@@ -19,6 +19,7 @@
 #include "mhost/session.h"
 #include "mhost/settings.h"
 #include "mhost/snapping.h"
+#include "mhost/staging.h"
 #include "mhost/tool_choice.h"
 #include "mhost/view_picture.h"
 #include "mhost/wire.h"
@@ -296,21 +297,11 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
          "\"");
 
   Scene& world = session.App().GetScene();
-  Document* document = world.AddDocument(script.name.empty() ? "scene" : script.name);
-  View* view = world.AddView(document);
-  Window* window = world.AddWindow(view);
-  view->camera = ViewCamera(script.camera);
-  session.App().Snapping().settings.radius = script.snapRadius;
-  std::vector<Object*> selection;
-  for (const auto& item : script.objects) {
-    Object* object = document->AddObject(item.name, {item.position[0], item.position[1], item.position[2]});
-    if (item.selected) selection.push_back(object);
-  }
-  for (size_t i = 0; i < script.snapTargets.size(); ++i) {
-    const auto& t = script.snapTargets[i];
-    document->AddObject("target " + std::to_string(i + 1), {t[0], t[1], t[2]});
-  }
-  document->Select(selection);
+  const StagedScene staged = StageScene(session.App(), script);
+  Document* document = staged.document;
+  View* view = staged.view;
+  Window* window = staged.window;
+  const std::vector<Object*>& selection = staged.selection;
 
   void* data = tool != nullptr ? wire::ReadPointer(tool->record.data(), TOOL_DATA) : nullptr;
   if (!expect(tool != nullptr, unchosen) ||
