@@ -21,41 +21,42 @@ using zarnu::DataTypeObject;
 
 constexpr char P[] = "net.zarnu.datatype.";
 
-mhost::TypeSpec Spec(const std::string& name, int64_t size, uint64_t kind) {
-  mhost::TypeSpec spec;
-  spec.id = P + name;
-  spec.size = size;
-  spec.kind = kind;
-  return spec;
+mhost::TypeShape ShapeOf(const std::string& name, int64_t size, uint64_t kind) {
+  mhost::TypeShape shape;
+  shape.id = P + name;
+  shape.size = size;
+  shape.kind = kind;
+  return shape;
 }
 
 class DataTypeTest : public StringTest {
  protected:
   void SetUp() override {
     StringTest::SetUp();
-    mhost::TypeSpec block9 = Spec("test.block9", 9, 0);
-    mhost::TypeSpec failing = Spec("test.failingcopy", 12, 0);
+    mhost::TypeShape block9 = ShapeOf("test.block9", 9, 0);
+    mhost::TypeShape failing = ShapeOf("test.failingcopy", 12, 0);
     failing.failingCopy = true;
-    mhost::TypeSpec bare = Spec("test.bare", 4, 0);
+    mhost::TypeShape bare = ShapeOf("test.bare", 4, 0);
     bare.noOperations = true;
     // Two entries from int64: the narrowing one first.
-    mhost::TypeSpec target = Spec("test.target", 4, mhost::valuekind::SCALAR | mhost::valuekind::INTEGRAL);
+    mhost::TypeShape target =
+        ShapeOf("test.target", 4, mhost::valuekind::SCALAR | mhost::valuekind::INTEGRAL);
     target.conversions = {{std::string(P) + "int64", mhost::conversionflags::NARROWING, "narrowing"},
                           {std::string(P) + "int64", mhost::conversionflags::WIDENING_LOSSY, "lossy"}};
-    mhost::TypeSpec derived = Spec("test.derived", 8, 0);
+    mhost::TypeShape derived = ShapeOf("test.derived", 8, 0);
     derived.bases = {std::string(P) + "int32"};
-    mhost::TypeSpec refDerived = Spec("test.ref.derived", 8, mhost::valuekind::REF_OR_POINTER);
+    mhost::TypeShape refDerived = ShapeOf("test.ref.derived", 8, mhost::valuekind::REF_OR_POINTER);
     refDerived.pointee = derived.id;
-    mhost::TypeSpec refInt = Spec("test.ref.int32", 8, mhost::valuekind::REF_OR_POINTER);
+    mhost::TypeShape refInt = ShapeOf("test.ref.int32", 8, mhost::valuekind::REF_OR_POINTER);
     refInt.pointee = std::string(P) + "int32";
-    mhost::TypeSpec refInt64 = Spec("test.ref.int64", 8, mhost::valuekind::REF_OR_POINTER);
+    mhost::TypeShape refInt64 = ShapeOf("test.ref.int64", 8, mhost::valuekind::REF_OR_POINTER);
     refInt64.pointee = std::string(P) + "int64";
-    mhost::TypeSpec shifted = Spec("test.shifted", 16, 0x200000);
+    mhost::TypeShape shifted = ShapeOf("test.shifted", 16, 0x200000);
     shifted.members = {{"first", std::string(P) + "int32", 0}, {"second", std::string(P) + "float64", 8}};
     shifted.hostOffsets = {0, 12};
-    for (auto* spec :
+    for (auto* shape :
          {&block9, &failing, &bare, &target, &derived, &refDerived, &refInt, &refInt64, &shifted})
-      Types().Define(*spec);
+      Types().Define(*shape);
   }
 
   mhost::CoreDataTypes& Types() { return session_->Core().DataTypes(); }

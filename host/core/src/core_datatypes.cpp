@@ -35,18 +35,18 @@ struct Number {
   double real = 0;
 };
 
-Number ReadNumber(const TypeSpec& spec, const void* address) {
+Number ReadNumber(const TypeShape& shape, const void* address) {
   Number number;
-  number.integral = (spec.kind & INTEGRAL) != 0 || spec.size == 1;
-  number.isSigned = (spec.kind & SIGNED) != 0;
-  if (!number.integral && spec.size == 4) {
+  number.integral = (shape.kind & INTEGRAL) != 0 || shape.size == 1;
+  number.isSigned = (shape.kind & SIGNED) != 0;
+  if (!number.integral && shape.size == 4) {
     number.real = wire::Read<float>(address, 0);
-  } else if (!number.integral && spec.size == 8) {
+  } else if (!number.integral && shape.size == 8) {
     number.real = wire::Read<double>(address, 0);
   } else {
     uint64_t bits = 0;
-    std::memcpy(&bits, address, static_cast<size_t>(std::min<int64_t>(spec.size, 8)));
-    const int shift = 64 - 8 * static_cast<int>(std::min<int64_t>(spec.size, 8));
+    std::memcpy(&bits, address, static_cast<size_t>(std::min<int64_t>(shape.size, 8)));
+    const int shift = 64 - 8 * static_cast<int>(std::min<int64_t>(shape.size, 8));
     number.integer = number.isSigned && shift > 0 ? static_cast<int64_t>(bits << shift) >> shift
                                                   : static_cast<int64_t>(bits);
     number.real = number.isSigned ? static_cast<double>(number.integer)
@@ -55,15 +55,15 @@ Number ReadNumber(const TypeSpec& spec, const void* address) {
   return number;
 }
 
-void WriteNumber(const TypeSpec& spec, void* address, const Number& number) {
-  const bool integral = (spec.kind & INTEGRAL) != 0 || spec.size == 1;
-  if (!integral && spec.size == 4) {
+void WriteNumber(const TypeShape& shape, void* address, const Number& number) {
+  const bool integral = (shape.kind & INTEGRAL) != 0 || shape.size == 1;
+  if (!integral && shape.size == 4) {
     wire::Write<float>(address, 0, static_cast<float>(number.real));
-  } else if (!integral && spec.size == 8) {
+  } else if (!integral && shape.size == 8) {
     wire::Write<double>(address, 0, number.real);
   } else {
     const int64_t value = number.integral ? number.integer : static_cast<int64_t>(number.real);
-    std::memcpy(address, &value, static_cast<size_t>(std::min<int64_t>(spec.size, 8)));
+    std::memcpy(address, &value, static_cast<size_t>(std::min<int64_t>(shape.size, 8)));
   }
 }
 
@@ -71,55 +71,56 @@ CoreDataTypes* Types() {
   return CoreDataTypes::Current();
 }
 
-const TypeSpec* Spec(const void* type) {
+const TypeShape* ShapeFor(const void* type) {
   CoreDataTypes* types = Types();
-  const TypeSpec* spec = types != nullptr ? types->SpecOf(type) : nullptr;
-  if (spec == nullptr)
+  const TypeShape* shape = types != nullptr ? types->ShapeOf(type) : nullptr;
+  if (shape == nullptr)
     CoreContext::RecordFault("a data-type operation was given something that is no type object");
-  return spec;
+  return shape;
 }
 
 void Construct(const void* type, void* address, int64_t count) {
-  const TypeSpec* spec = Spec(type);
-  if (spec == nullptr) return;
-  std::memset(address, 0, static_cast<size_t>(spec->size * count));
+  const TypeShape* shape = ShapeFor(type);
+  if (shape == nullptr) return;
+  std::memset(address, 0, static_cast<size_t>(shape->size * count));
   Types()->CountValues(type, count);
 }
 
 void Destruct(const void* type, void*, int64_t count) {
-  if (Spec(type) != nullptr) Types()->CountValues(type, -count);
+  if (ShapeFor(type) != nullptr) Types()->CountValues(type, -count);
 }
 
 void MoveConstruct(const void* type, void* destination, void* source, int64_t count) {
-  const TypeSpec* spec = Spec(type);
-  if (spec == nullptr) return;
-  std::memmove(destination, source, static_cast<size_t>(spec->size * count));
+  const TypeShape* shape = ShapeFor(type);
+  if (shape == nullptr) return;
+  std::memmove(destination, source, static_cast<size_t>(shape->size * count));
   Types()->CountValues(type, count);
 }
 
 void MoveFrom(const void* type, void* destination, void* source, int64_t count) {
-  const TypeSpec* spec = Spec(type);
-  if (spec != nullptr) std::memmove(destination, source, static_cast<size_t>(spec->size * count));
+  const TypeShape* shape = ShapeFor(type);
+  if (shape != nullptr) std::memmove(destination, source, static_cast<size_t>(shape->size * count));
 }
 
 void** CopyFrom(void** slot, const void* type, void* destination, const void* source, int64_t count) {
   *slot = nullptr;
-  const TypeSpec* spec = Spec(type);
-  if (spec == nullptr) return slot;
-  if (spec->failingCopy) {
+  const TypeShape* shape = ShapeFor(type);
+  if (shape == nullptr) return slot;
+  if (shape->failingCopy) {
     *slot = CoreContext::Current()->Core().Registry().Published(ILLEGAL_STATE_ERROR);
     return slot;
   }
-  std::memmove(destination, source, static_cast<size_t>(spec->size * count));
+  std::memmove(destination, source, static_cast<size_t>(shape->size * count));
   return slot;
 }
 
-std::string ValueText(const TypeSpec& spec, const void* address) {
-  if (spec.id == std::string(PREFIX) + "bool") return wire::Read<uint8_t>(address, 0) != 0 ? "true" : "false";
-  if ((spec.kind & (INTEGRAL | SCALAR)) == 0 || spec.size > 8 || spec.size == 0) {
-    return "<" + std::to_string(spec.size) + " bytes>";
+std::string ValueText(const TypeShape& shape, const void* address) {
+  if (shape.id == std::string(PREFIX) + "bool")
+    return wire::Read<uint8_t>(address, 0) != 0 ? "true" : "false";
+  if ((shape.kind & (INTEGRAL | SCALAR)) == 0 || shape.size > 8 || shape.size == 0) {
+    return "<" + std::to_string(shape.size) + " bytes>";
   }
-  const Number number = ReadNumber(spec, address);
+  const Number number = ReadNumber(shape, address);
   if (!number.integral) {
     char text[64];
     std::snprintf(text, sizeof(text), "%g", number.real);
@@ -131,28 +132,28 @@ std::string ValueText(const TypeSpec& spec, const void* address) {
 
 void** ToString(void** slot, const void* type, const void* address, const void*) {
   *slot = nullptr;
-  const TypeSpec* spec = Spec(type);
-  if (spec != nullptr && address != nullptr)
-    *slot = textobject::NewString(DecodeUtf8(ValueText(*spec, address)));
+  const TypeShape* shape = ShapeFor(type);
+  if (shape != nullptr && address != nullptr)
+    *slot = textobject::NewString(DecodeUtf8(ValueText(*shape, address)));
   return slot;
 }
 
 bool IsEqual(const void* type, const void* first, const void* second, int32_t) {
-  const TypeSpec* spec = Spec(type);
-  return spec != nullptr && std::memcmp(first, second, static_cast<size_t>(spec->size)) == 0;
+  const TypeShape* shape = ShapeFor(type);
+  return shape != nullptr && std::memcmp(first, second, static_cast<size_t>(shape->size)) == 0;
 }
 
 const void* StorageAddress(const void* type, const void* storage) {
-  const TypeSpec* spec = Spec(type);
-  if (spec == nullptr) return nullptr;
-  return spec->size <= 8 ? storage : wire::ReadPointer(storage, 0);
+  const TypeShape* shape = ShapeFor(type);
+  if (shape == nullptr) return nullptr;
+  return shape->size <= 8 ? storage : wire::ReadPointer(storage, 0);
 }
 
 // The type's own text, through the object interface.
 void** TypeToString(const void* self, void** slot, const void*) {
   *slot = nullptr;
   CoreDataTypes* types = Types();
-  if (types == nullptr || types->SpecOf(self) == nullptr) {
+  if (types == nullptr || types->ShapeOf(self) == nullptr) {
     CoreContext::RecordFault("ToString of a data type called on something that is no type object");
     return slot;
   }
@@ -161,11 +162,11 @@ void** TypeToString(const void* self, void** slot, const void*) {
 }
 
 // A Data: its type, then the storage word.
-const void* DataValue(const void* data, const TypeSpec** spec) {
+const void* DataValue(const void* data, const TypeShape** shape) {
   const void* type = wire::ReadPointer(data, 0);
-  *spec = type != nullptr ? Types()->SpecOf(type) : nullptr;
-  if (*spec == nullptr) return nullptr;
-  return (*spec)->size <= 8 ? static_cast<const char*>(data) + 8 : wire::ReadPointer(data, 8);
+  *shape = type != nullptr ? Types()->ShapeOf(type) : nullptr;
+  if (*shape == nullptr) return nullptr;
+  return (*shape)->size <= 8 ? static_cast<const char*>(data) + 8 : wire::ReadPointer(data, 8);
 }
 
 void** ConvertNumber(void** slot, const void* destinationReference, void* destination, const void* source,
@@ -173,8 +174,8 @@ void** ConvertNumber(void** slot, const void* destinationReference, void* destin
   *slot = nullptr;
   const void* destinationType =
       destinationReference != nullptr ? wire::ReadPointer(destinationReference, 0) : nullptr;
-  const TypeSpec* to = destinationType != nullptr ? Types()->SpecOf(destinationType) : nullptr;
-  const TypeSpec* from = nullptr;
+  const TypeShape* to = destinationType != nullptr ? Types()->ShapeOf(destinationType) : nullptr;
+  const TypeShape* from = nullptr;
   const void* value = source != nullptr ? DataValue(source, &from) : nullptr;
   if (to == nullptr || value == nullptr || destination == nullptr) {
     CoreContext::RecordFault(
@@ -189,7 +190,7 @@ void** ConvertNumber(void** slot, const void* destinationReference, void* destin
 
 void** Convert(void** slot, void* userData, const void* destinationReference, void* destination,
                const void* source) {
-  const auto* conversion = static_cast<const ConversionSpec*>(userData);
+  const auto* conversion = static_cast<const ConversionShape*>(userData);
   return ConvertNumber(slot, destinationReference, destination, source, conversion->tag);
 }
 
@@ -213,10 +214,10 @@ void* GetDataType(void* slot, const void* id) {
 }
 
 void* GetTupleMemberOffsets(void* slot, const void* type) {
-  const TypeSpec* spec = Spec(type);
+  const TypeShape* shape = ShapeFor(type);
   const int64_t* offsets = nullptr;
   int64_t count = 0;
-  if (spec != nullptr) {
+  if (shape != nullptr) {
     const std::vector<int64_t>& host = Types()->OffsetsOf(type);
     offsets = host.empty() ? nullptr : host.data();
     count = static_cast<int64_t>(host.size());
@@ -231,25 +232,25 @@ void* GetTupleMemberOffsets(void* slot, const void* type) {
 bool IsBaseOfOrSame(const void* base, const void* type, int64_t) {
   if (base == type) return true;
   CoreDataTypes* types = Types();
-  const TypeSpec* baseSpec = types != nullptr ? types->SpecOf(base) : nullptr;
-  const TypeSpec* spec = types != nullptr ? types->SpecOf(type) : nullptr;
-  if (baseSpec == nullptr || spec == nullptr) return false;
-  return std::find(spec->bases.begin(), spec->bases.end(), baseSpec->id) != spec->bases.end();
+  const TypeShape* baseShape = types != nullptr ? types->ShapeOf(base) : nullptr;
+  const TypeShape* shape = types != nullptr ? types->ShapeOf(type) : nullptr;
+  if (baseShape == nullptr || shape == nullptr) return false;
+  return std::find(shape->bases.begin(), shape->bases.end(), baseShape->id) != shape->bases.end();
 }
 
 void HandleUnreferencedType(void* type) {
   CoreDataTypes* types = Types();
-  CoreContext::RecordFault(types != nullptr && types->SpecOf(type) != nullptr
+  CoreContext::RecordFault(types != nullptr && types->ShapeOf(type) != nullptr
                                ? "data type " + types->NameOf(type) + " released more often than referenced"
                                : "PrivateHandleUnreferencedType of something that is no type object");
 }
 
-TypeSpec Scalar(const std::string& name, int64_t size, uint64_t kind) {
-  TypeSpec spec;
-  spec.id = PREFIX + name;
-  spec.size = size;
-  spec.kind = kind;
-  return spec;
+TypeShape Scalar(const std::string& name, int64_t size, uint64_t kind) {
+  TypeShape shape;
+  shape.id = PREFIX + name;
+  shape.size = size;
+  shape.kind = kind;
+  return shape;
 }
 
 // The nineteen core enumerations the library declares as data types, with their sizes.
@@ -277,10 +278,10 @@ constexpr std::pair<const char*, int64_t> ENUMERATIONS[] = {
 
 }  // namespace
 
-const std::vector<TypeSpec>& BuiltinTypes() {
-  static const std::vector<TypeSpec> types = [] {
+const std::vector<TypeShape>& BuiltinTypes() {
+  static const std::vector<TypeShape> types = [] {
     const uint64_t integer = SCALAR | INTEGRAL, signedInteger = integer | SIGNED;
-    std::vector<TypeSpec> list = {
+    std::vector<TypeShape> list = {
         Scalar("bool", 1, SCALAR),     Scalar("char", 1, signedInteger),
         Scalar("uchar", 1, integer),   Scalar("int16", 2, signedInteger),
         Scalar("uint16", 2, integer),  Scalar("int32", 4, signedInteger),
@@ -295,13 +296,13 @@ const std::vector<TypeSpec>& BuiltinTypes() {
         {PREFIX + std::string("int32"), conversionflags::WIDENING_LOSSLESS, "int32->int64"}};
     list[5].conversions = {{PREFIX + std::string("int64"), conversionflags::NARROWING, "int64->int32"}};
     list[10].handler = true;
-    TypeSpec constInt = Scalar("const.int32", 4, signedInteger | CONST_QUALIFIED);
+    TypeShape constInt = Scalar("const.int32", 4, signedInteger | CONST_QUALIFIED);
     constInt.underlying = PREFIX + std::string("int32");
     list.push_back(constInt);
-    TypeSpec reference = Scalar("ref.int32", 8, REF_OR_POINTER);
+    TypeShape reference = Scalar("ref.int32", 8, REF_OR_POINTER);
     reference.pointee = PREFIX + std::string("int32");
     list.push_back(reference);
-    TypeSpec pair = Scalar("tuple.int32.float64", 16, 0x200000);
+    TypeShape pair = Scalar("tuple.int32.float64", 16, 0x200000);
     pair.members = {{"first", PREFIX + std::string("int32"), 0},
                     {"second", PREFIX + std::string("float64"), 8}};
     list.push_back(pair);
@@ -324,7 +325,7 @@ CoreDataTypes* CoreDataTypes::Current() {
 void CoreDataTypes::Bind(CoreBinding& binding, CoreRegistry& registry) {
   binding.Implement(DATATYPE_INTERFACE, DataTypeLibMethods());
   std::lock_guard lock(mutex_);
-  for (const TypeSpec& spec : BuiltinTypes()) specs_.emplace(spec.id, spec);
+  for (const TypeShape& shape : BuiltinTypes()) shapes_.emplace(shape.id, shape);
   for (const auto& [name, size] : ENUMERATIONS) {
     const std::string id = ENUM_PREFIX + std::string(name);
     registry.Publish(id, Publisher{[this, id]() -> void* { return Publish(id, +1); },
@@ -350,9 +351,9 @@ const std::vector<int64_t>& CoreDataTypes::OffsetsOf(const void* type) const {
   return found != byObject_.end() ? found->second->offsets : none;
 }
 
-void CoreDataTypes::Define(TypeSpec spec) {
+void CoreDataTypes::Define(TypeShape shape) {
   std::lock_guard lock(mutex_);
-  if (made_.count(spec.id) == 0) specs_[spec.id] = std::move(spec);
+  if (made_.count(shape.id) == 0) shapes_[shape.id] = std::move(shape);
 }
 
 const HostClass* CoreDataTypes::TypeClass() {
@@ -370,27 +371,27 @@ void* CoreDataTypes::Find(const std::string& id) {
   std::lock_guard lock(mutex_);
   auto made = made_.find(id);
   if (made != made_.end()) return made->second->block.get() + 1;
-  auto spec = specs_.find(id);
-  return spec != specs_.end() ? Make(spec->second) : nullptr;
+  auto shape = shapes_.find(id);
+  return shape != shapes_.end() ? Make(shape->second) : nullptr;
 }
 
-void* CoreDataTypes::Make(const TypeSpec& spec) {
+void* CoreDataTypes::Make(const TypeShape& shape) {
   auto made = std::make_unique<Made>();
-  made->spec = spec;
+  made->shape = shape;
   const size_t words = 1 + typeobject::OBJECT_SIZE / 8;
   made->block = std::make_unique<uint64_t[]>(words);
   made->block[0] = ONE_REFERENCE;
   void* object = made->block.get() + 1;
   Made& entry = *made;
-  made_[spec.id] = std::move(made);
+  made_[shape.id] = std::move(made);
   byObject_[object] = &entry;
   const HostClass* typeClass = TypeClass();
   wire::Write(object, 0, typeClass != nullptr ? typeClass->TableWord() : nullptr);
-  wire::Write(object, typeobject::SIZE, spec.size);
-  wire::Write(object, typeobject::KIND, spec.kind);
-  if (!spec.underlying.empty()) wire::Write(object, typeobject::UNDERLYING, Find(spec.underlying));
-  if (!spec.pointee.empty()) wire::Write(object, typeobject::POINTEE, Find(spec.pointee));
-  if (!spec.noOperations) {
+  wire::Write(object, typeobject::SIZE, shape.size);
+  wire::Write(object, typeobject::KIND, shape.kind);
+  if (!shape.underlying.empty()) wire::Write(object, typeobject::UNDERLYING, Find(shape.underlying));
+  if (!shape.pointee.empty()) wire::Write(object, typeobject::POINTEE, Find(shape.pointee));
+  if (!shape.noOperations) {
     const std::pair<size_t, void*> operations[] = {
         {typeobject::CONSTRUCT, reinterpret_cast<void*>(&Construct)},
         {typeobject::DESTRUCT, reinterpret_cast<void*>(&Destruct)},
@@ -403,10 +404,10 @@ void* CoreDataTypes::Make(const TypeSpec& spec) {
     };
     for (const auto& [position, function] : operations) wire::Write(object, position, function);
   }
-  if (!entry.spec.conversions.empty()) {
-    entry.conversions.assign(entry.spec.conversions.size() * typeobject::ENTRY_SIZE, 0);
-    for (size_t i = 0; i < entry.spec.conversions.size(); ++i) {
-      ConversionSpec& conversion = entry.spec.conversions[i];
+  if (!entry.shape.conversions.empty()) {
+    entry.conversions.assign(entry.shape.conversions.size() * typeobject::ENTRY_SIZE, 0);
+    for (size_t i = 0; i < entry.shape.conversions.size(); ++i) {
+      ConversionShape& conversion = entry.shape.conversions[i];
       unsigned char* at = entry.conversions.data() + i * typeobject::ENTRY_SIZE;
       wire::Write(at, typeobject::ENTRY_SOURCE, Find(conversion.source));
       wire::Write(at, typeobject::ENTRY_FLAGS, conversion.flags);
@@ -414,20 +415,21 @@ void* CoreDataTypes::Make(const TypeSpec& spec) {
       wire::Write(at, typeobject::ENTRY_CONVERT, reinterpret_cast<void*>(&Convert));
     }
     wire::Write<void*>(object, typeobject::CONVERSIONS, entry.conversions.data());
-    wire::Write(object, typeobject::CONVERSION_COUNT, static_cast<int64_t>(entry.spec.conversions.size()));
+    wire::Write(object, typeobject::CONVERSION_COUNT, static_cast<int64_t>(entry.shape.conversions.size()));
   }
-  if (entry.spec.handler) {
+  if (entry.shape.handler) {
     entry.handler = std::make_unique<void*[]>(1 + 4);
     entry.handler[0] = &entry.handler[1];
     entry.handler[1 + typeobject::HANDLER_ENTRY] = reinterpret_cast<void*>(&HandleConversion);
     wire::Write<void*>(object, typeobject::HANDLER, entry.handler.get());
   }
-  if (!entry.spec.members.empty()) {
-    const size_t count = entry.spec.members.size();
+  if (!entry.shape.members.empty()) {
+    const size_t count = entry.shape.members.size();
     entry.members.assign(typeobject::MEMBER_FIRST + count * typeobject::MEMBER_SIZE, 0);
     for (size_t i = 0; i < count; ++i) {
-      const MemberSpec& member = entry.spec.members[i];
-      entry.offsets.push_back(i < entry.spec.hostOffsets.size() ? entry.spec.hostOffsets[i] : member.offset);
+      const MemberShape& member = entry.shape.members[i];
+      entry.offsets.push_back(i < entry.shape.hostOffsets.size() ? entry.shape.hostOffsets[i]
+                                                                 : member.offset);
       auto& name = entry.memberNames.emplace_back(member.name.c_str(), wire::IdValue(member.name));
       unsigned char* at = entry.members.data() + typeobject::MEMBER_FIRST + i * typeobject::MEMBER_SIZE;
       wire::Write(at, 0, Find(member.type));
@@ -439,16 +441,16 @@ void* CoreDataTypes::Make(const TypeSpec& spec) {
   return object;
 }
 
-const TypeSpec* CoreDataTypes::SpecOf(const void* type) const {
+const TypeShape* CoreDataTypes::ShapeOf(const void* type) const {
   std::lock_guard lock(mutex_);
   auto found = byObject_.find(type);
-  return found != byObject_.end() ? &found->second->spec : nullptr;
+  return found != byObject_.end() ? &found->second->shape : nullptr;
 }
 
 std::string CoreDataTypes::NameOf(const void* type) const {
-  const TypeSpec* spec = SpecOf(type);
-  if (spec == nullptr) return "?";
-  return spec->id.rfind(PREFIX, 0) == 0 ? spec->id.substr(sizeof(PREFIX) - 1) : spec->id;
+  const TypeShape* shape = ShapeOf(type);
+  if (shape == nullptr) return "?";
+  return shape->id.rfind(PREFIX, 0) == 0 ? shape->id.substr(sizeof(PREFIX) - 1) : shape->id;
 }
 
 int64_t CoreDataTypes::LiveValues(const std::string& id) const {
@@ -492,7 +494,7 @@ void CoreDataTypes::Clear() {
   published_ = 0;
   byObject_.clear();
   made_.clear();
-  specs_.clear();
+  shapes_.clear();
   conversionsRun_.clear();
   class_ = nullptr;
 }

@@ -59,29 +59,29 @@ inline constexpr uint32_t NARROWING = 0x1, WIDENING_LOSSY = 0x2, WIDENING_LOSSLE
 
 // One conversion into a type: from the source type, with its flags. The stand-in converts numbers by
 // value (integers by their signedness, floats through double) and logs the tag of the entry used.
-struct ConversionSpec {
+struct ConversionShape {
   std::string source;
   uint32_t flags = 0;
   std::string tag;
 };
 
-struct MemberSpec {
+struct MemberShape {
   std::string name;
   std::string type;
   int64_t offset = 0;
 };
 
-struct TypeSpec {
+struct TypeShape {
   std::string id;
   int64_t size = 0;
   uint64_t kind = 0;
   std::string underlying;  // qualified types
   std::string pointee;     // references and pointers
   std::vector<std::string> bases;
-  std::vector<MemberSpec> members;
+  std::vector<MemberShape> members;
   // Offsets the core reports for the members; the members' own when empty.
   std::vector<int64_t> hostOffsets;
-  std::vector<ConversionSpec> conversions;
+  std::vector<ConversionShape> conversions;
   bool handler = false;       // converts from any numeric type
   bool failingCopy = false;   // CopyFrom answers the illegal-state error
   bool noOperations = false;  // leaves every value operation out
@@ -89,7 +89,7 @@ struct TypeSpec {
 
 // The types every context of the stand-in knows, by id; the enumeration types among them are
 // published as objects under their ids.
-const std::vector<TypeSpec>& BuiltinTypes();
+const std::vector<TypeShape>& BuiltinTypes();
 
 class CoreDataTypes {
  public:
@@ -101,11 +101,11 @@ class CoreDataTypes {
   // Before the binding: hands the binding the methods above and publishes the enumeration types.
   void Bind(CoreBinding& binding, CoreRegistry& registry);
   // A further type for this context (tests); replaces a type of the same id not yet made.
-  void Define(TypeSpec spec);
+  void Define(TypeShape shape);
   // The type object of an id, made on first use (null for an unknown id); borrowed.
   void* Find(const std::string& id);
   // What a test can see of a type object.
-  const TypeSpec* SpecOf(const void* type) const;
+  const TypeShape* ShapeOf(const void* type) const;
   std::string NameOf(const void* type) const;
   int64_t LiveValues(const std::string& id) const;
   // The conversions run, by their tags in order (the handler's as "handler").
@@ -123,7 +123,7 @@ class CoreDataTypes {
 
  private:
   struct Made {
-    TypeSpec spec;
+    TypeShape shape;
     std::unique_ptr<uint64_t[]> block;  // count word, then the object
     std::vector<unsigned char> conversions;
     std::vector<unsigned char> members;
@@ -132,14 +132,14 @@ class CoreDataTypes {
     std::unique_ptr<void*[]> handler;                          // {table pointer}, table of 4 entries
     int64_t live = 0;
   };
-  void* Make(const TypeSpec& spec);
+  void* Make(const TypeShape& shape);
   // A reference more (+1) or less (-1) for a published cell of an enumeration type.
   void* Publish(const std::string& id, int64_t delta);
   const HostClass* TypeClass();
 
   CoreContext& context_;
   mutable std::recursive_mutex mutex_;
-  std::map<std::string, TypeSpec> specs_;
+  std::map<std::string, TypeShape> shapes_;
   std::map<std::string, std::unique_ptr<Made>> made_;
   std::map<const void*, Made*> byObject_;
   std::vector<std::string> conversionsRun_;
