@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "detail/mrv_basebitmap.h"
+#include "detail/mrv_iconentries.h"
 #include "mrv_filename.h"
 #include "mrv_hostenums.h"
 #include "mrv_hostops.h"

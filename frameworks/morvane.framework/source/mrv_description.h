@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "detail/mrv_description.h"
+#include "detail/mrv_descriptionentries.h"
 #include "mrv_hostops.h"
 
 namespace mrv {

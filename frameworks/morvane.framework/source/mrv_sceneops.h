@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "detail/mrv_sceneops.h"
+#include "detail/mrv_sceneentries.h"
 #include "mrv_geometry.h"
 #include "mrv_hostenums.h"
 #include "mrv_hostops.h"
@@ -57,8 +57,7 @@ static_assert(sizeof(RealPair) == 16);
 
 // Documents and their objects.
 
-// [hosted, main thread, borrowed, may answer null] The document the user works in, the host's while it is
-// open.
+// [hosted, main thread, borrowed, may answer null] The user's document, the host's while it is open.
 inline SceneDocument* ActiveDocument() {
   return HostOp<GENERAL_OPS, 37, SceneDocument*()>::Call();
 }

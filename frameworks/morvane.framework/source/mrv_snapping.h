@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "detail/mrv_snapping.h"
+#include "detail/mrv_snapentries.h"
 #include "mrv_geometry.h"
 #include "mrv_hostops.h"
 #include "mrv_sceneops.h"
