@@ -9,10 +9,18 @@
 
 namespace mrv {
 
-// Prints one line on the host console.
+// [hosted, main thread] Prints the text as one line on the host console.
 inline void ConsolePrint(const zarnu::String* text) {
   HostOp<GENERAL_OPS, 0, void(const zarnu::String*)>::Call(text);
 }
+
+// [hosted, main thread, caller owns] A new data value, freed with DataValueFree: the one the container
+// holds under the four-character code, empty when none.
+inline DataValue GetFourCCValue(uint32_t code, const SettingsContainer* container) {
+  return HostOp<GENERAL_OPS, 83, DataValue(uint32_t, const SettingsContainer*)>::Call(code, container);
+}
+
+// ---- Behind the author's API: registration and library lookup, called by the framework ----
 
 // Registers a plug-in record with the host (API version first) and answers the host's verdict.
 inline bool RegisterPlugin(int32_t apiVersion, uint32_t kind, uint32_t id, const zarnu::String* name,
@@ -33,12 +41,6 @@ inline void* FindRegisteredPlugin(uint32_t id, int32_t kind) {
 inline bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, LibraryTable** table) {
   return HostOp<GENERAL_OPS, 60, bool(void*, uint32_t*, uint32_t*, LibraryTable**)>::Call(plugin, first,
                                                                                           second, table);
-}
-
-// A new data value: the one the container holds under the four-character code, empty when none. The
-// caller frees it.
-inline DataValue GetFourCCValue(uint32_t code, const SettingsContainer* container) {
-  return HostOp<GENERAL_OPS, 83, DataValue(uint32_t, const SettingsContainer*)>::Call(code, container);
 }
 
 }  // namespace mrv

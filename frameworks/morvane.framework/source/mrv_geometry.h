@@ -6,15 +6,16 @@
 namespace mrv {
 
 struct Vector {
-  double x;
-  double y;
-  double z;
+  double x;  // [value]
+  double y;  // [value]
+  double z;  // [value]
 };
 static_assert(offsetof(Vector, x) == 0);
 static_assert(offsetof(Vector, y) == 8);
 static_assert(offsetof(Vector, z) == 16);
 static_assert(sizeof(Vector) == 24);
 
+// [any time, any thread] Component-wise sum, difference and scaling.
 inline Vector operator+(const Vector& a, const Vector& b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
@@ -26,10 +27,10 @@ inline Vector operator*(const Vector& a, double factor) {
 }
 
 struct Matrix {
-  Vector offset;
-  Vector v1;
-  Vector v2;
-  Vector v3;
+  Vector offset;  // [value] the origin
+  Vector v1;      // [value] the first axis
+  Vector v2;      // [value] the second axis
+  Vector v3;      // [value] the third axis
 };
 static_assert(offsetof(Matrix, offset) == 0);
 static_assert(offsetof(Matrix, v1) == 24);

@@ -1,9 +1,10 @@
 #pragma once
-// The host's scene as the tool and the data classes see it: objects, documents, views, object arrays,
-// typed data values and parameters, and the general services of a drag and of a tool command.
+// The host's scene as a tool and its data see it: documents and their objects, selections, undo, views
+// and their windows, mouse drags, typed data values and node parameters, and plug-in commands.
 #include <cstddef>
 #include <cstdint>
 
+#include "detail/mrv_sceneentries.h"
 #include "mrv_geometry.h"
 #include "mrv_hostenums.h"
 #include "mrv_hostops.h"
@@ -15,8 +16,8 @@ struct ParamId;
 struct Description;
 struct CommandRecord;
 
-// Host objects are known by pointer only. Documents, scene objects and registered plug-in objects
-// are all host objects with parameters and a change count.
+// Host objects are known by pointer only, and the host owns every one. Documents, scene objects and
+// registered plug-in objects are all host objects with parameters and a change count.
 struct HostObject {
   HostObject() = delete;
 };
@@ -32,11 +33,11 @@ struct ObjectArray {
   ObjectArray() = delete;
 };
 
-// A typed value in the plug-in's memory: a type id and an 8-byte payload. All zero is the empty value.
+// A typed value in the plug-in's memory. All zero is the empty value.
 struct DataValue {
-  int32_t type;
-  int32_t reserved;
-  uint64_t payload;
+  int32_t type;      // [value] the data type id; 0 for the empty value
+  int32_t reserved;  // [value] 0
+  uint64_t payload;  // [value] the type's 8 bytes; what they refer to is freed with DataValueFree
 };
 static_assert(offsetof(DataValue, type) == 0);
 static_assert(offsetof(DataValue, payload) == 8);
@@ -45,194 +46,188 @@ static_assert(sizeof(DataValue) == 16);
 inline constexpr int32_t DATA_TYPE_INT32 = 15;
 inline constexpr int32_t DATA_TYPE_FLOAT = 19;
 
-// General services (position 1).
+// Two reals, as a two-real parameter answers them.
+struct RealPair {
+  double first;   // [value]
+  double second;  // [value]
+};
+static_assert(offsetof(RealPair, first) == 0);
+static_assert(offsetof(RealPair, second) == 8);
+static_assert(sizeof(RealPair) == 16);
 
-// Entry 23 has no name of its own: called once with (1, true) before a tool command runs.
-inline void GeneralOps23(int32_t value, bool flag) {
-  HostOp<GENERAL_OPS, 23, void(int32_t, bool)>::Call(value, flag);
-}
-using RedrawViewsOp = HostOp<GENERAL_OPS, 29, void(DRAWFLAGS, intptr_t)>;
-inline void RedrawViews(DRAWFLAGS flags, intptr_t reserved) {
-  RedrawViewsOp::Call(flags, reserved);
-}
-// The document the user works in, or null.
+// Documents and their objects.
+
+// [hosted, main thread, borrowed, may answer null] The user's document, the host's while it is open.
 inline SceneDocument* ActiveDocument() {
   return HostOp<GENERAL_OPS, 37, SceneDocument*()>::Call();
 }
-inline void BeginMouseDrag(ViewWindow* window, int32_t channel, double x, double y, MOUSEDRAGFLAGS flags) {
-  HostOp<GENERAL_OPS, 49, void(ViewWindow*, int32_t, double, double, MOUSEDRAGFLAGS)>::Call(window, channel,
-                                                                                            x, y, flags);
-}
-// CONTINUE while the drag goes on; dx and dy are the movement since the previous poll.
-using PollMouseDragOp =
-    HostOp<GENERAL_OPS, 50, MOUSEDRAGRESULT(ViewWindow*, double*, double*, SettingsContainer*)>;
-inline MOUSEDRAGRESULT PollMouseDrag(ViewWindow* window, double* dx, double* dy,
-                                     SettingsContainer* channels) {
-  return PollMouseDragOp::Call(window, dx, dy, channels);
-}
-// ESCAPE when the user cancelled the drag.
-inline MOUSEDRAGRESULT FinishMouseDrag(ViewWindow* window) {
-  return HostOp<GENERAL_OPS, 51, MOUSEDRAGRESULT(ViewWindow*)>::Call(window);
-}
-// The registered plug-in as a host object with a description and a change count, or null.
-inline HostObject* LookupPluginObject(int32_t pluginId, PLUGINTYPE kind) {
-  return HostOp<GENERAL_OPS, 66, HostObject*(int32_t, PLUGINTYPE)>::Call(pluginId, kind);
-}
-// Runs a command on the record's document and selection.
-inline bool RunPluginCommand(int32_t commandId, CommandRecord* record) {
-  return HostOp<GENERAL_OPS, 77, bool(int32_t, CommandRecord*)>::Call(commandId, record);
-}
-inline void NotifyChange(EVENT event) {
-  HostOp<GENERAL_OPS, 78, void(EVENT)>::Call(event);
-}
-
-// Scene objects (position 18); the change count serves every host object.
-
-// Writes the object's position into result and answers result.
+// [hosted, main thread] Writes the object's position into result and answers result.
 inline Vector* GetObjectPosition(SceneObject* object, Vector* result) {
   return HostOp<SCENE_OBJECT_OPS, 3, Vector*(SceneObject*, Vector*)>::Call(object, result);
 }
-using SetObjectPositionOp = HostOp<SCENE_OBJECT_OPS, 4, void(SceneObject*, const Vector*)>;
+// [hosted, main thread] Moves the object to the position.
 inline void SetObjectPosition(SceneObject* object, const Vector* position) {
   SetObjectPositionOp::Call(object, position);
 }
-// Changes whenever the object's data change.
+// [hosted, main thread] A count that changes whenever the host object's data change; reserved is 0.
 inline int32_t GetChangeCount(HostObject* object, int32_t reserved) {
   return HostOp<SCENE_OBJECT_OPS, 99, int32_t(HostObject*, int32_t)>::Call(object, reserved);
 }
 
-// Documents (position 19).
+// Selections: object arrays of the plug-in's, filled by the host.
 
-inline void BeginChange(SceneDocument* document) {
-  HostOp<SCENE_DOCUMENT_OPS, 19, void(SceneDocument*)>::Call(document);
-}
-inline void EndChange(SceneDocument* document) {
-  HostOp<SCENE_DOCUMENT_OPS, 20, void(SceneDocument*)>::Call(document);
-}
-// Fills the array with the document's selected objects.
+// [hosted, main thread] Fills the array with the document's selected objects.
 inline void CollectSelectedObjects(SceneDocument* document, ObjectArray* array, GETACTIVEOBJECTFLAGS flags) {
   HostOp<SCENE_DOCUMENT_OPS, 35, void(SceneDocument*, ObjectArray*, GETACTIVEOBJECTFLAGS)>::Call(
       document, array, flags);
 }
-// Reverts the last undo step; every undo entry of one mouse event forms one step.
-inline void RevertLastUndo(SceneDocument* document, int32_t reserved) {
-  HostOp<SCENE_DOCUMENT_OPS, 48, void(SceneDocument*, int32_t)>::Call(document, reserved);
+// [hosted, main thread, caller owns, may answer null] A new empty array; free it with ObjectArrayFree.
+inline ObjectArray* ObjectArrayAlloc() {
+  return HostOp<OBJECT_ARRAY_OPS, 34, ObjectArray*()>::Call();
 }
-// Records an undo entry for the object before it changes.
+// [hosted, main thread, takes, null ok] Frees the array the variable holds and clears the variable.
+inline void ObjectArrayFree(ObjectArray*& array) {
+  HostFreeAtOp<OBJECT_ARRAY_OPS, 35, ObjectArray>::Call(array);
+}
+// [hosted, main thread] The number of entries.
+inline int32_t ObjectArrayCount(const ObjectArray* array) {
+  return ObjectArrayCountOp::Call(array);
+}
+// [hosted, main thread, borrowed, may answer null] The object at index, the document's; null for an
+// entry without one or an index out of range.
+inline SceneObject* ObjectArrayGet(const ObjectArray* array, int32_t index) {
+  return ObjectArrayGetOp::Call(array, index);
+}
+// [hosted, main thread] Called on a drag's selection once the drag is over, before the array is freed.
+inline void ObjectArrayFlush(ObjectArray* array) {
+  HostOp<OBJECT_ARRAY_OPS, 39, void(ObjectArray*)>::Call(array);
+}
+
+// Changes and undo: every undo entry of one mouse event forms one undo step.
+
+// [hosted, main thread] Opens a change of the document, closed by EndChange; changes nest.
+inline void BeginChange(SceneDocument* document) {
+  HostOp<SCENE_DOCUMENT_OPS, 19, void(SceneDocument*)>::Call(document);
+}
+// [hosted, main thread] Closes the change BeginChange opened.
+inline void EndChange(SceneDocument* document) {
+  HostOp<SCENE_DOCUMENT_OPS, 20, void(SceneDocument*)>::Call(document);
+}
+// [hosted, main thread, null ok] Records an undo entry for the object before it changes; a null object
+// records nothing. reserved is null.
 inline void RecordUndo(SceneDocument* document, UNDOTYPE type, SceneObject* object, void* reserved) {
   HostOp<SCENE_DOCUMENT_OPS, 98, void(SceneDocument*, UNDOTYPE, SceneObject*, void*)>::Call(document, type,
                                                                                             object, reserved);
 }
+// [hosted, main thread] Reverts the last undo step; reserved is 0.
+inline void RevertLastUndo(SceneDocument* document, int32_t reserved) {
+  HostOp<SCENE_DOCUMENT_OPS, 48, void(SceneDocument*, int32_t)>::Call(document, reserved);
+}
+// [hosted, main thread] Tells the host what changed.
+inline void NotifyChange(EVENT event) {
+  HostOp<GENERAL_OPS, 78, void(EVENT)>::Call(event);
+}
 
-// Views (position 26); the two conversions are inverse to each other at the same depth.
+// Views: the two conversions are inverse to each other at the same depth.
 
-// Screen point (x, y, depth) of a world point, written into result.
-using WorldToScreenOp = HostOp<EDITOR_VIEW_OPS, 11, Vector*(Vector*, EditorView*, const Vector*)>;
+// [tool, main thread] The screen point (x, y, depth) of a world point, written into result; answers result.
 inline Vector* WorldToScreen(Vector* result, EditorView* view, const Vector* world) {
   return WorldToScreenOp::Call(result, view, world);
 }
-// World point of a screen point (x, y, depth), written into result.
-using ScreenToWorldOp = HostOp<EDITOR_VIEW_OPS, 12, Vector*(Vector*, EditorView*, const Vector*)>;
+// [tool, main thread] The world point of a screen point (x, y, depth), written into result; answers result.
 inline Vector* ScreenToWorld(Vector* result, EditorView* view, const Vector* screen) {
   return ScreenToWorldOp::Call(result, view, screen);
 }
+// [hosted, main thread] Redraws the host's views as the flags say; reserved is 0.
+inline void RedrawViews(DRAWFLAGS flags, intptr_t reserved) {
+  RedrawViewsOp::Call(flags, reserved);
+}
 
-// Typed data values (position 33).
+// Mouse drags, inside HandleMouseInput.
 
-// Frees what the value holds; skipped without a host table, so a clean-up path never needs one.
+// [tool, main thread] Starts a drag of the mouse channel at the window point (x, y).
+inline void BeginMouseDrag(ViewWindow* window, int32_t channel, double x, double y, MOUSEDRAGFLAGS flags) {
+  HostOp<GENERAL_OPS, 49, void(ViewWindow*, int32_t, double, double, MOUSEDRAGFLAGS)>::Call(window, channel,
+                                                                                            x, y, flags);
+}
+// [drag, main thread] CONTINUE while the drag goes on, with dx and dy the movement since the previous
+// poll; channels is a container of the caller's that receives the input state.
+inline MOUSEDRAGRESULT PollMouseDrag(ViewWindow* window, double* dx, double* dy,
+                                     SettingsContainer* channels) {
+  return PollMouseDragOp::Call(window, dx, dy, channels);
+}
+// [drag, main thread] Ends the drag; ESCAPE when the user cancelled it.
+inline MOUSEDRAGRESULT FinishMouseDrag(ViewWindow* window) {
+  return HostOp<GENERAL_OPS, 51, MOUSEDRAGRESULT(ViewWindow*)>::Call(window);
+}
+
+// Typed data values.
+
+// [any time, main thread] Frees what the value holds; does nothing before the host's table, so a
+// clean-up path never needs one.
 inline void DataValueFree(DataValue* value) {
   if (g_hostTable == nullptr || g_hostTable->subTables[DATA_VALUE_OPS - 1] == nullptr) return;
   HostOp<DATA_VALUE_OPS, 0, void(DataValue*)>::Call(value);
 }
-// Constructs destination as a copy of source.
+// [hosted, main thread, caller owns] Constructs destination as a copy of source and answers it; free it
+// with DataValueFree.
 inline DataValue* DataValueCopy(DataValue* destination, const DataValue* source) {
   return HostInPlaceOp<DATA_VALUE_OPS, 3, DataValue*(DataValue*, const DataValue*)>::Call(destination,
                                                                                           source);
 }
+// [hosted, main thread] The value as one type, converted by the host.
 inline int32_t DataValueGetInt32(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 14, int32_t(const DataValue*)>::Call(value);
 }
 inline double DataValueGetFloat(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 15, double(const DataValue*)>::Call(value);
 }
-
-// The value as a new String.
+inline RealPair DataValueGetRealPair(const DataValue* value) {
+  return HostOp<DATA_VALUE_OPS, 20, RealPair(const DataValue*)>::Call(value);
+}
+// [hosted, main thread, caller owns] The value as a new String, released with it.
 inline zarnu::String DataValueGetString(const DataValue* value) {
   zarnu::String text;
   HostOp<DATA_VALUE_OPS, 18, zarnu::String*(zarnu::String*, const DataValue*)>::Call(&text, value);
   return text;
 }
-struct RealPair {
-  double first;
-  double second;
-};
-static_assert(offsetof(RealPair, first) == 0);
-static_assert(offsetof(RealPair, second) == 8);
-static_assert(sizeof(RealPair) == 16);
-inline RealPair DataValueGetRealPair(const DataValue* value) {
-  return HostOp<DATA_VALUE_OPS, 20, RealPair(const DataValue*)>::Call(value);
-}
-// The container the value holds, owned by the value, or null.
+// [hosted, main thread, borrowed, may answer null] The container the value holds, the value's while it lives.
 inline const SettingsContainer* DataValueGetContainer(const DataValue* value) {
   return HostOp<DATA_VALUE_OPS, 21, const SettingsContainer*(const DataValue*)>::Call(value);
 }
 
-// Object arrays and node parameters (position 34).
+// Node parameters.
 
-// Loads the host object's settings description into description.
-inline bool LoadObjectDescription(HostObject* object, Description* description, int32_t flags) {
-  return HostOp<OBJECT_ARRAY_OPS, 6, bool(HostObject*, Description*, int32_t)>::Call(object, description,
-                                                                                     flags);
-}
-// Fills value with the parameter under id; false when the object has none.
+// [hosted, main thread] Fills value (freed with DataValueFree) with the parameter under id; false when
+// the object has none.
 inline bool ReadParameter(HostObject* object, const ParamId* id, DataValue* value, int32_t flags) {
   return HostOp<OBJECT_ARRAY_OPS, 7, bool(HostObject*, const ParamId*, DataValue*, int32_t)>::Call(
       object, id, value, flags);
 }
+// [hosted, main thread] Stores a copy of value as the parameter under id; false when the host refuses.
 inline bool WriteParameter(HostObject* object, const ParamId* id, const DataValue* value, int32_t flags) {
   return HostOp<OBJECT_ARRAY_OPS, 8, bool(HostObject*, const ParamId*, const DataValue*, int32_t)>::Call(
       object, id, value, flags);
 }
-// A new empty array, or null.
-inline ObjectArray* ObjectArrayAlloc() {
-  return HostOp<OBJECT_ARRAY_OPS, 34, ObjectArray*()>::Call();
-}
-// Frees the array the variable holds (null allowed) and clears the variable.
-inline void ObjectArrayFree(ObjectArray*& array) {
-  HostFreeAtOp<OBJECT_ARRAY_OPS, 35, ObjectArray>::Call(array);
-}
-using ObjectArrayCountOp = HostOp<OBJECT_ARRAY_OPS, 36, int32_t(const ObjectArray*)>;
-inline int32_t ObjectArrayCount(const ObjectArray* array) {
-  return ObjectArrayCountOp::Call(array);
-}
-// The object at index, or null.
-using ObjectArrayGetOp = HostOp<OBJECT_ARRAY_OPS, 37, SceneObject*(const ObjectArray*, int32_t)>;
-inline SceneObject* ObjectArrayGet(const ObjectArray* array, int32_t index) {
-  return ObjectArrayGetOp::Call(array, index);
-}
-// Called on a drag's selection once the drag is over, before the array is freed.
-inline void ObjectArrayFlush(ObjectArray* array) {
-  HostOp<OBJECT_ARRAY_OPS, 39, void(ObjectArray*)>::Call(array);
+// [hosted, main thread] Loads the host object's settings description into description; false without one.
+inline bool LoadObjectDescription(HostObject* object, Description* description, int32_t flags) {
+  return HostOp<OBJECT_ARRAY_OPS, 6, bool(HostObject*, Description*, int32_t)>::Call(object, description,
+                                                                                     flags);
 }
 
-// Parameter accessors: one fixed parameter of a node, by its id, through a one-level identifier (data
-// type 0). A read converts the value (int32_t, double or RealPair) when the host has one and answers
-// fallback otherwise; a write stores int32_t or double with flags 8, or 136 for parameter 1020.
-template <typename T>
-T ReadParameterValue(HostObject* object, int32_t id, T fallback);
-template <typename T>
-bool WriteParameterValue(HostObject* object, int32_t id, T value);
-
+// [hosted, main thread] One fixed parameter of the node by its id, converted by the host; 0 when it
+// has none.
 inline int32_t ReadInt32Parameter(HostObject* object, int32_t id) {
   return ReadParameterValue<int32_t>(object, id, 0);
 }
 inline double ReadFloatParameter(HostObject* object, int32_t id) {
   return ReadParameterValue<double>(object, id, 0.0);
 }
-// A failed two-real read answers (0, 1.0).
+// [hosted, main thread] The same for a two-real parameter; (0, 1.0) when it has none.
 inline RealPair ReadRealPairParameter(HostObject* object, int32_t id) {
   return ReadParameterValue<RealPair>(object, id, RealPair{0.0, 1.0});
 }
+// [hosted, main thread] Writes one fixed parameter of the node by its id; false when the host refuses.
 inline bool WriteInt32Parameter(HostObject* object, int32_t id, int32_t value) {
   return WriteParameterValue<int32_t>(object, id, value);
 }
@@ -247,7 +242,27 @@ enum NODEPARAMETER : int32_t {
   // Written with flag 128 beside the write flag 8.
   PARAMETER_1020 = 1020,
 };
-// Whether the object's parameter 1019 holds 5, 6 or 7: a mode that works on components.
+// [hosted, main thread] Whether the object's selection mode is one that works on components (5, 6 or 7).
 bool InComponentMode(HostObject* object);
+
+// Registered plug-ins and their commands.
+
+// [hosted, main thread, borrowed, may answer null] The registered plug-in as a host object with a
+// description and a change count, the host's for the session.
+inline HostObject* LookupPluginObject(int32_t pluginId, PLUGINTYPE kind) {
+  return HostOp<GENERAL_OPS, 66, HostObject*(int32_t, PLUGINTYPE)>::Call(pluginId, kind);
+}
+// [hosted, main thread] Runs the command on the record's document and selection; a result array the
+// host puts in the record is the caller's to free with ObjectArrayFree.
+inline bool RunPluginCommand(int32_t commandId, CommandRecord* record) {
+  return HostOp<GENERAL_OPS, 77, bool(int32_t, CommandRecord*)>::Call(commandId, record);
+}
+
+// ---- Behind the author's API: the framework's own calls ----
+
+// Entry 23 has no name of its own: called once with (1, true) before a tool command runs.
+inline void GeneralOps23(int32_t value, bool flag) {
+  HostOp<GENERAL_OPS, 23, void(int32_t, bool)>::Call(value, flag);
+}
 
 }  // namespace mrv

@@ -1,10 +1,10 @@
 #pragma once
-// The snapping library's client: each operation calls one entry of the library's table, found by its
-// byte offset through the family's one cache slot, and gives its neutral answer when the library or
-// the entry is missing.
+// The snapping library's client: each operation calls one entry of the library's table and gives its
+// neutral answer (false, 0, null or nothing done) when the library or the entry is missing.
 #include <cstddef>
 #include <cstdint>
 
+#include "detail/mrv_snapentries.h"
 #include "mrv_geometry.h"
 #include "mrv_hostops.h"
 #include "mrv_sceneops.h"
@@ -18,15 +18,57 @@ struct SnapEngine {
 
 // What the library reports for one query. Only kind and the matrix are read by the plug-in.
 struct SnapHit {
-  Matrix matrix;  // its offset is the snapped point
-  void* target;
-  int32_t component;
-  int32_t reserved0;
-  int32_t kind;  // NO_SNAP when nothing was snapped
-  int32_t reserved1;
-  Vector vecA;
-  Vector vecB;
+  Matrix matrix;      // [value] its offset is the snapped point
+  void* target;       // [borrowed, null ok] what the point snapped to, the library's
+  int32_t component;  // [value] the component of the target, -1 for none
+  int32_t reserved0;  // [value]
+  int32_t kind;       // [value] NO_SNAP when nothing was snapped
+  int32_t reserved1;  // [value]
+  Vector vecA;        // [value] the library's
+  Vector vecB;        // [value] the library's
 };
+
+inline constexpr int32_t NO_SNAP = -1;
+
+// [any time, any thread] Gives the hit the values it holds before a query: identity matrix, no target,
+// component and kind -1, zero vectors.
+void ResetSnapHit(SnapHit* hit);
+// [any time, any thread] Whether a query's answer and hit make a snap.
+inline bool IsSnapped(bool answer, const SnapHit& hit) {
+  return answer && hit.kind != NO_SNAP;
+}
+
+// [hosted, main thread, caller owns, may answer null] A new engine, freed with FreeSnapEngine; null when
+// snapping is unavailable.
+inline SnapEngine* AllocSnapEngine() {
+  return SnapOp<64, SnapEngine*()>::Call();
+}
+// [hosted, main thread, takes] Hands the library the engine and clears the owner's variable; without the
+// library nothing happens and the owner clears its variable itself.
+void FreeSnapEngine(SnapEngine*& engine);
+// [tool, main thread] True when the engine is ready to snap in this document and view.
+inline bool SnapInit(SnapEngine* engine, SceneDocument* document, EditorView* view, int32_t flags) {
+  return SnapOp<8, bool(SnapEngine*, SceneDocument*, EditorView*, int32_t)>::Call(engine, document, view,
+                                                                                  flags);
+}
+// [tool, main thread] True, with a kind other than NO_SNAP, when the point snapped; flags 0 at a press or
+// hover, 1 in a drag.
+inline bool SnapPoint(SnapEngine* engine, const Vector* point, SnapHit* hit, int32_t flags) {
+  return SnapPointOp::Call(engine, point, hit, flags);
+}
+// [tool, main thread] Tells the library the matrix at the press point, once per drag before it starts.
+inline int32_t SetSnapReference(SnapEngine* engine, SceneDocument* document, const Matrix* reference,
+                                int32_t flags) {
+  return SnapOp<40, int32_t(SnapEngine*, SceneDocument*, const Matrix*, int32_t)>::Call(engine, document,
+                                                                                        reference, flags);
+}
+// [tool, main thread] Called once after each drag.
+inline bool EndSnapDrag(SnapEngine* engine) {
+  return SnapOp<48, bool(SnapEngine*)>::Call(engine);
+}
+
+// ---- Behind the author's API: the hit's layout and the rest of the family, named by byte offset ----
+
 static_assert(offsetof(SnapHit, matrix) == 0);
 static_assert(offsetof(SnapHit, target) == 96);
 static_assert(offsetof(SnapHit, component) == 104);
@@ -34,50 +76,6 @@ static_assert(offsetof(SnapHit, kind) == 112);
 static_assert(offsetof(SnapHit, vecA) == 120);
 static_assert(offsetof(SnapHit, vecB) == 144);
 static_assert(sizeof(SnapHit) == 168);
-
-inline constexpr int32_t NO_SNAP = -1;
-
-// The values a hit holds before a query: identity matrix, no target, component and kind -1, zero vectors.
-void ResetSnapHit(SnapHit* hit);
-// Whether a query's answer and hit make a snap.
-inline bool IsSnapped(bool answer, const SnapHit& hit) {
-  return answer && hit.kind != NO_SNAP;
-}
-
-template <int64_t OFFSET, typename Signature>
-using SnapOp = LibraryOp<SNAP_LIBRARY, g_snapLibraryCache, OFFSET, Signature>;
-
-// Operations the tool uses.
-
-// A new engine, or null when snapping is unavailable.
-inline SnapEngine* AllocSnapEngine() {
-  return SnapOp<64, SnapEngine*()>::Call();
-}
-// Hands the library a copy of the engine pointer and clears the owner's; without the library nothing
-// happens and the owner clears its pointer itself.
-void FreeSnapEngine(SnapEngine*& engine);
-// True when the engine is ready to snap in this document and view.
-inline bool SnapInit(SnapEngine* engine, SceneDocument* document, EditorView* view, int32_t flags) {
-  return SnapOp<8, bool(SnapEngine*, SceneDocument*, EditorView*, int32_t)>::Call(engine, document, view,
-                                                                                  flags);
-}
-// True, with a kind other than NO_SNAP, when the point snapped; flags 0 at a press or hover, 1 in a drag.
-using SnapPointOp = SnapOp<24, bool(SnapEngine*, const Vector*, SnapHit*, int32_t)>;
-inline bool SnapPoint(SnapEngine* engine, const Vector* point, SnapHit* hit, int32_t flags) {
-  return SnapPointOp::Call(engine, point, hit, flags);
-}
-// Tells the library the matrix at the press point, once per drag before the drag starts.
-inline int32_t SetSnapReference(SnapEngine* engine, SceneDocument* document, const Matrix* reference,
-                                int32_t flags) {
-  return SnapOp<40, int32_t(SnapEngine*, SceneDocument*, const Matrix*, int32_t)>::Call(engine, document,
-                                                                                        reference, flags);
-}
-// Called once after each drag.
-inline bool EndSnapDrag(SnapEngine* engine) {
-  return SnapOp<48, bool(SnapEngine*)>::Call(engine);
-}
-
-// The rest of the family, named by byte offset: the tool does not call them.
 
 inline bool SnapOp16(void* p) {
   return SnapOp<16, bool(void*)>::Call(p);
