@@ -90,7 +90,7 @@ def strip_template_prefix(statement):
 
 
 def is_function(statement):
-    s = strip_template_prefix(statement)
+    s = re.sub(r"\b(alignas|decltype)\s*\([^()]*\)", "", strip_template_prefix(statement)).lstrip()
     if not s or s.startswith(NOT_DECLARATIONS) or re.match(r"[A-Z_][A-Z0-9_]*\s*\(", s):
         return None
     if "operator" in s:
@@ -206,7 +206,7 @@ def tag_of(lines, first, openers, kind):
         return None
     while k >= 0:
         text = lines[k].strip()
-        if not text or text.endswith(":") or (k + 1) in openers or text.endswith("{"):
+        if not text or text.endswith(":") or (k + 1) in openers:
             return None
         if text.startswith("//"):
             while k > 0 and lines[k - 1].strip().startswith("//"):

@@ -28,7 +28,11 @@ template <typename T>
 T Twice(T value) {
   return value + value;
 }
-inline int32_t AfterABody() {  // fault
+inline int32_t AfterABody() {
+  return 0;
+}
+
+inline int32_t AfterAGap() {  // fault
   return 0;
 }
 
@@ -45,6 +49,8 @@ struct Record {
   int32_t flags;  // fault
   // [value, null ok] A field's tag is its own; a run does not cover it.
   int32_t* more;
+  alignas(8) unsigned char storage[8];  // [host owns] A field, though it has parentheses.
+  alignas(8) unsigned char other[8];  // fault
   static constexpr int32_t SIZE = 16;
 
   // [any time, any thread] Operators are functions.
