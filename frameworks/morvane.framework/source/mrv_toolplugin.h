@@ -24,6 +24,7 @@ class PanelData : public BaseData {
 
 class ToolData : public detail::ToolSlots {
  public:
+  // [any time, any thread] Sets the dispatch table only: the host's block is zero-filled already.
   ToolData() {}
 
   // [tool, main thread] The user picked the tool; false refuses it. Default: true.
@@ -69,6 +70,7 @@ class ToolData : public detail::ToolSlots {
 // running its own command (RunPluginCommand with its plug-in id) unless updates are held.
 class DescriptionToolData : public ToolData {
  public:
+  // [any time, any thread] Sets the dispatch table only; the fields keep the block's zero until StartTool.
   DescriptionToolData() {}
 
   // [tool, main thread] Holds updates and forgets the last change count; answers true.
