@@ -1,14 +1,10 @@
 // Start-up, messages and end of the Tarrow Move Tool plug-in.
-#include <new>
-
-#include "mrv_basebitmap.h"
 #include "mrv_generalops.h"
 #include "mrv_plugin.h"
 #include "mrv_resource.h"
 #include "mrv_stringops.h"
 #include "mrv_toolregistration.h"
 #include "tool/tarrowtool.h"
-#include "zarnu/memory.h"
 #include "zarnu/string.h"
 
 namespace {
@@ -41,19 +37,9 @@ void PrintComposed(const char* text) {
 }
 
 bool RegisterTarrowTool() {
-  void* memory = zarnu::AllocClear(sizeof(tarrow::TarrowTool), TOOL_SITE);
-  tarrow::TarrowTool* tool = memory != nullptr ? new (memory) tarrow::TarrowTool() : nullptr;
-  const zarnu::String& helpText = zarnu::StringLiteral(tarrow::TARROW_TOOL_NAME);
-  mrv::ResourceBitmap icon;
-  icon.Load(&zarnu::StringLiteral(tarrow::TARROW_TOOL_ICON), 1.0);
-  const zarnu::String& name = zarnu::StringLiteral(tarrow::TARROW_TOOL_NAME);
-  bool taken = false;
-  const bool registered =
-      mrv::RegisterTool(tarrow::TARROW_TOOL_ID, &name, 0, icon.GetBitmap(), &helpText, tool, &taken);
-  icon.Free();
-  // A tool the host did not take is still ours: give it back rather than leave it behind.
-  if (!taken) mrv::DestroyData(tool);
-  return registered;
+  return mrv::RegisterTool<tarrow::TarrowTool>(TOOL_SITE, tarrow::TARROW_TOOL_ID, tarrow::TARROW_TOOL_NAME, 0,
+                                               mrv::ResourceIcon(tarrow::TARROW_TOOL_ICON),
+                                               tarrow::TARROW_TOOL_NAME);
 }
 
 }  // namespace

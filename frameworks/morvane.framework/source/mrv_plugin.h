@@ -1,14 +1,17 @@
 #pragma once
-// The hooks every plug-in built on this framework defines; the entry function calls them.
+// The three hooks every plug-in built on this framework defines; the framework's entry function calls
+// them. The host sends message 1 first, then starts the plug-in, and ends it before unloading it.
 #include <cstdint>
 
 namespace mrv {
 
-// Plug-in start: register what the plug-in offers; true when it registered.
+// [start, main thread] Registers what the plug-in offers (mrv::RegisterTool<T>); true when it did.
 bool OnPluginStart();
-// A host message; true when handled successfully.
+// [hosted, main thread] A host message with its data, borrowed for the call; true when handled
+// successfully. Message 1 comes before the start: load the plug-in's resource there.
 bool OnPluginMessage(int32_t id, intptr_t data);
-// Plug-in end, before the framework releases the resource and the plug-in path.
+// [hosted, main thread] The plug-in's end, before the framework releases the resource and the plug-in
+// path: let go of what the plug-in holds beside what the host owns.
 void OnPluginEnd();
 
 }  // namespace mrv

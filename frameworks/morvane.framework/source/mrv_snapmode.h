@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mrv_forward.h"
+#include "detail/mrv_forward.h"
+#include "detail/mrv_toolrecords.h"
 #include "mrv_toolplugin.h"
-#include "mrv_toolregistration.h"
 #include "zarnu/string.h"
 
 namespace mrv {

@@ -51,7 +51,7 @@ void DestroyData(BaseData* data) {
   if (data != nullptr) zarnu::FreeWithDestructorI(data, &DestroyInPlace);
 }
 
-void* ToolData::AttachPanel(void* context, void* handle, int32_t value) {
+void* detail::ToolSlots::AttachPanel(void* context, void* handle, int32_t value) {
   if (handle == nullptr) return nullptr;
   PanelData* panel = CreatePanel(context, handle, value);
   if (panel == nullptr) return nullptr;
@@ -60,7 +60,7 @@ void* ToolData::AttachPanel(void* context, void* handle, int32_t value) {
   return hostHandle;
 }
 
-void ToolData::ReleasePanel(void* handle) {
+void detail::ToolSlots::ReleasePanel(void* handle) {
   DestroyData(HostOp<DATA_CLASS_OPS, 2, PanelData*(void*)>::Call(handle));
 }
 
@@ -90,11 +90,11 @@ bool ToolData::QueryParameter(SceneDocument*, SettingsContainer*, const ParamId*
 }
 
 // A host that hands no flags has not set the flag.
-bool ToolData::ToolHook18(void*, void*, void*, void*, const uint8_t* flags) {
+bool detail::ToolSlots::ToolHook18(void*, void*, void*, void*, const uint8_t* flags) {
   return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 
-bool ToolData::ToolHook19(void*, void*, void*, void*, const uint8_t* flags) {
+bool detail::ToolSlots::ToolHook19(void*, void*, void*, void*, const uint8_t* flags) {
   return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 

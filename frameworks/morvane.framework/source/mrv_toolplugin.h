@@ -1,173 +1,115 @@
 #pragma once
-// The classes every plug-in object handed to the host derives from. The host reaches them only
-// through the registration callbacks, each of which forwards to one virtual operation by its slot, so
-// the order of the virtual operations below is the host's and must not change.
-#include <cstddef>
+// A tool is a class derived from ToolData, or from DescriptionToolData when a settings description lays
+// out its settings. It overrides the operations below that it needs and supplies GetPluginId; every
+// other one keeps the default written beside it. mrv::RegisterTool<T> (mrv_toolregistration.h) builds
+// the tool in host memory and hands it to the host, which then owns it.
+//
+// The document, settings, view and window a tool operation is handed belong to the host and are valid
+// for that call only.
 #include <cstdint>
 
+#include "detail/mrv_toolslots.h"
 #include "mrv_description.h"
 #include "mrv_sceneops.h"
 #include "mrv_settings.h"
-#include "zarnu/memory.h"
 #include "zarnu/string.h"
 
 namespace mrv {
 
-// Objects are allocated zero-filled by the core runtime and built in place; constructors set nothing
-// but their dispatch table and the fields they name.
-class BaseData {
- public:
-  BaseData() {}
-  // Slot 0. The host destroys through FreeWithDestructorI without releasing; a deleting destruction
-  // releases through the class's delete below.
-  virtual ~BaseData() {}
-
-  // The objects live in the host's allocator, so the deleting destructor must give them back there.
-  static void operator delete(void* object) { zarnu::Free(object); }
-
- protected:
-  BaseData(const BaseData&) = default;
-  BaseData& operator=(const BaseData&) = default;
-};
-static_assert(sizeof(BaseData) == 8);
-
-class NodeData : public BaseData {
- public:
-  NodeData() : reserved(nullptr) {}
-
-  virtual bool NodeHook1() { return true; }
-  virtual void NodeHook2() {}
-  virtual bool NodeHook3() { return true; }
-  virtual bool NodeHook4() { return true; }
-  virtual bool NodeHook5() { return true; }
-  virtual bool NodeHook6() { return true; }
-  virtual void NodeHook7() {}
-  virtual int32_t NodeHook8() { return 0; }
-  virtual int32_t NodeHook9() { return 0; }
-  virtual bool NodeHook10() { return false; }
-  virtual bool NodeHook11() { return false; }
-  virtual bool NodeHook12() { return true; }
-  virtual bool NodeHook13() { return true; }
-  virtual bool NodeHook14() { return true; }
-  virtual bool NodeHook15() { return false; }
-  virtual bool NodeHook16() { return false; }
-
-  void* reserved;  // the host's; null after construction
-};
-static_assert(sizeof(NodeData) == 16);
-
-// A panel object: after its dispatch table, the handle the host knows it by.
+// A panel a tool makes in CreatePanel: derive from it and fill in the host's handle.
 class PanelData : public BaseData {
  public:
-  void* hostHandle = nullptr;
+  void* hostHandle = nullptr;  // [value, null ok] the handle the host knows the panel by; null: none
 };
 
-class ToolData : public BaseData {
+class ToolData : public detail::ToolSlots {
  public:
+  // [any time, any thread] Sets the dispatch table only: the host's block is zero-filled already.
   ToolData() {}
 
-  virtual void* AttachPanel(void* context, void* handle, int32_t value);
-  virtual void ReleasePanel(void* handle);
-  virtual bool StartTool() { return true; }
-  virtual void EndTool() {}
-  virtual bool HandleMouseInput(SceneDocument* document, SettingsContainer* settings, EditorView* view,
-                                ViewWindow* window, const SettingsContainer* event);
-  virtual bool ToolHook6() { return false; }
-  virtual int32_t ToolHook7() { return 2; }
-  virtual bool ToolHook8() { return true; }
-  virtual bool ToolHook9() { return false; }
-  virtual void ToolHook10() {}
-  // Null: no panel.
-  virtual PanelData* CreatePanel(void* context, void* handle, int32_t value);
-  virtual bool ToolHook12() { return false; }
-  virtual bool ShowCursorInfo(SceneDocument* document, SettingsContainer* settings, EditorView* view,
-                              double x, double y, const SettingsContainer* event);
-  // Sets name to the null String and answers it.
-  virtual zarnu::String* GetDescriptionName(zarnu::String* name);
-  virtual int32_t GetToolState() { return TOOL_STATE; }
-  virtual void InitSettings(void* context, SettingsContainer* settings);
-  virtual bool QueryParameter(SceneDocument* document, SettingsContainer* settings, const ParamId* id,
-                              int32_t* flags);
-  // Bit 1 of the flags byte.
-  virtual bool ToolHook18(void* a, void* b, void* c, void* d, const uint8_t* flags);
-  virtual bool ToolHook19(void* a, void* b, void* c, void* d, const uint8_t* flags);
-  virtual bool IsParameterEnabled(SceneDocument* document, SettingsContainer* settings, const ParamId* id,
-                                  void* a, int32_t b, void* c);
-  virtual bool ToolHook21() { return false; }
-  virtual bool HandleMessage(SceneDocument* document, SettingsContainer* settings, int32_t type, void* data);
-  // Every tool supplies its plug-in id.
-  virtual int32_t GetPluginId() = 0;
-
-  static constexpr int32_t TOOL_STATE = 0x40000000;
-};
-static_assert(sizeof(ToolData) == 8);
-
-// Message 18 begins with the triggered element's identifier.
-struct ElementMessage {
-  ParamId element;
-};
-static_assert(offsetof(ElementMessage, element) == 0);
-
-// Message 17 carries flags the tool answers in at byte 8.
-struct SettingsChangedMessage {
-  uint8_t reserved[8];
-  int32_t flags;
-};
-static_assert(offsetof(SettingsChangedMessage, flags) == 8);
-
-inline constexpr int32_t SETTINGS_CHANGED_ANSWER = 0x02 | 0x10;
-
-// A tool whose settings a description lays out.
-class DescriptionToolData : public ToolData {
- public:
-  DescriptionToolData() {}
-
-  bool StartTool() override;
+  // [tool, main thread] The user picked the tool; false refuses it. Default: true.
+  bool StartTool() override { return true; }
+  // [tool, main thread] The user left the tool: let go of what was held for its use. Default: nothing.
+  void EndTool() override {}
+  // [tool, main thread] A press in a view: follow the drag (BeginMouseDrag ... FinishMouseDrag)
+  // and change the document; false when the input could not be handled. Default: true.
+  bool HandleMouseInput(SceneDocument* document, SettingsContainer* settings, EditorView* view,
+                        ViewWindow* window, const SettingsContainer* event) override;
+  // [tool, main thread, host owns, may answer null] The panel the tool shows for that host handle, or
+  // null for none; the host frees it through its destructor. Default: null.
+  PanelData* CreatePanel(void* context, void* handle, int32_t value) override;
+  // [tool, main thread] The cursor moved over the view at (x, y), or left it (the event's id
+  // is 'cirm'): show what a press would do; true when something was shown. Default: false.
+  bool ShowCursorInfo(SceneDocument* document, SettingsContainer* settings, EditorView* view, double x,
+                      double y, const SettingsContainer* event) override;
+  // [tool, main thread, caller owns] Sets name to the tool's settings description name (the caller
+  // releases it) and answers name; a null or empty name registers none. Default: the null String.
+  zarnu::String* GetDescriptionName(zarnu::String* name) override;
+  // [tool, main thread] The tool's state bits for the host. Default: TOOL_STATE.
+  int32_t GetToolState() override { return TOOL_STATE; }
+  // [tool, main thread] Writes the tool's default settings into settings. Default: nothing.
   void InitSettings(void* context, SettingsContainer* settings) override;
+  // [tool, main thread] Whether the tool answers for the description element id; it may set
+  // bits in *flags. Default: false.
   bool QueryParameter(SceneDocument* document, SettingsContainer* settings, const ParamId* id,
                       int32_t* flags) override;
+  // [tool, main thread] Whether the description element id is enabled in the tool's panel.
+  // Default: true.
   bool IsParameterEnabled(SceneDocument* document, SettingsContainer* settings, const ParamId* id, void* a,
                           int32_t b, void* c) override;
-  bool ToolHook21() override { return ToolData::ToolHook21(); }
+  // [tool, main thread, null ok] A host message of that type with its data (borrowed for the call);
+  // true when handled. Default: false.
+  bool HandleMessage(SceneDocument* document, SettingsContainer* settings, int32_t type, void* data) override;
+  // [any time, any thread] The tool's plug-in id, the one it registers with; every tool supplies it.
+  int32_t GetPluginId() override = 0;
+
+  static constexpr int32_t TOOL_STATE = 0x40000000;  // [value] the state every tool answers by default
+};
+
+// A tool whose settings a description lays out: it applies a changed setting to the selection by
+// running its own command (RunPluginCommand with its plug-in id) unless updates are held.
+class DescriptionToolData : public ToolData {
+ public:
+  // [any time, any thread] Sets the dispatch table only; the fields keep the block's zero until StartTool.
+  DescriptionToolData() {}
+
+  // [tool, main thread] Holds updates and forgets the last change count; answers true.
+  bool StartTool() override;
+  // [tool, main thread] Sets auto-apply (705) to 1, then ToolData's default.
+  void InitSettings(void* context, SettingsContainer* settings) override;
+  // [tool, main thread] True, with bit value 2 set in *flags, for the tool's own plug-in id.
+  bool QueryParameter(SceneDocument* document, SettingsContainer* settings, const ParamId* id,
+                      int32_t* flags) override;
+  // [tool, main thread] Element 704 is disabled while updates are not held and a change is pending or
+  // applied automatically; every other element is enabled.
+  bool IsParameterEnabled(SceneDocument* document, SettingsContainer* settings, const ParamId* id, void* a,
+                          int32_t b, void* c) override;
+  // [tool, main thread, null ok] Messages 17 (settings changed: applies them), 18 (an element
+  // triggered) and 200000096 (hold updates); anything else ToolData's default.
   bool HandleMessage(SceneDocument* document, SettingsContainer* settings, int32_t type, void* data) override;
 
-  bool holdUpdates;
-  int32_t lastChangeCount;
+  bool holdUpdates;         // [value] changes wait while set; false when built, true after StartTool
+  int32_t lastChangeCount;  // [value] the change count last applied; 0 when built, -1 after StartTool
 
  private:
   bool ElementTriggered(SceneDocument* document, SettingsContainer* settings, const ParamId* element);
   bool SettingsChanged(SceneDocument* document, SettingsContainer* settings, SettingsChangedMessage* message);
 };
-static_assert(sizeof(DescriptionToolData) == 16);
 
-// What a tool command runs on.
-struct CommandRecord {
-  SceneDocument* document;
-  HostObject* object;
-  SettingsContainer* settings;
-  MODELINGCOMMANDMODE mode;
-  MODELINGCOMMANDFLAGS flags;
-  ObjectArray* selection;
-  ObjectArray* result;  // the host may fill it; the caller frees it
-};
-static_assert(offsetof(CommandRecord, document) == 0);
-static_assert(offsetof(CommandRecord, object) == 8);
-static_assert(offsetof(CommandRecord, settings) == 16);
-static_assert(offsetof(CommandRecord, mode) == 24);
-static_assert(offsetof(CommandRecord, flags) == 28);
-static_assert(offsetof(CommandRecord, selection) == 32);
-static_assert(offsetof(CommandRecord, result) == 40);
-static_assert(sizeof(CommandRecord) == 48);
-
-// Runs a command on the document's selection (collected with its children); true without a document
-// or an array.
+// [tool, main thread, null ok] Runs the command on the document's selection (collected with its
+// children); what the host answers, or true without a document or when no array can be made.
 bool SendSelectionCommand(int32_t commandId, SceneDocument* document);
 
-// The mode of a command on the document, from its parameter 1019.
+// [tool, main thread] The mode of a command on the document, from its selection mode parameter (1019).
 MODELINGCOMMANDMODE SelectionCommandMode(SceneDocument* document);
 
-// The destruction the host's destroy callback asks for: the object's slot 0 without releasing, then
-// the core runtime frees the block. Null is harmless.
+// [bound, main thread, takes, null ok] Destroys a data object built in host memory, as the host's
+// destroy callback does: its destructor without releasing, then the core frees the block.
 void DestroyData(BaseData* data);
+
+// ---- Behind the author's API: layout checks ----
+
+static_assert(sizeof(ToolData) == 8);
+static_assert(sizeof(DescriptionToolData) == 16);
 
 }  // namespace mrv

@@ -1,8 +1,7 @@
 #include "mrv_toolregistration.h"
 
-#include <new>
-
-#include "mrv_forward.h"
+#include "detail/mrv_forward.h"
+#include "mrv_basebitmap.h"
 #include "mrv_generalops.h"
 #include "mrv_resource.h"
 #include "zarnu/memory.h"
@@ -20,8 +19,7 @@ void DestroyDataCallback(BaseData* data) {
 }
 
 NodeData* MakeNodeData() {
-  void* memory = zarnu::AllocClear(sizeof(NodeData), NODE_FACTORY_SITE);
-  return memory != nullptr ? new (memory) NodeData() : nullptr;
+  return detail::MakeNode<NodeData, NODE_FACTORY_SITE>();
 }
 
 bool RegisterCompanionNode(int32_t id, const zarnu::String* name, int32_t infoFlags, NodeFactory factory,
@@ -84,6 +82,22 @@ bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void
   }
   if (dataTaken != nullptr) *dataTaken = true;
   return RegisterCompanionNode(id, name, infoFlags | COMPANION_FLAGS, &MakeNodeData, icon, 0, nullptr);
+}
+
+bool detail::RegisterBuiltTool(int32_t id, const RegisterText& name, int32_t infoFlags, const ToolIcon& icon,
+                               const RegisterText& help, ToolData* tool) {
+  const zarnu::String& helpText = help.Get();
+  ResourceBitmap loaded;
+  if (icon.FromFile()) loaded.Load(&icon.File().Get(), icon.Scale());
+  const zarnu::String& toolName = name.Get();
+  bool taken = false;
+  const bool registered =
+      RegisterTool(id, &toolName, infoFlags, icon.FromFile() ? loaded.GetBitmap() : icon.Bitmap(), &helpText,
+                   tool, &taken);
+  // The host has copied what it keeps of the icon by now.
+  loaded.Free();
+  if (!taken) DestroyData(tool);
+  return registered;
 }
 
 }  // namespace mrv

@@ -1,78 +1,65 @@
 #pragma once
-// How a tool becomes known to the host: a fixed record of plain callbacks, each forwarding to one
-// virtual operation of the tool's data object, and a companion node record registered under the same id.
-#include <cstddef>
+// Registering a tool: one call in OnPluginStart.
+//
+//   return mrv::RegisterTool<MyTool>(MY_TOOL_ID, "My Tool", 0, mrv::ResourceIcon("my_tool.tif"),
+//                                    "What my tool does");
+//
+// The call builds the tool in host memory, hands it to the host with its record and companion node,
+// and deletes it again when the host does not take it. The records and the registration underneath are
+// in detail/mrv_toolrecords.h.
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
-#include "mrv_forward.h"
-#include "mrv_hostenums.h"
+#include "detail/mrv_toolrecords.h"
 #include "mrv_toolplugin.h"
-#include "zarnu/string.h"
+#include "zarnu/memory.h"
+#include "zarnu/sourcelocation.h"
 
 namespace mrv {
 
-using DestroyCallback = void (*)(BaseData* data);
-using NodeFactory = NodeData* (*)();
+// [any time, any thread, borrowed] An icon read from the image file of that name in the plug-in's
+// resource at that display scale, when the registration needs it; file is borrowed until then.
+inline ToolIcon ResourceIcon(const RegisterText& file, double scale = 1.0) {
+  return ToolIcon(file, scale);
+}
 
-struct ToolPluginRecord {
-  int32_t infoFlags;
-  int32_t reserved4;
-  DestroyCallback destroy;
-  uint8_t reserved16[48];
-  ToolData* data;
-  uint8_t reserved72[56];
-  const zarnu::String* helpText;
-  void* icon;
-  // Slots 3, 4, 5, 15, 13, 7, 1, 2, 9, 10, 6, 17, 18, 20, 19, 22, 16, 12, 14, 8, 21, in this order.
-  Callback callbacks[21];
-  uint8_t reserved312[72];
-};
-static_assert(offsetof(ToolPluginRecord, infoFlags) == 0);
-static_assert(offsetof(ToolPluginRecord, destroy) == 8);
-static_assert(offsetof(ToolPluginRecord, data) == 64);
-static_assert(offsetof(ToolPluginRecord, helpText) == 128);
-static_assert(offsetof(ToolPluginRecord, icon) == 136);
-static_assert(offsetof(ToolPluginRecord, callbacks) == 144);
-static_assert(offsetof(ToolPluginRecord, reserved312) == 312);
-static_assert(sizeof(ToolPluginRecord) == 384);
+// [start, main thread, borrowed, null ok] Builds a T from args in host memory (zero-filled, the
+// allocation tagged with site) and registers it as the tool id with its companion node; true when the
+// host took both. name and help are a zarnu::String or a string literal, icon a bitmap, null or a
+// ResourceIcon; all are borrowed for the call. The host owns the tool from then on; a tool it did not
+// take is deleted again, and nothing is left behind when memory is refused.
+template <typename T, typename... Args>
+bool RegisterTool(const zarnu::SourceLocation& site, int32_t id, const RegisterText& name, int32_t infoFlags,
+                  const ToolIcon& icon, const RegisterText& help, Args&&... args) {
+  static_assert(std::is_base_of_v<ToolData, T>,
+                "mrv::RegisterTool<T>: T must derive from mrv::ToolData or mrv::DescriptionToolData, "
+                "the classes the host's tool record calls");
+  static_assert(!std::is_abstract_v<T>,
+                "mrv::RegisterTool<T>: T must supply every pure operation, GetPluginId() at least");
+  static_assert(alignof(T) <= 16, "mrv::RegisterTool<T>: host blocks are 16-byte aligned");
+  void* memory = zarnu::AllocClear(sizeof(T), site);
+  ToolData* tool = nullptr;
+  if (memory != nullptr) {
+    T* built = new (memory) T(std::forward<Args>(args)...);
+    tool = built;
+    // The host frees the tool's block by the address it is handed, which must be the block's own.
+    if (static_cast<void*>(tool) != memory) {
+      built->~T();
+      zarnu::Free(memory);
+      return false;
+    }
+  }
+  return detail::RegisterBuiltTool(id, name, infoFlags, icon, help, tool);
+}
 
-struct NodePluginRecord {
-  int32_t infoFlags;
-  int32_t reserved4;
-  DestroyCallback destroy;
-  uint8_t reserved16[48];
-  int32_t value;
-  uint8_t reserved68[12];
-  void* pointer;
-  void* icon;
-  NodeFactory factory;
-  // Slots 1, 2, 3, 4, 5, 6, 8, 7, 11, 12, 13, 14, 10, 9, 15, 16, in this order.
-  Callback callbacks[16];
-  uint8_t reserved232[88];
-};
-static_assert(offsetof(NodePluginRecord, infoFlags) == 0);
-static_assert(offsetof(NodePluginRecord, destroy) == 8);
-static_assert(offsetof(NodePluginRecord, value) == 64);
-static_assert(offsetof(NodePluginRecord, pointer) == 80);
-static_assert(offsetof(NodePluginRecord, icon) == 88);
-static_assert(offsetof(NodePluginRecord, factory) == 96);
-static_assert(offsetof(NodePluginRecord, callbacks) == 104);
-static_assert(offsetof(NodePluginRecord, reserved232) == 232);
-static_assert(sizeof(NodePluginRecord) == 320);
-
-// The companion's info flags: the tool's with these two bits added.
-inline constexpr int32_t COMPANION_FLAGS = 0x30000000;
-
-// Registers the tool record and its companion node; true when both were accepted. Once the tool record
-// is accepted the data object belongs to the host, which dataTaken (when given) tells the caller: a
-// data object the host did not take is still the caller's to delete.
-bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void* icon,
-                  const zarnu::String* helpText, ToolData* data, bool* dataTaken = nullptr);
-bool RegisterCompanionNode(int32_t id, const zarnu::String* name, int32_t infoFlags, NodeFactory factory,
-                           void* icon, int32_t value, void* pointer);
-
-// The host's destroy callback and the companion's node factory.
-void DestroyDataCallback(BaseData* data);
-NodeData* MakeNodeData();
+// [start, main thread, borrowed, null ok] As above, the allocation tagged with the frameworks' own site.
+template <typename T, typename... Args>
+bool RegisterTool(int32_t id, const RegisterText& name, int32_t infoFlags, const ToolIcon& icon,
+                  const RegisterText& help, Args&&... args) {
+  return RegisterTool<T>(detail::REGISTERED_TOOL_SITE, id, name, infoFlags, icon, help,
+                         std::forward<Args>(args)...);
+}
 
 }  // namespace mrv
