@@ -1,0 +1,21 @@
+// Compiled by the tests, once as it is and once per wrong count, each of which must not compile.
+#include "mrv_print.h"
+#include "zarnu/format.h"
+
+zarnu::String Matching(int count) {
+  return zarnu::Format("moved @ objects to @", count, mrv::Vector{1, 2, 3});
+}
+
+#if defined(TOO_FEW_ARGUMENTS)
+zarnu::String TooFew(int count) {
+  return zarnu::Format("moved @ objects to @", count);
+}
+#elif defined(TOO_MANY_ARGUMENTS)
+zarnu::String TooMany(int count) {
+  return zarnu::Format("moved @ objects", count, 2);
+}
+#elif defined(PRINT_TOO_FEW_ARGUMENTS)
+bool PrintTooFew() {
+  return mrv::Print("moved @ objects");
+}
+#endif
