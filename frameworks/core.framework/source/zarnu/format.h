@@ -10,7 +10,7 @@
 //
 // Each argument type has a Formatter, a struct whose static Write(String& slot, const T& value) writes
 // the value's text into the slot. The frameworks have one for every integer (char prints as a
-// character, the other integers as numbers, as ToString prints them), float (as the double it widens
+// character, the other integers, bytes too, as numbers), float (as the double it widens
 // to) and double, bool ("true", "false"), String (as it stands), C texts and character arrays (to the
 // first NUL, never past the array's end; null prints "nullptr"), Id (its text), error objects and
 // results (the error as the core prints it; null and a success print "nullptr") and every ZARNU_ENUM
@@ -21,8 +21,9 @@
 //
 //   template <>
 //   struct zarnu::Formatter<Angle> {
-//     static void Write(zarnu::String& slot, const Angle& angle) { slot = zarnu::Format("@ deg",
-//     angle.degrees); }
+//     static void Write(zarnu::String& slot, const Angle& angle) {
+//       slot = zarnu::Format("@ deg", angle.degrees);
+//     }
 //   };
 #include <cstddef>
 #include <cstdint>
