@@ -1,4 +1,4 @@
-// Compiled by the tests, once as it is and once per wrong count, each of which must not compile.
+// Compiled by the tests, once as it is and once per wrong call, none of which may compile.
 #include "mrv_print.h"
 #include "zarnu/format.h"
 
@@ -13,6 +13,11 @@ zarnu::String TooFew(int count) {
 #elif defined(TOO_MANY_ARGUMENTS)
 zarnu::String TooMany(int count) {
   return zarnu::Format("moved @ objects", count, 2);
+}
+#elif defined(NO_FORMATTER)
+struct Unknown {};
+zarnu::String NoFormatter() {
+  return zarnu::Format("@", Unknown{});
 }
 #elif defined(PRINT_TOO_FEW_ARGUMENTS)
 bool PrintTooFew() {

@@ -37,13 +37,10 @@
 
 namespace zarnu {
 
-template <typename T>
-inline constexpr bool FORMATTER_MISSING = false;
-
 // [any time, any thread] The formatter of a type that has none: a Format of it does not compile.
 template <typename T, typename>
 struct Formatter {
-  static_assert(FORMATTER_MISSING<T>, "no zarnu::Formatter for this argument type: specialise one");
+  static_assert(detail::FORMATTER_MISSING<T>, "no zarnu::Formatter for this argument type: specialise one");
 };
 
 // [any time, any thread] The pattern of a Format with these arguments, its "@" counted at compile time.

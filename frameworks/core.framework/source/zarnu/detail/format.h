@@ -14,6 +14,10 @@ struct Formatter;
 
 namespace detail {
 
+// False for every type, but only once the type is known: the missing formatter's assertion.
+template <typename T>
+inline constexpr bool FORMATTER_MISSING = false;
+
 // Deliberately not constexpr: reaching one while a pattern is checked stops the build with its name.
 void FormatPatternPlaceholdersDoNotMatchTheArguments();
 void FormatPatternIsNull();
