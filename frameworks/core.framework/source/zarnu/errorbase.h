@@ -36,18 +36,25 @@ ZARNU_ENUM(NULL_RETURN_REASON, int32_t, PLAIN, ZARNU_NULL_RETURN_REASON_MEMBERS)
 ZARNU_ENUM(ERROR_OK, int32_t, PLAIN, ZARNU_SINGLE_VALUE_MEMBERS)
 ZARNU_ENUM(ERROR_FAILED, int32_t, PLAIN, ZARNU_SINGLE_VALUE_MEMBERS)
 
-// Creates the standard error of the kind at the location and makes it the thread's current error.
-// Answers the error to put into word 0 of a result, borrowed from the host; null only when the host has
-// neither the prototype nor a current error to answer.
+// [bound, any thread, borrowed, may answer null] Raises the standard error of the kind at the location
+// as the thread's current error, for word 0 of a result; valid until a later failure replaces that
+// (AddReference keeps it). Null only when the host has neither the prototype nor a current error.
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind);
-// The same, the raised error also carrying the message (a String).
+// [bound, any thread, borrowed, may answer null] The same, the raised error also carrying the message.
 ErrorObject* RaiseError(const SourceLocation& location, ERROR_TYPE kind,
                         const TextReference<StringTag>& message);
 
-// The same for the error a published prototype other than the standard kinds' gives.
+// [bound, any thread, borrowed, may answer null] The same for the error a published prototype other than
+// the standard kinds' gives.
 struct DeclarationRecord;
 ErrorObject* RaiseError(const SourceLocation& location, DeclarationRecord& prototype,
                         const TextReference<StringTag>& message);
+
+// [bound, any thread, takes] Drops one reference to an error object (or any object of a virtual
+// interface), never null; the last one hands it back to the host.
+void ReleaseObjectReference(const void* object);
+
+// ---- Behind the author's API: the shared errors of failures that happen before or without the host ----
 
 // The reference cell of the shared error for the reason; never null, but the cell reads null when the
 // host has no such error. Nothing is created, copied or written.
@@ -58,9 +65,5 @@ template <typename T = void>
 inline Result<T> NullReturnResult(NULL_RETURN_REASON reason) {
   return ResultFailure<T>(static_cast<ErrorObject*>(*PrivateGetNullReturnError(reason)));
 }
-
-// Drops one reference to an error object (or any object of a virtual interface); the last one hands it
-// back to the host through FreeWithDestructorI and the class interface's DestructInstance.
-void ReleaseObjectReference(const void* object);
 
 }  // namespace zarnu

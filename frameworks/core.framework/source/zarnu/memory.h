@@ -9,21 +9,24 @@ namespace zarnu {
 
 using Destructor = void (*)(void* object);
 
-// Null when out of memory.
+// [bound, any thread, caller owns, may answer null] A block of size bytes, freed with Free; null when out
+// of memory.
 void* Alloc(int64_t size, const SourceLocation& location);
-// Null when out of memory; the block's bytes are zero.
+// [bound, any thread, caller owns, may answer null] The same with every byte zero.
 void* AllocClear(int64_t size, const SourceLocation& location);
-// Null when out of memory, the old block then stays valid and the caller's. A null block allocates.
+// [bound, any thread, caller owns, null ok, may answer null] The block resized; null allocates. Null when
+// out of memory, the old block then stays valid and the caller's.
 void* Realloc(void* block, int64_t size, const SourceLocation& location);
-// Release hook of plain blocks; null is harmless.
+// [bound, any thread, takes, null ok] Gives a plain block back to the host.
 void Free(void* block);
-// Drops a reference to a data type the host filled in and clears the word; null is skipped. Data types go
-// back through the data-type library, whose default keeps this harmless before binding.
+// [bound, any thread, takes, null ok] Drops a reference to a data type the host filled in and clears the
+// word; harmless before binding.
 void ReleaseDataTypeReference(void*& dataType);
-// Runs the destructor on the object and frees its block; the object must not be null.
+// [bound, any thread, takes] Runs the destructor on the object and frees its block; never null.
 void FreeWithDestructorI(void* object, Destructor destructor);
 
-// Deletes a plug-in object that is not reference-counted and leaves the caller's pointer null.
+// [bound, any thread, takes, null ok] Destroys and frees a plug-in object that is not reference-counted
+// and leaves the caller's pointer null.
 template <typename T>
 void DeleteObject(T*& object) {
   if (object == nullptr) return;

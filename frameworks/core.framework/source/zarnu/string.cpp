@@ -551,7 +551,9 @@ StringHolder* FormatString(const char* format, int64_t count, const void* const*
   const auto formatX =
       Entry<FormatXArgsFn, StringConversionInterface>(StringConversionInterface::SLOT::FormatXArgs);
   if (formatX == nullptr) return nullptr;
+  // A pattern the core could not make would be formatted as the empty text and answered as a success.
   const String pattern = StringFromCText(format, -1);
+  if (pattern.IsNull()) return nullptr;
   return formatX(&pattern, count, values, functions);
 }
 

@@ -20,6 +20,7 @@ using CString = TextReference<CStringTag>;
 struct InternedId;
 
 struct Id {
+  // [value] The value word's parts: the 43-bit hash, the owned flag, the 20-bit length above them.
   static constexpr uint64_t HASH_MASK = 0x7FFFFFFFFFFull;
   static constexpr uint64_t OWNED = 1ull << 43;
   static constexpr int LENGTH_SHIFT = 44;
@@ -27,13 +28,14 @@ struct Id {
 
   // Either a constant text (owned flag clear) or a block from Alloc with a count word in front that
   // every holder of the same owned text shares.
-  const char* text = nullptr;
-  uint64_t value = 0;
+  const char* text = nullptr;  // [borrowed, null ok] The text, Length() bytes; null when empty.
+  uint64_t value = 0;          // [value] Length, owned flag and hash; 0 for the empty identifier.
 
+  // [any time, any thread] The empty identifier.
   constexpr Id() = default;
-  // A constant text with its value word.
+  // [any time, any thread] A constant text with its value word.
   constexpr Id(const char* literal, uint64_t valueWord) : text(literal), value(valueWord) {}
-  // Copies share an owned text by reference; no text is ever copied.
+  // [bound, any thread] Copies share an owned text by reference; no text is ever copied.
   Id(const Id& other);
   Id& operator=(const Id& other) {
     Assign(other);
@@ -41,11 +43,12 @@ struct Id {
   }
   constexpr ~Id() { Reset(); }
 
-  // A hashed identifier of a text that outlives it.
+  // [any time, any thread, borrowed] A hashed identifier of a text that outlives it.
   static constexpr Id Literal(const char* literal) { return Id(literal, Hash(literal)); }
-  // The same, hashed at build time: a record built from it needs no work at load for its identifier.
+  // [any time, any thread, borrowed] The same, hashed at build time: a record built from it needs no work at
+  // load for its identifier.
   static consteval Id Constant(const char* literal) { return Id(literal, Hash(literal)); }
-  // Value word of a constant text (owned flag clear); null gives 0.
+  // [any time, any thread, null ok] Value word of a constant text (owned flag clear); null gives 0.
   static constexpr uint64_t Hash(const char* text) {
     if (text == nullptr) return 0;
     if (std::is_constant_evaluated()) {
@@ -55,41 +58,48 @@ struct Id {
     }
     return HashText(text);
   }
+  // [any time, any thread] The value word of length bytes of text.
   static constexpr uint64_t Hash(const char* text, size_t length) {
     if (std::is_constant_evaluated()) return ValueWord(length, RunningHashBytewise(text, length));
     return HashBytes(text, length);
   }
-  // The running hash h = 31h + b over the bytes, one byte per step: the definition the fast form keeps.
+  // [any time, any thread] The running hash h = 31h + b over the bytes, one byte per step: the definition
+  // the fast form keeps.
   static constexpr uint64_t RunningHashBytewise(const char* text, size_t length) {
     uint64_t h = 0;
     for (size_t i = 0; i < length; ++i) h = h * 31 + static_cast<unsigned char>(text[i]);
     return h;
   }
-  // The same running hash, eight bytes per step; what every hash at run time uses.
+  // [any time, any thread] The same running hash, eight bytes per step; what every hash at run time uses.
   static uint64_t RunningHash(const char* text, size_t length);
 
-  // Points at the text without copying; the caller guarantees its lifetime.
+  // [bound, any thread, borrowed] Points at the text without copying; the caller guarantees its lifetime.
   void InitLiteral(const char* literal);
-  // Copies the text into an owned block. Null or empty text leaves the empty identifier; false means
-  // out of memory, which also leaves the empty identifier.
+  // [bound, any thread, null ok] Copies the text into an owned block. Null or empty text leaves the empty
+  // identifier; false means out of memory, which also leaves the empty identifier.
   [[nodiscard]] bool InitCopy(const char* source);
-  // As InitCopy, for the bytes before the first zero within the first maximum bytes.
+  // [bound, any thread] As InitCopy, for the bytes before the first zero within the first maximum bytes.
   [[nodiscard]] bool InitFromBlock(const void* block, int64_t maximum);
-  // The string's text as UTF-8, copied as by InitCopy; false when it cannot be converted or copied.
+  // [bound, any thread] The string's text as UTF-8, copied as by InitCopy; false when it cannot be
+  // converted or copied.
   [[nodiscard]] bool InitFromString(const String& string);
-  // The byte string's own bytes, copied as by InitCopy.
+  // [bound, any thread] The byte string's own bytes, copied as by InitCopy.
   [[nodiscard]] bool InitFromCString(const CString& cstring);
+  // [bound, any thread] Shares the other identifier's text, as a copy does.
   void Assign(const Id& other);
-  // Copies the identifier at the start of the interned block; null reads as the empty identifier.
+  // [bound, any thread, null ok] Copies the identifier at the start of the interned block; null reads as
+  // the empty identifier.
   void Assign(const InternedId& other);
-  // Gives up the current text (releasing one reference to an owned block) and leaves the empty identifier.
+  // [bound, any thread] Gives up the current text (releasing one reference to an owned block) and leaves the
+  // empty identifier.
   constexpr void Reset() {
     if (IsOwned() && text != nullptr) ReleaseText(text);
     text = nullptr;
     value = 0;
   }
 
-  // The owned flag does not take part: a literal and an owned copy of the same text are equal.
+  // [any time, any thread] The owned flag does not take part: a literal and an owned copy of the same
+  // text are equal.
   static bool Equals(const Id& a, const Id& b) {
     if (((a.value ^ b.value) & ~OWNED) != 0) return false;
     if (a.text == b.text) return true;
@@ -97,6 +107,7 @@ struct Id {
   }
   bool operator==(const Id& other) const { return Equals(*this, other); }
 
+  // [any time, any thread] The text's length in bytes, whether the text is owned, whether it is empty.
   constexpr uint64_t Length() const { return value >> LENGTH_SHIFT; }
   constexpr bool IsOwned() const { return (value & OWNED) != 0; }
   constexpr bool IsEmpty() const { return value == 0; }
@@ -111,11 +122,14 @@ struct Id {
   static void ReleaseText(const char* text);
   bool InitOwned(const char* source, size_t length);
 };
+// [any time, any thread, borrowed] The record that stands for a null identifier wherever one is read by
+// reference; never written.
+const Id& EmptyId();
+
+// ---- Behind the author's API: the layout the host reads ----
+
 static_assert(offsetof(Id, text) == 0);
 static_assert(offsetof(Id, value) == 8);
 static_assert(sizeof(Id) == 16);
-
-// The record that stands for a null identifier wherever one is read by reference; never written.
-const Id& EmptyId();
 
 }  // namespace zarnu

@@ -16,21 +16,44 @@ struct ErrorObject;
 
 template <typename T = void>
 struct Result {
-  ErrorObject* error;
-  // The empty value of T whenever error is set.
-  T value;
+  ErrorObject* error;  // [borrowed, null ok] The failure, null on success; see above for how long it lives.
+  T value;             // [value] The empty value of T whenever error is set.
 
+  // [any time, any thread] Whether the operation succeeded, or failed.
   bool Success() const { return error == nullptr; }
   bool Failure() const { return error != nullptr; }
 };
 
 template <>
 struct Result<void> {
-  ErrorObject* error;
+  ErrorObject* error;  // [borrowed, null ok] The failure, null on success.
 
+  // [any time, any thread] Whether the operation succeeded, or failed.
   bool Success() const { return error == nullptr; }
   bool Failure() const { return error != nullptr; }
 };
+
+// The successful result without a value.
+inline constexpr Result<void> OK = {nullptr};
+
+// [any time, any thread] A successful result carrying the value.
+template <typename T>
+inline Result<T> ResultValue(T value) {
+  return Result<T>{nullptr, static_cast<T&&>(value)};
+}
+
+// [any time, any thread, null ok] A failed result: the error (borrowed as a result holds it) and the
+// empty value of T.
+template <typename T = void>
+inline Result<T> ResultFailure(ErrorObject* error) {
+  if constexpr (std::is_void_v<T>) {
+    return Result<void>{error};
+  } else {
+    return Result<T>{error, T{}};
+  }
+}
+
+// ---- Behind the author's API: the layout the host reads, and the frameworks' own failure sites ----
 
 static_assert(offsetof(Result<void>, error) == 0);
 static_assert(sizeof(Result<void>) == 8);
@@ -46,23 +69,6 @@ static_assert(sizeof(Result<bool>) == 16);
 // copy would send it through memory on Linux too, where the host answers in registers.
 static_assert(std::is_trivially_copyable_v<Result<void*>> && std::is_trivially_copyable_v<Result<double>> &&
               std::is_trivially_copyable_v<Result<bool>>);
-
-inline constexpr Result<void> OK = {nullptr};
-
-template <typename T>
-inline Result<T> ResultValue(T value) {
-  return Result<T>{nullptr, static_cast<T&&>(value)};
-}
-
-// A failed result: the error and the empty value of T.
-template <typename T = void>
-inline Result<T> ResultFailure(ErrorObject* error) {
-  if constexpr (std::is_void_v<T>) {
-    return Result<void>{error};
-  } else {
-    return Result<T>{error, T{}};
-  }
-}
 
 // Where failed allocations are reported: most sites use the first, string and format code the second.
 inline constexpr SourceLocation RESULTBASE_OUT_OF_MEMORY = {"zarnu/utilities/resultbase", 1217, 0};
