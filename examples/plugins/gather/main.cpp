@@ -36,7 +36,8 @@ class GatherTool : public mrv::ToolData {
 namespace mrv {
 
 bool OnPluginStart() {
-  return RegisterTool<GatherTool>(GATHER_TOOL_ID, "Gather Tool", 0, nullptr, "Moves the selection to (1, 2, 3)");
+  return RegisterTool<GatherTool>(GATHER_TOOL_ID, "Gather Tool", 0, nullptr,
+                                  "Moves the selection to (1, 2, 3)");
 }
 bool OnPluginMessage(int32_t id, intptr_t /*data*/) {
   return id == 1;

@@ -1,16 +1,6 @@
 // The Selection Report plug-in: one tool; a click in a view prints how many objects are selected and
 // where their centre lies.
-#include <new>
-
-#include "mrv_basebitmap.h"
-#include "mrv_generalops.h"
-#include "mrv_plugin.h"
-#include "mrv_resource.h"
-#include "mrv_sceneops.h"
-#include "mrv_settings.h"
-#include "mrv_toolregistration.h"
-#include "zarnu/memory.h"
-#include "zarnu/string.h"
+#include "mrv.h"
 
 namespace {
 
@@ -23,21 +13,11 @@ constexpr int32_t NOTHING_SELECTED_STRING = 1002;
 // The mouse button of an input event: 'ipca', a four-character code read as a big-endian integer.
 constexpr int32_t EVENT_CHANNEL = 'i' << 24 | 'p' << 16 | 'c' << 8 | 'a';
 constexpr int32_t LEFT_BUTTON = 1;
-constexpr zarnu::SourceLocation TOOL_SITE{"main", __LINE__, 0};
 
 // A text of the plug-in's resource; the fallback when the resource lacks it.
 const zarnu::String& Text(int32_t id, const zarnu::String& fallback) {
   const zarnu::String* text = mrv::LoadString(&mrv::g_pluginResource, id);
   return text != nullptr && zarnu::GetLength(*text) > 0 ? *text : fallback;
-}
-
-// Prints "@"-formatted text on the host console; a line that cannot be made prints nothing.
-void PrintFormatted(const char* format, int64_t count, const void* const* values,
-                    const zarnu::FormatArgFunction* functions) {
-  zarnu::StringHolder* line = zarnu::FormatString(format, count, values, functions);
-  if (line == nullptr) return;
-  mrv::ConsolePrint(&line->string);
-  zarnu::FreeStringHolder(line);
 }
 
 class SelectionReportTool : public mrv::DescriptionToolData {
@@ -66,11 +46,7 @@ class SelectionReportTool : public mrv::DescriptionToolData {
       mrv::ConsolePrint(&Text(NOTHING_SELECTED_STRING, zarnu::StringLiteral("nothing is selected")));
       return true;
     }
-    centre = centre * (1.0 / static_cast<double>(count));
-    const void* values[] = {&count, &centre.x, &centre.y, &centre.z};
-    const zarnu::FormatArgFunction functions[] = {&zarnu::FormatInt64, &zarnu::FormatFloat64,
-                                                  &zarnu::FormatFloat64, &zarnu::FormatFloat64};
-    PrintFormatted("Selection Report: @ selected, centre (@, @, @)", 4, values, functions);
+    mrv::Print("Selection Report: @ selected, centre @", count, centre * (1.0 / static_cast<double>(count)));
     return true;
   }
 };
@@ -85,19 +61,9 @@ bool OnPluginMessage(int32_t id, intptr_t /*data*/) {
 }
 
 bool OnPluginStart() {
-  // Objects the host will own come from its allocator, zero-filled, and are built in place.
-  void* memory = zarnu::AllocClear(sizeof(SelectionReportTool), TOOL_SITE);
-  SelectionReportTool* tool = memory != nullptr ? new (memory) SelectionReportTool() : nullptr;
   const zarnu::String& name = Text(NAME_STRING, zarnu::StringLiteral("Selection Report"));
-  const zarnu::String& help = Text(HELP_STRING, name);
-  ResourceBitmap icon;
-  icon.Load(&zarnu::StringLiteral("selection_report.tif"), 1.0);
-  bool taken = false;
-  const bool registered = RegisterTool(REPORT_TOOL_ID, &name, 0, icon.GetBitmap(), &help, tool, &taken);
-  icon.Free();
-  // A tool the host did not take is still ours to delete.
-  if (!taken) DestroyData(tool);
-  return registered;
+  return RegisterTool<SelectionReportTool>(ZARNU_SITE, REPORT_TOOL_ID, name, 0,
+                                           ResourceIcon("selection_report.tif"), Text(HELP_STRING, name));
 }
 
 void OnPluginEnd() {}

@@ -20,7 +20,8 @@ bool Print(zarnu::FormatPattern<std::type_identity_t<Args>...> pattern, const Ar
 
 }  // namespace mrv
 
-// [bound, any thread] A vector as "(x, y, z)", each component as a double prints.
+// ---- Behind the author's API: the text of a vector, "(x, y, z)", each component as a double prints ----
+
 template <>
 struct zarnu::Formatter<mrv::Vector> {
   static void Write(zarnu::String& slot, const mrv::Vector& v) {

@@ -49,7 +49,8 @@ struct FormatPattern {
   // [borrowed] The literal itself, valid for the whole run of the module.
   const char* text;
 
-  // NOLINTNEXTLINE(google-explicit-constructor): a literal at the call stands for the pattern.
+  // [any time, any thread] A literal at the call stands for the pattern, hence not explicit.
+  // NOLINTNEXTLINE(google-explicit-constructor)
   consteval FormatPattern(const char* literal) : text(literal) {
     if (literal == nullptr) detail::FormatPatternIsNull();
     if (detail::CountPlaceholders(literal) != static_cast<int64_t>(sizeof...(Args)))
@@ -72,7 +73,9 @@ String Format(FormatPattern<std::type_identity_t<Args>...> pattern, const Args&.
   return detail::FormatPrepared(pattern.text, static_cast<int64_t>(COUNT), values, functions, failed);
 }
 
-// [bound, any thread] The frameworks' formatters: each writes its value's text, or leaves the slot null.
+// ---- Behind the author's API: the frameworks' formatters; each writes its value's text, or leaves the
+// slot null ----
+
 template <typename T>
 struct Formatter<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void Write(String& slot, const T& value) {
@@ -126,12 +129,12 @@ struct Formatter<Result<T>> {
   static void Write(String& slot, const Result<T>& value) { detail::WriteObject(slot, value.error); }
 };
 template <typename E>
-    struct Formatter < E,
-    std::enable_if_t < std::is_enum_v<E>&& requires(E e) {
+inline constexpr bool HAS_ENUM_NAMES = requires(E e) {
   EnumNames(e);
-} >> {static void Write(String & slot, const E& value){slot = ToString(value, nullptr);
-}  // namespace zarnu
-}
-;
+};
+template <typename E>
+struct Formatter<E, std::enable_if_t<std::is_enum_v<E> && HAS_ENUM_NAMES<E>>> {
+  static void Write(String& slot, const E& value) { slot = ToString(value, nullptr); }
+};
 
 }  // namespace zarnu
