@@ -64,6 +64,40 @@ TEST(AnyPlugin, AnotherAuthorsToolsRunThroughTheWholeStory) {
   std::filesystem::remove(TEMPORARY / "mhost_any_plugin.png");
 }
 
+// Escape asks a tool that follows the drag to take its move back; a tool that acts on the press alone
+// never sees it, which is no fault of the tool's.
+TEST(AnyPlugin, EscapeIsExpectedOnlyOfAToolThatFollowsTheDrag) {
+  const std::string scene = [] {
+    const auto path = TEMPORARY / ("mhost_any_plugin_escape_" + std::to_string(getpid()) + ".json");
+    std::ofstream(path) << R"({"objects": [{"name": "A", "position": [0, 0, 0], "selected": true}],
+                              "drags": [{"steps": [[20, 20], [30, 30]], "escape": true}]})";
+    return path.string();
+  }();
+  struct Case {
+    const char* fixture;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"lifts_on_press",
+       0,
+       {"  A           (0.000, 0.000, 0.000)         (0.000, 1.000, 0.000)",
+        "  Escape: the tool did not follow the drag, so it never saw the Escape"}},
+      {"ignores_escape",
+       1,
+       {"  A           (0.000, 0.000, 0.000)         (0.000, 1.000, 0.000)         (0.000, 1.000, 0.000)",
+        "  Escape: positions were NOT restored", "morvane-host: Escape did not restore the positions"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ProgramRun run = Program("--png '' --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture +
+                                   ".so --scene " + scene);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_TRUE(InOrder(run.output, c.lines)) << run.output;
+  }
+  std::filesystem::remove(scene);
+}
+
 TEST(AnyPlugin, ARecordWithoutCallbacksGetsNoCall) {
   const ProgramRun run = Program("--png '' --plugin " + std::string(MRV_FIXTURE_DIR) +
                                  "/callbackless_tool.so --scene " + Scene(""));

@@ -33,7 +33,8 @@ std::string Line(const std::string& output, const std::string& check) {
 }
 
 TEST(Validator, PassesPluginsThatKeepTheRules) {
-  for (const std::string& plugin : {std::string(MRV_PLUGIN_PATH), Fixture("other_author")}) {
+  for (const std::string& plugin :
+       {std::string(MRV_PLUGIN_PATH), Fixture("other_author"), Fixture("lifts_on_press")}) {
     const ProgramRun run = Validate(plugin);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\n12 passed, 0 failed, 0 crashed, 0 skipped, 0 warnings\n"), std::string::npos)

@@ -352,6 +352,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     std::vector<Vec3> before;
     for (const auto& object : document->objects) before.push_back(object->position);
     window->script.clear();
+    window->atEnd.reset();
     ViewDrawing::Drag drawn;
     drawn.reverted = drag.escape;
     drawn.path.push_back({drag.steps[0][0], drag.steps[0][1], 0});
@@ -386,7 +387,10 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
       if (!Same(before[i], to))
         drawn.moves.push_back({camera.WorldToScreen(before[i]), camera.WorldToScreen(to)});
     }
-    if (drag.escape) {
+    if (drag.escape && !window->atEnd) {
+      // A tool that acts on the press alone never polls the drag, so the Escape never reaches it.
+      tell("  Escape: the tool did not follow the drag, so it never saw the Escape");
+    } else if (drag.escape) {
       bool restored = true;
       for (size_t i = 0; i < document->objects.size(); ++i)
         restored = restored && Same(document->objects[i]->position, before[i]);
