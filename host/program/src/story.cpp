@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "mhost/console_capture.h"
@@ -21,6 +22,7 @@
 #include "mhost/snapping.h"
 #include "mhost/staging.h"
 #include "mhost/tool_choice.h"
+#include "mhost/tool_record.h"
 #include "mhost/view_picture.h"
 #include "mhost/wire.h"
 
@@ -28,26 +30,12 @@ namespace mhost {
 
 namespace {
 
-// Byte offsets of the tool record's callbacks.
-constexpr size_t TOOL_DATA = 64, ON_START = 144, ON_END = 152, ON_MOUSE = 160, ON_CURSOR = 176,
-                 ON_QUERY = 232, ON_ENABLED = 248, ON_MESSAGE = 264, ON_INIT_SETTINGS = 272;
+// The messages the host sends a tool: its settings changed, an element of them was triggered.
 constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
-constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
-// The id of the cursor event the host sends when the cursor leaves the view.
-constexpr int32_t CURSOR_REMOVED = 0x6369726D;
 // Names in the story's table and the picture stay short enough to keep their columns.
 constexpr size_t NAME_BYTES = 40;
 // What the plug-in and its records say is echoed escaped, one line each, at most this long.
 constexpr size_t LINE_BYTES = 1000;
-
-using MouseCallback = bool (*)(void*, void*, void*, void*, void*, void*);
-using CursorCallback = bool (*)(void*, void*, void*, void*, double, double, void*);
-using InitSettingsCallback = void (*)(void*, void*, void*);
-using StartCallback = bool (*)(void*);
-using EndCallback = void (*)(void*);
-using QueryCallback = bool (*)(void*, void*, void*, const void*, int32_t*);
-using EnabledCallback = bool (*)(void*, void*, void*, const void*, void*, int32_t, void*);
-using MessageCallback = bool (*)(void*, void*, void*, int32_t, void*);
 
 class Teller {
  public:
@@ -303,23 +291,23 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   Window* window = staged.window;
   const std::vector<Object*>& selection = staged.selection;
 
-  void* data = tool != nullptr ? wire::ReadPointer(tool->record.data(), TOOL_DATA) : nullptr;
+  const std::optional<ToolRecord> record =
+      tool != nullptr ? std::optional<ToolRecord>(*tool) : std::optional<ToolRecord>();
   if (!expect(tool != nullptr, unchosen) ||
-      !expect(data != nullptr, "tool " + std::to_string(tool->id) + " was registered without a data object"))
+      !expect(record->Data() != nullptr,
+              "tool " + std::to_string(tool->id) + " was registered without a data object"))
     return finish();
   const auto toolId = static_cast<int32_t>(tool->id);
   // The host asks the tool for its defaults in a container of its own.
   void* settings = session.App().Settings().MakeHostContainer({});
   // A record may leave a callback null: the host then calls nothing and takes the neutral answer.
-  if (auto initSettings = wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS))
-    initSettings(data, nullptr, settings);
+  record->InitSettings(settings);
   tell("the tool's default settings:");
   console();
   DescribeSettings(*session.App().Settings().Peek(settings), SettingNames(session.App(), toolId), "    ",
                    tell);
 
-  const auto startTool = wire::Read<StartCallback>(tool->record.data(), ON_START);
-  const bool started = startTool == nullptr || startTool(data);
+  const bool started = record->Start();
   tell(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
   console();
   expect(started, "the tool refused to start");
@@ -328,10 +316,9 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   ViewDrawing drawing;
   drawing.width = camera.width;
   drawing.height = camera.height;
-  const auto cursor = wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR);
   if (script.hover) {
-    const bool handled = cursor != nullptr && cursor(data, document, settings, view, (*script.hover)[0],
-                                                     (*script.hover)[1], world.MakeEventContainer({}));
+    const bool handled = record->Cursor(document, settings, view, (*script.hover)[0], (*script.hover)[1],
+                                        world.MakeEventContainer({}));
     std::string target = "nothing";
     for (const SnapEngine* engine : session.App().Snapping().Engines()) {
       if (!engine->shown) continue;
@@ -346,7 +333,6 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     console();
   }
 
-  const auto mouse = wire::Read<MouseCallback>(tool->record.data(), ON_MOUSE);
   for (size_t d = 0; d < script.drags.size(); ++d) {
     const ScriptDrag& drag = script.drags[d];
     std::vector<Vec3> before;
@@ -370,8 +356,7 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     tell("drag " + std::to_string(d + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
          Format(drag.steps[0][1]) + "), " + std::to_string(window->script.size()) + " steps" +
          (drag.escape ? ", then Escape" : ""));
-    const bool handled =
-        mouse != nullptr && mouse(data, document, settings, view, window, world.MakeEventContainer(event));
+    const bool handled = record->Mouse(document, settings, view, window, world.MakeEventContainer(event));
     console();
     expect(handled, "the tool did not handle drag " + std::to_string(d + 1));
     // Where the objects were when Escape was pressed: what the user saw before it took them back.
@@ -411,17 +396,14 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   if (script.hover || !script.drags.empty()) {
     // As the host does once the cursor has left the view: a cursor event of the removal id.
     SettingsStore removal;
-    removal.id = CURSOR_REMOVED;
+    removal.id = EVENT_CURSOR_REMOVED;
     const ScreenPoint last = script.drags.empty() ? *script.hover : script.drags.back().steps.back();
-    const bool handled = cursor != nullptr && cursor(data, document, settings, view, last[0], last[1],
-                                                     world.MakeEventContainer(removal));
+    const bool handled =
+        record->Cursor(document, settings, view, last[0], last[1], world.MakeEventContainer(removal));
     tell(std::string("the cursor leaves the view: removal event ") + (handled ? "handled" : "not handled"));
     console();
   }
-  const auto query = wire::Read<QueryCallback>(tool->record.data(), ON_QUERY);
-  const auto enabled = wire::Read<EnabledCallback>(tool->record.data(), ON_ENABLED);
-  const auto toolMessage = wire::Read<MessageCallback>(tool->record.data(), ON_MESSAGE);
-  if (options.parameterCallbacks && query != nullptr && enabled != nullptr && toolMessage != nullptr) {
+  if (options.parameterCallbacks && record->HasParameterCallbacks()) {
     // The host's object of the registered tool, which the tool asks for its description.
     world.AddPluginObject(toolId, static_cast<int32_t>(PLUGIN_KIND_TOOL));
     DescriptionRegistry& ids = session.App().Descriptions();
@@ -433,16 +415,16 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
       ids.InitId(id);
       ids.Levels(id, "story")->push_back({element, 0, 0});
       int32_t flags = 0;
-      query(data, document, settings, id, &flags);
-      enabled(data, document, settings, id, nullptr, 0, nullptr);
-      toolMessage(data, document, settings, MESSAGE_ELEMENT_TRIGGERED, id);
+      record->Query(document, settings, id, &flags);
+      record->Enabled(document, settings, id);
+      record->Message(document, settings, MESSAGE_ELEMENT_TRIGGERED, id);
       ids.FreeId(id);
     }
     alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
-    toolMessage(data, document, settings, MESSAGE_SETTINGS_CHANGED, changed);
+    record->Message(document, settings, MESSAGE_SETTINGS_CHANGED, changed);
     tell("the tool was asked about its parameters, each element triggered, its settings changed");
   }
-  if (auto endTool = wire::Read<EndCallback>(tool->record.data(), ON_END)) endTool(data);
+  record->End();
   tell("the user leaves the tool: end");
   console();
   if (!options.picturePath.empty()) {
@@ -463,16 +445,15 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   return finish([&] {
     if (!options.callbacksAfterEnd) return;
     // The tool object is the host's until unload: its callbacks stay callable, whatever they answer.
-    wire::Read<StartCallback>(tool->record.data(), ON_START)(data);
-    wire::Read<InitSettingsCallback>(tool->record.data(), ON_INIT_SETTINGS)(data, nullptr, settings);
-    wire::Read<CursorCallback>(tool->record.data(), ON_CURSOR)(data, document, settings, view, 10, 10,
-                                                               world.MakeEventContainer({}));
+    record->Start();
+    record->InitSettings(settings);
+    record->Cursor(document, settings, view, 10, 10, world.MakeEventContainer({}));
     window->script.clear();
     window->end = DRAG_FINISHED;
     world.BeginMouseEvent();
-    mouse(data, document, settings, view, window,
-          world.MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
-    wire::Read<EndCallback>(tool->record.data(), ON_END)(data);
+    record->Mouse(document, settings, view, window,
+                  world.MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
+    record->End();
     tell("the tool's callbacks called once more after the end");
   });
 }
