@@ -291,8 +291,8 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
   Window* window = staged.window;
   const std::vector<Object*>& selection = staged.selection;
 
-  const std::optional<ToolRecord> record =
-      tool != nullptr ? std::optional<ToolRecord>(*tool) : std::optional<ToolRecord>();
+  std::optional<ToolRecord> record;
+  if (tool != nullptr) record.emplace(*tool);
   if (!expect(tool != nullptr, unchosen) ||
       !expect(record->Data() != nullptr,
               "tool " + std::to_string(tool->id) + " was registered without a data object"))
