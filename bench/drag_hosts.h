@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "mhost/scene.h"
-#include "mhost/session.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/session.h"
 #include "mrv_geometry.h"
 #include "mrv_hosttable.h"
 #include "mrv_sceneops.h"

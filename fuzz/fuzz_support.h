@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 
 namespace fuzzsupport {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "mhost/core_strings.h"
-#include "mhost/objects.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/strings.h"
 #include "mrv_resource.h"
 #include "zarnu/string.h"
 

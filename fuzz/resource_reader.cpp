@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "mhost/resources.h"
+#include "mhost/app/resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mhost::ResourceContent content;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "mhost/scene_script.h"
+#include "mhost/program/scene_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;

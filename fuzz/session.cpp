@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "mhost/registrations.h"
-#include "mhost/scene.h"
-#include "mhost/scene_script.h"
-#include "mhost/snapping.h"
-#include "mhost/wire.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/snapping.h"
+#include "mhost/core/wire.h"
+#include "mhost/program/scene_script.h"
 #include "mrv_pmain.h"
 #include "zarnu/object.h"
 

@@ -1,5 +1,5 @@
 // The stand-in's allocator: count words, accounting, fault injection and the leak report.
-#include "mhost/allocator.h"
+#include "mhost/core/allocator.h"
 
 #include <gtest/gtest.h>
 

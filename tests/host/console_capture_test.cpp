@@ -1,13 +1,13 @@
 // The console capture hands on whole lines in the order the plug-in wrote them, whichever console it
 // wrote to, and a core line still waiting for its line feed when it is asked to or when it ends.
-#include "mhost/console_capture.h"
+#include "mhost/program/console_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // The core runtime's configuration registry, fed entries as a library hands them over and values from
 // an environment of the test's own.
-#include "mhost/core_configuration.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,8 +9,9 @@
 #include <vector>
 
 #include "host_entry_fixture.h"
-#include "mhost/core_strings.h"
-#include "mhost/wire.h"
+#include "mhost/core/configuration.h"
+#include "mhost/core/strings.h"
+#include "mhost/core/wire.h"
 
 namespace {
 

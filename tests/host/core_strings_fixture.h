@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "mhost/core_strings.h"
-#include "mhost/objects.h"
-#include "mhost/session.h"
+#include "mhost/app/session.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/strings.h"
 
 namespace stringsupport {
 

@@ -1,6 +1,6 @@
 // The host's file names: path arithmetic by entry, shared objects, the file system and the start-up
 // directory.
-#include "mhost/filenames.h"
+#include "mhost/app/filenames.h"
 
 #include <unistd.h>
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "mhost/objects.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/session.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 
 namespace testsupport {
 

@@ -1,5 +1,5 @@
 // The host's bitmaps and its TIFF reader: the plug-in's icon, the IMAGERESULT of every failure, data values.
-#include "mhost/images.h"
+#include "mhost/app/images.h"
 
 #include <unistd.h>
 

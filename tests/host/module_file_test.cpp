@@ -1,6 +1,6 @@
 // Plug-in files checked before the loader maps them: the real module passes, and a file cut short, a
 // file of another kind or something that is no file is refused with one line, never a crash.
-#include "mhost/module_file.h"
+#include "mhost/app/module_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 
 namespace {
 

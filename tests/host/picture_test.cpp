@@ -1,6 +1,6 @@
 // Pictures of the view: drawing lands where asked, any coordinates end quickly and stay on the canvas,
 // and the PNG is complete or absent, whoever else writes the same path.
-#include "mhost/picture.h"
+#include "mhost/program/picture.h"
 
 #include <gtest/gtest.h>
 #if MHOST_HAVE_PNG

@@ -1,6 +1,6 @@
 // Outside text on one line: control bytes and broken UTF-8 escaped, well-formed text kept, long text
 // cut at a character with its length.
-#include "mhost/printable.h"
+#include "mhost/core/printable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Plug-in and description registrations as the host keeps them: records copied during the call,
 // refusals, and the host destroying the tool's data object through the record.
-#include "mhost/registrations.h"
+#include "mhost/app/registrations.h"
 
 #include <cstring>
 #include <vector>
 
 #include "host_entry_fixture.h"
-#include "mhost/resources.h"
+#include "mhost/app/resources.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The host's resource loader: folders in the stand-in's own format, strings by id, descriptions,
 // menus, reloading and freeing.
-#include "mhost/resources.h"
+#include "mhost/app/resources.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // Scene scripts: the examples read, and every broken file gets one line naming it and the problem.
-#include "mhost/scene_script.h"
+#include "mhost/program/scene_script.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,8 @@ TEST(SceneScript, BrokenFilesAreNamedWithTheirProblem) {
        "f.json: drags[0].steps[1][1] is not a number"},
       {"{" + objects + R"(, "drags": [{"steps": []}]})", "f.json: drags[0].steps must be a non-empty list"},
       {"{" + objects + R"(, "colour": 1})",
-       "f.json: the scene has an unknown key \"colour\"; the keys there are name, tool, camera, objects, snap, "
+       "f.json: the scene has an unknown key \"colour\"; the keys there are name, tool, camera, objects, "
+       "snap, "
        "hover, drags"},
       {"{" + objects + R"(, "camera": {"centre": [0, 0, 0]}})",
        "f.json: \"camera\" has an unknown key \"centre\"; the keys there are center, pixelsPerUnit, width, "
@@ -60,7 +61,8 @@ TEST(SceneScript, BrokenFilesAreNamedWithTheirProblem) {
       {"{" + objects + R"(, "drags": [{"steps": [[0, 0]], "esc": true}]})",
        "f.json: drags[0] has an unknown key \"esc\"; the keys there are steps, escape"},
       {"{" + objects + R"(, "colour\n\u0000": 1})",
-       "f.json: the scene has an unknown key \"colour\\n\\x00\"; the keys there are name, tool, camera, objects, "
+       "f.json: the scene has an unknown key \"colour\\n\\x00\"; the keys there are name, tool, camera, "
+       "objects, "
        "snap, hover, drags"},
       {"{" + objects + R"(, "camera": {"pixelsPerUnit": 0}})",
        "f.json: camera.pixelsPerUnit must be above 0"},

@@ -1,6 +1,6 @@
 // The stand-in's scene through its host table: views whose conversions are inverses, drags played
 // from a script, the selection, the undo journal, settings containers, parameters and commands.
-#include "mhost/scene.h"
+#include "mhost/app/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "host_entry_fixture.h"
-#include "mhost/descriptions.h"
-#include "mhost/settings.h"
+#include "mhost/app/descriptions.h"
+#include "mhost/app/settings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core_strings_fixture.h"
-#include "mhost/wire.h"
+#include "mhost/core/wire.h"
 
 namespace {
 

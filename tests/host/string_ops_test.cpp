@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host_entry_fixture.h"
-#include "mhost/core_strings.h"
+#include "mhost/core/strings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Every slot the stand-in does not implement is a trap that records the call and answers zero.
-#include "mhost/traps.h"
+#include "mhost/core/traps.h"
 
 #include <gtest/gtest.h>
 
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 
 namespace {
 

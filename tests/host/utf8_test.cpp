@@ -1,6 +1,6 @@
 // UTF-8 as the core runtime decodes and encodes it: ill-formed input becomes U+FFFD, one per maximal
 // ill-formed subpart, and decoding never reads past the given bytes.
-#include "mhost/utf8.h"
+#include "mhost/core/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The picture of a story: every label readable and clear of the others and of every mark, the whole
 // scene on the canvas, and hostile positions drawn without end or overflow.
-#include "mhost/view_picture.h"
+#include "mhost/program/view_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 // Binding of the real module's interfaces: what the installers hand the host, which slots they stub,
 // and the records the host reads, all by the stand-in's own byte offsets.
+#include "mhost/core/binding.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +10,7 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
-#include "mhost/core_binding.h"
-#include "mhost/wire.h"
+#include "mhost/core/wire.h"
 
 namespace {
 

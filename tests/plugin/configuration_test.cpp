@@ -1,11 +1,12 @@
 // The real module's configuration values as the stand-in host registers and sets them.
+#include "mhost/core/configuration.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../support/plugin_fixture.h"
-#include "mhost/core_configuration.h"
 
 namespace {
 

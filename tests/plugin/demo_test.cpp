@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "mhost/images.h"
-#include "mhost/platform.h"
+#include "mhost/app/images.h"
+#include "mhost/app/platform.h"
 #include "program_run.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
-#include "mhost/wire.h"
+#include "mhost/core/wire.h"
 
 namespace {
 

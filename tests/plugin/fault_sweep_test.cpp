@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "mhost/scene_script.h"
-#include "mhost/sweeps.h"
+#include "mhost/program/scene_script.h"
+#include "mhost/program/sweeps.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
-#include "mhost/core_datatypes.h"
-#include "mhost/core_errors.h"
-#include "mhost/platform.h"
-#include "mhost/wire.h"
+#include "mhost/app/platform.h"
+#include "mhost/core/datatypes.h"
+#include "mhost/core/errors.h"
+#include "mhost/core/wire.h"
 
 namespace {
 

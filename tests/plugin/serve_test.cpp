@@ -443,7 +443,8 @@ TEST(LiveServer, UnusableScenesAndPortsGetOneLine) {
       {"--scene /nonexistent/scene.json", "morvane-host: /nonexistent/scene.json: cannot be read", 2},
       {"--port " + std::to_string(busy.Port()),
        "morvane-host: cannot listen on 127.0.0.1:" + std::to_string(busy.Port()), 2},
-      {"--port 0 --plugin /nonexistent/plugin.so", "morvane-host: /nonexistent/plugin.so cannot be read: ", 2},
+      {"--port 0 --plugin /nonexistent/plugin.so",
+       "morvane-host: /nonexistent/plugin.so cannot be read: ", 2},
   };
   for (const auto& c : cases) {
     FILE* pipe = popen((program + " " + c.arguments + " 2>&1").c_str(), "r");

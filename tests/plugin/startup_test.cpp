@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "../support/plugin_fixture.h"
-#include "mhost/images.h"
-#include "mhost/registrations.h"
-#include "mhost/scene.h"
-#include "mhost/settings.h"
-#include "mhost/wire.h"
+#include "mhost/app/images.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/settings.h"
+#include "mhost/core/wire.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mhost/reliability.h"
-#include "mhost/scene_script.h"
+#include "mhost/program/reliability.h"
+#include "mhost/program/scene_script.h"
 
 namespace {
 

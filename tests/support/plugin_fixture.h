@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 
 namespace testsupport {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mhost/platform.h"
+#include "mhost/app/platform.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 #include "mrv_library.h"
 #include "mrv_pmain.h"
 #include "zarnu/object.h"

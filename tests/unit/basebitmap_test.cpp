@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "mhost/bitmap_plugins.h"
-#include "mhost/icons.h"
-#include "mhost/images.h"
-#include "mhost/media_folder.h"
-#include "mhost/objects.h"
-#include "mhost/wire.h"
+#include "mhost/app/bitmap_plugins.h"
+#include "mhost/app/icons.h"
+#include "mhost/app/images.h"
+#include "mhost/app/media_folder.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 #include "mrv_basebitmap.h"
 #include "scene_fixture.h"
 

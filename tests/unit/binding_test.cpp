@@ -1,5 +1,7 @@
 // Interface binding in-process: Resolve and its three outcomes, the stub patterns for an interface the
 // host leaves unresolved or binds on demand, and the virtual call through the interface offset.
+#include "mhost/core/binding.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "attached_session.h"
-#include "mhost/core_binding.h"
 #include "zarnu/errorbase.h"
 #include "zarnu/interfaces.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "attached_session.h"
-#include "mhost/core_configuration.h"
-#include "mhost/objects.h"
+#include "mhost/core/configuration.h"
+#include "mhost/core/objects.h"
 #include "zarnu/configurationvalues.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "mhost/core_datatypes.h"
-#include "mhost/core_errors.h"
+#include "mhost/core/datatypes.h"
+#include "mhost/core/errors.h"
 #include "string_fixture.h"
 #include "zarnu/arraycallbacks.h"
 #include "zarnu/baseref.h"

@@ -21,7 +21,7 @@ extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 #include "attached_session.h"
-#include "mhost/platform.h"
+#include "mhost/app/platform.h"
 #include "zarnu/interfaces.h"
 #include "zarnu/platform/platform.h"
 

@@ -1,11 +1,12 @@
 // Raising errors through the host: exclusive located copies of the published prototypes, the fallback
 // when a copy cannot be had, the kind table, and the shared null-return errors.
+#include "mhost/core/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "attached_session.h"
-#include "mhost/core_errors.h"
 #include "zarnu/basearray.h"
 #include "zarnu/diagnostics.h"
 #include "zarnu/errorbase.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <set>
 
-#include "mhost/core_errors.h"
+#include "mhost/core/errors.h"
 #include "string_fixture.h"
 #include "zarnu/arraycallbacks.h"
 #include "zarnu/formatstatement.h"

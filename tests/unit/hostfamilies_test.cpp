@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "mhost/data_values.h"
-#include "mhost/media_folder.h"
-#include "mhost/objects.h"
-#include "mhost/stored_texts.h"
+#include "mhost/app/data_values.h"
+#include "mhost/app/media_folder.h"
+#include "mhost/app/stored_texts.h"
+#include "mhost/core/objects.h"
 #include "mrv_filename.h"
 #include "mrv_generalops.h"
 #include "mrv_hostobjects.h"

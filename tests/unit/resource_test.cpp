@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "mhost/images.h"
-#include "mhost/objects.h"
-#include "mhost/registrations.h"
-#include "mhost/resources.h"
+#include "mhost/app/images.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/resources.h"
+#include "mhost/core/objects.h"
 #include "mrv_basebitmap.h"
 #include "mrv_library.h"
 #include "mrv_resource.h"

@@ -2,9 +2,9 @@
 // A stand-in attached to this test program's image and initialised, with its scene at hand; the
 // plug-in end runs before the session's fault and leak checks.
 #include "attached_session.h"
-#include "mhost/descriptions.h"
-#include "mhost/scene.h"
-#include "mhost/snapping.h"
+#include "mhost/app/descriptions.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/snapping.h"
 
 namespace testsupport {
 

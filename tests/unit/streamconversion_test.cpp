@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "mhost/core_binding.h"
-#include "mhost/core_errors.h"
-#include "mhost/core_streams.h"
-#include "mhost/core_strings.h"
+#include "mhost/core/binding.h"
+#include "mhost/core/errors.h"
+#include "mhost/core/streams.h"
+#include "mhost/core/strings.h"
 #include "string_fixture.h"
 #include "zarnu/diagnosticstring.h"
 #include "zarnu/errorbase.h"

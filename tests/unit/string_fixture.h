@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "attached_session.h"
-#include "mhost/core_strings.h"
+#include "mhost/core/strings.h"
 #include "zarnu/interfaces.h"
 #include "zarnu/string.h"
 

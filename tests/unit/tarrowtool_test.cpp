@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "mhost/settings.h"
+#include "mhost/app/settings.h"
 #include "scene_fixture.h"
 #include "zarnu/string.h"
 

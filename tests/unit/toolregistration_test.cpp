@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mhost/images.h"
-#include "mhost/registrations.h"
+#include "mhost/app/images.h"
+#include "mhost/app/registrations.h"
 #include "mrv_toolregistration.h"
 #include "scene_fixture.h"
 #include "zarnu/string.h"

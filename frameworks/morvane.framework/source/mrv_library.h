@@ -1,8 +1,8 @@
 #pragma once
 // Host libraries: function tables that host components publish under a library id, reached by byte
 // offset. The size field governs which entries may be read.
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "zarnu/compiler.h"
@@ -42,8 +42,9 @@ LibraryTable* FetchLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCa
 // A null cache asks the host every time. A cached table costs its load and the size check, inline.
 inline LibraryTable* LookupLibrary(uint32_t libraryId, int64_t requiredOffset, LibraryCache* cache) {
   // Threads meeting an empty slot at once each store the same table: one word, read and written whole.
-  LibraryTable* table =
-      cache != nullptr ? std::atomic_ref<LibraryTable*>(cache->table).load(std::memory_order_relaxed) : nullptr;
+  LibraryTable* table = cache != nullptr
+                            ? std::atomic_ref<LibraryTable*>(cache->table).load(std::memory_order_relaxed)
+                            : nullptr;
   if (table == nullptr) [[unlikely]]
     return FetchLibrary(libraryId, requiredOffset, cache);
   return requiredOffset <= static_cast<int64_t>(table->size) ? table : nullptr;

@@ -1,12 +1,12 @@
-#include "mhost/bitmap_plugins.h"
+#include "mhost/app/bitmap_plugins.h"
 
-#include "mhost/host_application.h"
-#include "mhost/images.h"
-#include "mhost/media_folder.h"
-#include "mhost/objects.h"
-#include "mhost/scene.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/images.h"
+#include "mhost/app/media_folder.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/session.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -1,12 +1,12 @@
-#include "mhost/data_values.h"
+#include "mhost/app/data_values.h"
 
 #include <cstring>
 
-#include "mhost/host_application.h"
-#include "mhost/images.h"
-#include "mhost/session.h"
-#include "mhost/settings.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/images.h"
+#include "mhost/app/session.h"
+#include "mhost/app/settings.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

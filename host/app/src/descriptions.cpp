@@ -1,8 +1,8 @@
-#include "mhost/descriptions.h"
+#include "mhost/app/descriptions.h"
 
-#include "mhost/host_application.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/session.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

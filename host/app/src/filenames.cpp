@@ -1,14 +1,14 @@
-#include "mhost/filenames.h"
+#include "mhost/app/filenames.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "mhost/host_application.h"
-#include "mhost/objects.h"
-#include "mhost/platform.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/platform.h"
+#include "mhost/app/session.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

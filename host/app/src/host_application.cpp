@@ -1,28 +1,27 @@
-#include "mhost/host_application.h"
+#include "mhost/app/host_application.h"
 
 #include <atomic>
-
 #include <cstring>
 
-#include "mhost/bitmap_plugins.h"
-#include "mhost/data_values.h"
-#include "mhost/descriptions.h"
-#include "mhost/filenames.h"
-#include "mhost/icons.h"
-#include "mhost/images.h"
-#include "mhost/media_folder.h"
-#include "mhost/menus.h"
-#include "mhost/objects.h"
-#include "mhost/registrations.h"
-#include "mhost/resources.h"
-#include "mhost/scene.h"
-#include "mhost/session.h"
-#include "mhost/settings.h"
-#include "mhost/snapping.h"
-#include "mhost/stored_texts.h"
-#include "mhost/string_ops.h"
-#include "mhost/traps.h"
-#include "mhost/wire.h"
+#include "mhost/app/bitmap_plugins.h"
+#include "mhost/app/data_values.h"
+#include "mhost/app/descriptions.h"
+#include "mhost/app/filenames.h"
+#include "mhost/app/icons.h"
+#include "mhost/app/images.h"
+#include "mhost/app/media_folder.h"
+#include "mhost/app/menus.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/resources.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/session.h"
+#include "mhost/app/settings.h"
+#include "mhost/app/snapping.h"
+#include "mhost/app/stored_texts.h"
+#include "mhost/app/string_ops.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/traps.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

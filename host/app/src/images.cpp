@@ -1,4 +1,4 @@
-#include "mhost/images.h"
+#include "mhost/app/images.h"
 
 #include <sys/stat.h>
 #if MHOST_HAVE_PNG
@@ -15,11 +15,11 @@
 #include <cstring>
 #include <memory>
 
-#include "mhost/allocator.h"
-#include "mhost/host_application.h"
-#include "mhost/objects.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/session.h"
+#include "mhost/core/allocator.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

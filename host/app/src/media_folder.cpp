@@ -1,4 +1,4 @@
-#include "mhost/media_folder.h"
+#include "mhost/app/media_folder.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mhost/icons.h"
+#include "mhost/app/icons.h"
 
 namespace mhost {
 

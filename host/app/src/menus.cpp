@@ -1,12 +1,12 @@
-#include "mhost/menus.h"
+#include "mhost/app/menus.h"
 
 #include <string>
 
-#include "mhost/host_application.h"
-#include "mhost/objects.h"
-#include "mhost/resources.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/resources.h"
+#include "mhost/app/session.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "mhost/module_file.h"
-#include "mhost/printable.h"
+#include "mhost/app/module_file.h"
+#include "mhost/core/printable.h"
 
 namespace mhost {
 

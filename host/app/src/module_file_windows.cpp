@@ -4,8 +4,8 @@
 #include <fstream>
 #include <vector>
 
-#include "mhost/module_file.h"
-#include "mhost/printable.h"
+#include "mhost/app/module_file.h"
+#include "mhost/core/printable.h"
 
 namespace mhost {
 

@@ -1,9 +1,9 @@
-#include "mhost/options.h"
+#include "mhost/app/options.h"
 
-#include "mhost/descriptions.h"
-#include "mhost/icons.h"
-#include "mhost/registrations.h"
-#include "mhost/snapping.h"
+#include "mhost/app/descriptions.h"
+#include "mhost/app/icons.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/snapping.h"
 
 namespace mhost {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "mhost/platform.h"
+#include "mhost/app/platform.h"
 
 namespace mhost {
 

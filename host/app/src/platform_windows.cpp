@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "mhost/platform.h"
+#include "mhost/app/platform.h"
 
 namespace mhost {
 

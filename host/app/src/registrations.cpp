@@ -1,13 +1,13 @@
-#include "mhost/registrations.h"
+#include "mhost/app/registrations.h"
 
 #include <cstring>
 
-#include "mhost/host_application.h"
-#include "mhost/images.h"
-#include "mhost/objects.h"
-#include "mhost/resources.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/images.h"
+#include "mhost/app/resources.h"
+#include "mhost/app/session.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -1,4 +1,4 @@
-#include "mhost/resources.h"
+#include "mhost/app/resources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +10,11 @@
 #include <set>
 #include <sstream>
 
-#include "mhost/allocator.h"
-#include "mhost/host_application.h"
-#include "mhost/objects.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/session.h"
+#include "mhost/core/allocator.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -1,14 +1,14 @@
-#include "mhost/scene.h"
+#include "mhost/app/scene.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "mhost/data_values.h"
-#include "mhost/descriptions.h"
-#include "mhost/host_application.h"
-#include "mhost/images.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/data_values.h"
+#include "mhost/app/descriptions.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/images.h"
+#include "mhost/app/session.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -1,11 +1,11 @@
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "mhost/module_file.h"
-#include "mhost/printable.h"
-#include "mhost/registrations.h"
+#include "mhost/app/module_file.h"
+#include "mhost/app/registrations.h"
+#include "mhost/core/printable.h"
 
 namespace mhost {
 

@@ -1,8 +1,8 @@
-#include "mhost/settings.h"
+#include "mhost/app/settings.h"
 
-#include "mhost/host_application.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/session.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -1,10 +1,10 @@
-#include "mhost/snapping.h"
+#include "mhost/app/snapping.h"
 
 #include <cmath>
 
-#include "mhost/host_application.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/session.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

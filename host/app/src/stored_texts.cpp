@@ -1,10 +1,10 @@
-#include "mhost/stored_texts.h"
+#include "mhost/app/stored_texts.h"
 
 #include <cstring>
 
-#include "mhost/allocator.h"
-#include "mhost/host_application.h"
-#include "mhost/session.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/session.h"
+#include "mhost/core/allocator.h"
 
 namespace mhost {
 

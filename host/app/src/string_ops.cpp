@@ -1,13 +1,13 @@
-#include "mhost/string_ops.h"
+#include "mhost/app/string_ops.h"
 
 #include <algorithm>
 #include <string>
 
-#include "mhost/core_strings.h"
-#include "mhost/host_application.h"
-#include "mhost/objects.h"
-#include "mhost/session.h"
-#include "mhost/wire.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/session.h"
+#include "mhost/core/objects.h"
+#include "mhost/core/strings.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

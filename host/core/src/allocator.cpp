@@ -1,4 +1,4 @@
-#include "mhost/allocator.h"
+#include "mhost/core/allocator.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,14 +1,14 @@
-#include "mhost/machine_info.h"
+#include "mhost/core/machine_info.h"
 
 #include <cstring>
 #include <map>
 #include <string>
 
-#include "mhost/allocator.h"
-#include "mhost/core_context.h"
-#include "mhost/core_options.h"
-#include "mhost/core_runtime.h"
-#include "mhost/wire.h"
+#include "mhost/core/allocator.h"
+#include "mhost/core/context.h"
+#include "mhost/core/options.h"
+#include "mhost/core/runtime.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

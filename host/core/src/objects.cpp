@@ -1,11 +1,11 @@
-#include "mhost/objects.h"
+#include "mhost/core/objects.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "mhost/allocator.h"
-#include "mhost/utf8.h"
-#include "mhost/wire.h"
+#include "mhost/core/allocator.h"
+#include "mhost/core/utf8.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

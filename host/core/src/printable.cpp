@@ -1,8 +1,8 @@
-#include "mhost/printable.h"
+#include "mhost/core/printable.h"
 
 #include <cstdio>
 
-#include "mhost/utf8.h"
+#include "mhost/core/utf8.h"
 
 namespace mhost {
 

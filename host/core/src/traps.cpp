@@ -1,13 +1,13 @@
-#include "mhost/traps.h"
+#include "mhost/core/traps.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-#include "mhost/allocator.h"
-#include "mhost/core_context.h"
-#include "mhost/core_options.h"
-#include "mhost/core_runtime.h"
+#include "mhost/core/allocator.h"
+#include "mhost/core/context.h"
+#include "mhost/core/options.h"
+#include "mhost/core/runtime.h"
 
 namespace mhost {
 

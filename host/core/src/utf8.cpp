@@ -1,4 +1,4 @@
-#include "mhost/utf8.h"
+#include "mhost/core/utf8.h"
 
 #include <cstdint>
 

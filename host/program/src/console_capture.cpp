@@ -1,6 +1,6 @@
-#include "mhost/console_capture.h"
+#include "mhost/program/console_capture.h"
 
-#include "mhost/session.h"
+#include "mhost/app/session.h"
 
 namespace mhost {
 

@@ -1,17 +1,17 @@
-#include "mhost/live_view.h"
+#include "mhost/program/live_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "mhost/numbers.h"
-#include "mhost/registrations.h"
-#include "mhost/session.h"
-#include "mhost/settings.h"
-#include "mhost/snapping.h"
-#include "mhost/staging.h"
-#include "mhost/tool_record.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/session.h"
+#include "mhost/app/settings.h"
+#include "mhost/app/snapping.h"
+#include "mhost/program/numbers.h"
+#include "mhost/program/staging.h"
+#include "mhost/program/tool_record.h"
 
 namespace mhost {
 

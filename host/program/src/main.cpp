@@ -7,13 +7,13 @@
 #include <limits>
 #include <string>
 
-#include "mhost/core_configuration.h"
-#include "mhost/platform.h"
-#include "mhost/printable.h"
-#include "mhost/scene_script.h"
-#include "mhost/serve.h"
-#include "mhost/story.h"
-#include "mhost/validator.h"
+#include "mhost/app/platform.h"
+#include "mhost/core/configuration.h"
+#include "mhost/core/printable.h"
+#include "mhost/program/scene_script.h"
+#include "mhost/program/serve.h"
+#include "mhost/program/story.h"
+#include "mhost/program/validator.h"
 
 namespace {
 

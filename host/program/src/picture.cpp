@@ -1,4 +1,4 @@
-#include "mhost/picture.h"
+#include "mhost/program/picture.h"
 
 #if MHOST_HAVE_PNG
 #include <png.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "mhost/printable.h"
+#include "mhost/core/printable.h"
 
 namespace mhost {
 

@@ -1,5 +1,3 @@
-#include "mhost/reliability.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mhost/registrations.h"
-#include "mhost/session.h"
-#include "mhost/story.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/session.h"
+#include "mhost/program/reliability.h"
+#include "mhost/program/story.h"
 
 namespace mhost {
 

@@ -1,4 +1,4 @@
-#include "mhost/scene_script.h"
+#include "mhost/program/scene_script.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "mhost/printable.h"
+#include "mhost/core/printable.h"
 
 namespace mhost {
 

@@ -1,4 +1,4 @@
-#include "mhost/serve.h"
+#include "mhost/program/serve.h"
 
 #include <httplib.h>
 #include <pthread.h>
@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "mhost/live_view.h"
-#include "mhost/scene_script.h"
+#include "mhost/program/live_view.h"
+#include "mhost/program/scene_script.h"
 
 namespace mhost {
 

@@ -1,8 +1,8 @@
-#include "mhost/staging.h"
+#include "mhost/program/staging.h"
 
-#include "mhost/host_application.h"
-#include "mhost/scene.h"
-#include "mhost/snapping.h"
+#include "mhost/app/host_application.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/snapping.h"
 
 namespace mhost {
 

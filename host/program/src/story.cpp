@@ -1,4 +1,4 @@
-#include "mhost/story.h"
+#include "mhost/program/story.h"
 
 #include <unistd.h>
 
@@ -10,21 +10,21 @@
 #include <optional>
 #include <vector>
 
-#include "mhost/console_capture.h"
-#include "mhost/core_configuration.h"
-#include "mhost/descriptions.h"
-#include "mhost/printable.h"
-#include "mhost/registrations.h"
-#include "mhost/resources.h"
-#include "mhost/scene.h"
-#include "mhost/session.h"
-#include "mhost/settings.h"
-#include "mhost/snapping.h"
-#include "mhost/staging.h"
-#include "mhost/tool_choice.h"
-#include "mhost/tool_record.h"
-#include "mhost/view_picture.h"
-#include "mhost/wire.h"
+#include "mhost/app/descriptions.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/resources.h"
+#include "mhost/app/scene.h"
+#include "mhost/app/session.h"
+#include "mhost/app/settings.h"
+#include "mhost/app/snapping.h"
+#include "mhost/core/configuration.h"
+#include "mhost/core/printable.h"
+#include "mhost/core/wire.h"
+#include "mhost/program/console_capture.h"
+#include "mhost/program/staging.h"
+#include "mhost/program/tool_choice.h"
+#include "mhost/program/tool_record.h"
+#include "mhost/program/view_picture.h"
 
 namespace mhost {
 

@@ -1,4 +1,4 @@
-#include "mhost/sweeps.h"
+#include "mhost/program/sweeps.h"
 
 namespace mhost {
 

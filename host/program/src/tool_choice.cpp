@@ -1,6 +1,6 @@
-#include "mhost/tool_choice.h"
+#include "mhost/program/tool_choice.h"
 
-#include "mhost/registrations.h"
+#include "mhost/app/registrations.h"
 
 namespace mhost {
 

@@ -1,7 +1,7 @@
-#include "mhost/tool_record.h"
+#include "mhost/program/tool_record.h"
 
-#include "mhost/registrations.h"
-#include "mhost/wire.h"
+#include "mhost/app/registrations.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -12,13 +12,13 @@
 #include <random>
 #include <set>
 
-#include "mhost/registrations.h"
-#include "mhost/scene_script.h"
-#include "mhost/session.h"
-#include "mhost/story.h"
-#include "mhost/sweeps.h"
-#include "mhost/validator.h"
-#include "mhost/wire.h"
+#include "mhost/app/registrations.h"
+#include "mhost/app/session.h"
+#include "mhost/core/wire.h"
+#include "mhost/program/scene_script.h"
+#include "mhost/program/story.h"
+#include "mhost/program/sweeps.h"
+#include "mhost/program/validator.h"
 
 namespace mhost {
 

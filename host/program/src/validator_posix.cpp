@@ -10,7 +10,7 @@
 #include <deque>
 #include <filesystem>
 
-#include "mhost/validator.h"
+#include "mhost/program/validator.h"
 
 namespace mhost {
 

@@ -2,7 +2,7 @@
 // checks yet and says so.
 #include <cstdio>
 
-#include "mhost/validator.h"
+#include "mhost/program/validator.h"
 
 namespace mhost {
 

@@ -1,9 +1,9 @@
-#include "mhost/view_picture.h"
+#include "mhost/program/view_picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "mhost/printable.h"
+#include "mhost/core/printable.h"
 
 namespace mhost {
 

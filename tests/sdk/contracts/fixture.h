@@ -50,7 +50,7 @@ struct Record {
   // [value, null ok] A field's tag is its own; a run does not cover it.
   int32_t* more;
   alignas(8) unsigned char storage[8];  // [host owns] A field, though it has parentheses.
-  alignas(8) unsigned char other[8];  // fault
+  alignas(8) unsigned char other[8];    // fault
   static constexpr int32_t SIZE = 16;
 
   // [any time, any thread] Operators are functions.

@@ -293,8 +293,7 @@ NonVirtualInterfaceRecord* DeclareStaticInterface(NonVirtualInterfaceRecord* rec
                                                   InterfaceFallback fallback, TranslationUnitRecord* owner,
                                                   uint32_t flags) {
   if (fallback != nullptr) flags |= EntityBase::NULL_AS_DEFAULT;
-  if (!ConstructEntity(&record->header, EntityBase::NONVIRTUAL_INTERFACE, id, owner, flags))
-    return record;
+  if (!ConstructEntity(&record->header, EntityBase::NONVIRTUAL_INTERFACE, id, owner, flags)) return record;
   record->reserved56 = 0;
   record->handle = nullptr;
   record->methods = methods;

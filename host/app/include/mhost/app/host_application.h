@@ -1,0 +1,121 @@
+#pragma once
+// The host application's side: the root table with every position the plug-in uses, the libraries
+// published by id, and the host entries implemented so far.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mhost/app/options.h"
+
+namespace mhost {
+
+class BitmapPlugins;
+class BitmapStore;
+class IconLibrary;
+class MediaFolder;
+class DescriptionRegistry;
+class Scene;
+class SettingsRegistry;
+class StoredTexts;
+class SnapLibrary;
+class Registrations;
+class ResourceLoader;
+class Session;
+
+class HostApplication {
+ public:
+  HostApplication(Session& session, const HostOptions& options);
+  ~HostApplication();
+  HostApplication(const HostApplication&) = delete;
+  HostApplication& operator=(const HostApplication&) = delete;
+
+  // The root table handed over at system initialisation.
+  void* Table() { return root_.data(); }
+  // The host's file-name word naming the plug-in file.
+  void* PluginFile() { return &pluginFile_; }
+  void SetPluginFile(const std::string& path);
+  std::vector<std::string> Console() const { return console_; }
+  // How often the plug-in called an implemented host entry.
+  int64_t Calls(int32_t position, int32_t entry) const;
+  void CountCall(int32_t position, int32_t entry);
+  void ClearConsole() { console_.clear(); }
+
+  // The entry the host table holds at a position, for tests that replace one.
+  void SetEntry(int32_t position, int32_t entry, void* function);
+  // Frees what the host itself allocated, before the leak report.
+  void ReleaseOwnObjects();
+
+  ResourceLoader& Resources() { return *resources_; }
+  BitmapStore& Bitmaps() { return *bitmaps_; }
+  IconLibrary& Icons() { return *icons_; }
+  BitmapPlugins& BitmapLoadersAndSavers() { return *bitmapPlugins_; }
+  // The temporary directory tree of the host's own media and of the files plug-ins write.
+  MediaFolder& Media() { return *media_; }
+  StoredTexts& Texts() { return *texts_; }
+  Registrations& Registered() { return *registrations_; }
+  SettingsRegistry& Settings() { return *settings_; }
+  Scene& GetScene() { return *scene_; }
+  DescriptionRegistry& Descriptions() { return *descriptions_; }
+  SnapLibrary& Snapping() { return *snapping_; }
+  // Library entries count their calls under position -id, with the byte offset as entry.
+  int64_t LibraryCalls(uint32_t id, int64_t offset) const {
+    return Calls(-static_cast<int32_t>(id), static_cast<int32_t>(offset));
+  }
+  // The String word of the shared empty string (StringOps entry 0).
+  void* EmptyString() { return &emptyString_; }
+
+  // Host entry implementations reach the application through the session.
+  void Print(const std::string& line);
+  // Called with each console line as it is printed, after it is kept; an empty function stops it.
+  void ListenToConsole(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+  struct Library;
+  Library* FindLibrary(uint32_t id);
+  // Whether a plug-in can reach the library's entry at the offset: the library is published with a
+  // table that long and the entry is not a hole.
+  bool LibraryOffers(uint32_t id, int64_t offset);
+  std::string LibraryTrapName(int32_t table) const;
+
+  struct Library {
+    LibraryOptions options;
+    std::vector<uint64_t> table;  // header word and size, then the entries
+    std::vector<int64_t> calls;   // by entry, the byte offset divided by 8
+  };
+
+ private:
+  void BuildTables(const HostOptions& options);
+  void BuildLibraries(const HostOptions& options);
+  // The counter of an entry of the root table or of a published library, or null for any other.
+  int64_t* CallCounter(int32_t position, int32_t entry);
+
+  Session& session_;
+  std::vector<void*> root_;
+  std::vector<std::vector<void*>> subTables_;
+  // Counted on every host call, so kept beside the tables by position and entry.
+  std::vector<std::vector<int64_t>> calls_;
+  std::vector<std::unique_ptr<Library>> libraries_;
+  std::vector<std::string> console_;
+  std::function<void(const std::string&)> listener_;
+  // Calls outside every table: a test calling an entry by a position the host does not publish. Host
+  // entries may be called from several of the plug-in's threads at once.
+  mutable std::mutex otherCallsMutex_;
+  std::map<std::pair<int32_t, int32_t>, int64_t> otherCalls_;
+  void* emptyString_ = nullptr;
+  void* pluginFile_ = nullptr;
+  std::unique_ptr<ResourceLoader> resources_;
+  std::unique_ptr<BitmapStore> bitmaps_;
+  std::unique_ptr<MediaFolder> media_;
+  std::unique_ptr<StoredTexts> texts_;
+  std::unique_ptr<IconLibrary> icons_;
+  std::unique_ptr<BitmapPlugins> bitmapPlugins_;
+  std::unique_ptr<Registrations> registrations_;
+  std::unique_ptr<SettingsRegistry> settings_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<DescriptionRegistry> descriptions_;
+  std::unique_ptr<SnapLibrary> snapping_;
+};
+
+}  // namespace mhost

@@ -1,0 +1,81 @@
+#pragma once
+// The snapping library (440000112). An engine per tool, bound to a document and a view by its
+// initialisation; targets are the positions and points of the document's objects and, when the scene
+// asks for it, the points of a grid. A point snaps to the nearest target within a radius in screen
+// pixels. A hit is 168 bytes: the matrix (offset = snapped point) at 0, target at 96, component at 104,
+// kind at 112 (-1 nothing), two vectors at 120 and 144.
+//
+// Byte offsets:
+//   8   bool (Engine*, Document*, View*, int32_t flags): binds the engine; false for an unknown document or
+//       view, or when snapping is switched off
+//   24  bool (Engine*, const Vector* point, Hit*, int32_t flags): snaps; flag 1 ignores the selected
+//       objects and their children. A query with flag 0 is a hover: the engine remembers its target
+//   40  int32_t (Engine*, Document*, const Matrix*, int32_t): keeps the reference matrix; answers 1
+//   48  bool (Engine*): ends a drag; true
+//   64  Engine* (): a new engine
+//   72  void (Engine** variable): frees the engine and clears the variable
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "mhost/app/scene.h"
+
+namespace mhost {
+
+inline constexpr int32_t SNAP_KIND_POINT = 4000, SNAP_KIND_GRID = 1000;
+
+struct SnapSettings {
+  bool enabled = true;
+  double radius = 10;  // screen pixels
+  bool grid = false;
+  double gridSpacing = 100;
+};
+
+struct SnapTarget {
+  Vec3 point;
+  Object* object = nullptr;  // null for a grid point
+  int32_t component = -1;    // index into the object's points; -1 for its position
+  int32_t kind = SNAP_KIND_POINT;
+  bool operator==(const SnapTarget&) const = default;
+};
+
+struct SnapEngine {
+  Document* document = nullptr;
+  View* view = nullptr;
+  int64_t inits = 0, queries = 0, drags = 0;
+  std::optional<std::vector<double>> reference;  // 12 reals as handed over
+  std::optional<SnapTarget> shown;               // what a hover would show
+  std::optional<SnapTarget> last;                // what the latest query of any kind snapped to
+};
+
+class SnapLibrary {
+ public:
+  ~SnapLibrary();
+  SnapSettings settings;
+
+  SnapEngine* NewEngine();
+  void FreeEngine(SnapEngine* engine);
+  SnapEngine* Find(const void* engine, const char* operation);
+  const std::set<SnapEngine*>& Engines() const { return engines_; }
+  int64_t EnginesMade() const { return made_; }
+  // The nearest target within the radius, from the engine's view.
+  std::optional<SnapTarget> Snap(const SnapEngine& engine, const Vec3& point, bool ignoreSelected) const;
+  // Faults for every engine never freed, when the plug-in could have freed it (the library offered
+  // its free entry); then forgets them.
+  void ReportAndRelease(bool freeOffered = true);
+
+ private:
+  std::set<SnapEngine*> engines_;
+  int64_t made_ = 0;
+};
+
+inline constexpr uint32_t SNAP_LIBRARY_ID = 440000112;
+inline constexpr int64_t SNAP_FREE_ENGINE_OFFSET = 72;
+
+// The library's built-in entries by byte offset.
+std::map<int64_t, void*> SnapLibraryEntries();
+
+}  // namespace mhost
