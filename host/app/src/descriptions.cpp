@@ -3,6 +3,7 @@
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -150,11 +151,11 @@ void Copy(const void* source, void* id) {
 
 std::map<int64_t, void*> DescriptionLibraryEntries() {
   return {
-      {16, reinterpret_cast<void*>(&AllocDescription)}, {24, reinterpret_cast<void*>(&FreeDescription)},
-      {40, reinterpret_cast<void*>(&Matches)},          {80, reinterpret_cast<void*>(&GetElementContainer)},
-      {176, reinterpret_cast<void*>(&InitId)},          {184, reinterpret_cast<void*>(&FreeId)},
-      {192, reinterpret_cast<void*>(&SetLevel)},        {200, reinterpret_cast<void*>(&PushLevel)},
-      {216, reinterpret_cast<void*>(&Level)},           {232, reinterpret_cast<void*>(&Copy)},
+      {16, MHOST_TRACED(AllocDescription)}, {24, MHOST_TRACED(FreeDescription)},
+      {40, MHOST_TRACED(Matches)},          {80, MHOST_TRACED(GetElementContainer)},
+      {176, MHOST_TRACED(InitId)},          {184, MHOST_TRACED(FreeId)},
+      {192, MHOST_TRACED(SetLevel)},        {200, MHOST_TRACED(PushLevel)},
+      {216, MHOST_TRACED(Level)},           {232, MHOST_TRACED(Copy)},
   };
 }
 

@@ -22,6 +22,7 @@
 #include "mhost/core/objects.h"
 #include "mhost/core/traps.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -125,6 +126,7 @@ void HostApplication::ReleaseOwnObjects() {
 }
 
 void HostApplication::BuildTables(const HostOptions& options) {
+  trace_ = options.trace;
   root_.assign(HOST_POSITION_COUNT + 1, nullptr);
   wire::Write<int64_t>(root_.data(), 0, 0);
   wire::Write<int32_t>(root_.data(), 0, options.version);
@@ -140,9 +142,9 @@ void HostApplication::BuildTables(const HostOptions& options) {
       table[static_cast<size_t>(entry)] = HostTrap(position, entry);
     root_[static_cast<size_t>(position)] = table.data();
   }
-  SetEntry(GENERAL, 0, reinterpret_cast<void*>(&ConsolePrint));
-  SetEntry(GENERAL, 56, reinterpret_cast<void*>(&FindRegisteredPlugin));
-  SetEntry(GENERAL, 60, reinterpret_cast<void*>(&GetPluginInfo));
+  SetEntry(GENERAL, 0, MHOST_TRACED_AS("ConsolePrint", "t", ConsolePrint));
+  SetEntry(GENERAL, 56, MHOST_TRACED(FindRegisteredPlugin));
+  SetEntry(GENERAL, 60, MHOST_TRACED(GetPluginInfo));
   InstallFilenameEntries(*this);
   InstallResourceEntries(*this);
   InstallMenuEntries(*this);
@@ -174,6 +176,11 @@ void HostApplication::BuildLibraries(const HostOptions& options) {
       void* entry = it != libraryOptions.entries.end()
                         ? it->second
                         : LibraryTrap(trapTable, static_cast<int32_t>(offset / 8));
+      if (void* twin = trace_ != nullptr ? TraceTwin(entry, "library",
+                                                     "library " + std::to_string(libraryOptions.id) + "+" +
+                                                         std::to_string(offset))
+                                         : nullptr)
+        entry = twin;
       wire::Write<void*>(library->table.data(), static_cast<size_t>(offset), entry);
     }
     ++trapTable;
@@ -187,6 +194,10 @@ void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) 
     Session::RecordFault("host entry " + std::to_string(position) + "." + std::to_string(entry) +
                          " is outside the host table");
     return;
+  }
+  if (trace_ != nullptr) {
+    if (void* twin = TraceTwin(function, "host", std::to_string(position) + "." + std::to_string(entry)))
+      function = twin;
   }
   subTables_[static_cast<size_t>(position)][static_cast<size_t>(entry)] = function;
 }
@@ -237,6 +248,17 @@ HostApplication::Library* HostApplication::FindLibrary(uint32_t id) {
     if (library->options.id == id) return library.get();
   }
   return nullptr;
+}
+
+std::string HostApplication::Describe(const void* pointer) {
+  if (pointer == root_.data()) return "{\"host\":\"table\"}";
+  if (pointer == &pluginFile_) return "{\"host\":\"plug-in file\"}";
+  if (std::string known = scene_->Describe(pointer); !known.empty()) return known;
+  if (const SettingsStore* store = settings_->Peek(pointer)) return "{\"container\":" + std::to_string(store->id) + "}";
+  for (const auto& library : libraries_) {
+    if (pointer == library.get()) return "{\"library\":" + std::to_string(library->options.id) + "}";
+  }
+  return {};
 }
 
 std::string HostApplication::LibraryTrapName(int32_t table) const {

@@ -7,6 +7,7 @@
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -133,11 +134,11 @@ const void* ValueContainer(const void* value) {
 }  // namespace
 
 void InstallMenuEntries(HostApplication& app) {
-  app.SetEntry(RESOURCES, 3, reinterpret_cast<void*>(&GetMenu));
-  app.SetEntry(SETTINGS, 4, reinterpret_cast<void*>(&Browse));
-  app.SetEntry(SETTINGS, 41, reinterpret_cast<void*>(&GetString));
-  app.SetEntry(VALUES, 18, reinterpret_cast<void*>(&ValueString));
-  app.SetEntry(VALUES, 21, reinterpret_cast<void*>(&ValueContainer));
+  app.SetEntry(RESOURCES, 3, MHOST_TRACED(GetMenu));
+  app.SetEntry(SETTINGS, 4, MHOST_TRACED_AS("BrowseContainer", "", Browse));
+  app.SetEntry(SETTINGS, 41, MHOST_TRACED(GetString));
+  app.SetEntry(VALUES, 18, MHOST_TRACED(ValueString));
+  app.SetEntry(VALUES, 21, MHOST_TRACED(ValueContainer));
 }
 
 }  // namespace mhost

@@ -8,6 +8,7 @@
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -122,11 +123,11 @@ void Registrations::DestroyDataObjects() {
 }
 
 void InstallRegistrationEntries(HostApplication& app) {
-  app.SetEntry(GENERAL, 43, reinterpret_cast<void*>(&RegisterPlugin));
+  app.SetEntry(GENERAL, 43, MHOST_TRACED_AS("RegisterPlugin", "...t..", RegisterPlugin));
 }
 
 void* RegisterDescriptionEntry() {
-  return reinterpret_cast<void*>(&RegisterDescription);
+  return MHOST_TRACED_AS("RegisterSettingsDescription", ".t.", RegisterDescription);
 }
 
 }  // namespace mhost

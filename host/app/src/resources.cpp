@@ -15,6 +15,7 @@
 #include "mhost/core/allocator.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -559,12 +560,12 @@ void FreeResource(void* handle, bool mainResource) {
 }  // namespace
 
 void InstallResourceEntries(HostApplication& app) {
-  app.SetEntry(RESOURCES, 0, reinterpret_cast<void*>(&LoadResource));
-  app.SetEntry(RESOURCES, 1, reinterpret_cast<void*>(&GetHostResource));
-  app.SetEntry(RESOURCES, 2, reinterpret_cast<void*>(&LoadResourceString));
-  app.SetEntry(RESOURCES, 4, reinterpret_cast<void*>(&HasDescription));
-  app.SetEntry(RESOURCES, 5, reinterpret_cast<void*>(&ReloadResource));
-  app.SetEntry(RESOURCES, 6, reinterpret_cast<void*>(&FreeResource));
+  app.SetEntry(RESOURCES, 0, MHOST_TRACED(LoadResource));
+  app.SetEntry(RESOURCES, 1, MHOST_TRACED(GetHostResource));
+  app.SetEntry(RESOURCES, 2, MHOST_TRACED(LoadResourceString));
+  app.SetEntry(RESOURCES, 4, MHOST_TRACED(HasDescription));
+  app.SetEntry(RESOURCES, 5, MHOST_TRACED(ReloadResource));
+  app.SetEntry(RESOURCES, 6, MHOST_TRACED(FreeResource));
 }
 
 }  // namespace mhost

@@ -3,6 +3,7 @@
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -170,17 +171,17 @@ T Get(const void* container, int32_t key, T preset) {
 }  // namespace
 
 void InstallSettingsEntries(HostApplication& app) {
-  app.SetEntry(POSITION, 3, reinterpret_cast<void*>(&Equal));
-  app.SetEntry(POSITION, 5, reinterpret_cast<void*>(&Init));
-  app.SetEntry(POSITION, 7, reinterpret_cast<void*>(&Free));
-  app.SetEntry(POSITION, 8, reinterpret_cast<void*>(&GetContainerId));
-  app.SetEntry(POSITION, 11, reinterpret_cast<void*>(&Set<11, double>));
-  app.SetEntry(POSITION, 12, reinterpret_cast<void*>(&Set<12, bool>));
-  app.SetEntry(POSITION, 13, reinterpret_cast<void*>(&Set<13, int32_t>));
-  app.SetEntry(POSITION, 17, reinterpret_cast<void*>(&SetContainer));
-  app.SetEntry(POSITION, 38, reinterpret_cast<void*>(&Get<38, double>));
-  app.SetEntry(POSITION, 39, reinterpret_cast<void*>(&Get<39, bool>));
-  app.SetEntry(POSITION, 40, reinterpret_cast<void*>(&Get<40, int32_t>));
+  app.SetEntry(POSITION, 3, MHOST_TRACED(Equal));
+  app.SetEntry(POSITION, 5, MHOST_TRACED(Init));
+  app.SetEntry(POSITION, 7, MHOST_TRACED(Free));
+  app.SetEntry(POSITION, 8, MHOST_TRACED(GetContainerId));
+  app.SetEntry(POSITION, 11, MHOST_TRACED_AS("SetFloat", ".i.", Set<11, double>));
+  app.SetEntry(POSITION, 12, MHOST_TRACED_AS("SetBool", ".i.", Set<12, bool>));
+  app.SetEntry(POSITION, 13, MHOST_TRACED_AS("SetInt32", ".i.", Set<13, int32_t>));
+  app.SetEntry(POSITION, 17, MHOST_TRACED(SetContainer));
+  app.SetEntry(POSITION, 38, MHOST_TRACED_AS("GetFloat", ".i.", Get<38, double>));
+  app.SetEntry(POSITION, 39, MHOST_TRACED_AS("GetBool", ".i.", Get<39, bool>));
+  app.SetEntry(POSITION, 40, MHOST_TRACED_AS("GetInt32", ".i.", Get<40, int32_t>));
 }
 
 }  // namespace mhost

@@ -5,6 +5,7 @@
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -152,12 +153,12 @@ void FreeEngine(void** variable) {
 
 std::map<int64_t, void*> SnapLibraryEntries() {
   return {
-      {8, reinterpret_cast<void*>(&Init)},
-      {24, reinterpret_cast<void*>(&SnapPoint)},
-      {40, reinterpret_cast<void*>(&SetReference)},
-      {48, reinterpret_cast<void*>(&EndDrag)},
-      {64, reinterpret_cast<void*>(&AllocEngine)},
-      {SNAP_FREE_ENGINE_OFFSET, reinterpret_cast<void*>(&FreeEngine)},
+      {8, MHOST_TRACED_AS("SnapInit", "", Init)},
+      {24, MHOST_TRACED_AS("SnapPoint", ".p..", SnapPoint)},
+      {40, MHOST_TRACED_AS("SnapSetReference", "", SetReference)},
+      {48, MHOST_TRACED_AS("SnapEndDrag", "", EndDrag)},
+      {64, MHOST_TRACED_AS("SnapAllocEngine", "", AllocEngine)},
+      {SNAP_FREE_ENGINE_OFFSET, MHOST_TRACED_AS("SnapFreeEngine", "", FreeEngine)},
   };
 }
 

@@ -11,6 +11,7 @@
 #include "mhost/core/strings.h"
 #include "mhost/core/traps.h"
 #include "mhost/core/wire.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -93,7 +94,7 @@ static void DropLogger(void* logger) {
 bool CoreRuntime::Bind(std::string* error) {
   errors_.Bind(binding_, registry_);
   binding_.Implement("net.zarnu.interface.system", {{"ConfigurationRegister@0c43770b3722cf85",
-                                                     reinterpret_cast<void*>(&ConfigurationRegister)}});
+                                                     MHOST_TRACED(ConfigurationRegister)}});
   binding_.Implement("net.zarnu.interface.string", StringInterfaceMethods());
   binding_.Implement("net.zarnu.interface.cstring", CStringInterfaceMethods());
   binding_.Implement("net.zarnu.interface.stringconversion", StringConversionMethods());

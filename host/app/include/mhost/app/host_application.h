@@ -25,6 +25,7 @@ class SnapLibrary;
 class Registrations;
 class ResourceLoader;
 class Session;
+class Trace;
 
 class HostApplication {
  public:
@@ -78,6 +79,8 @@ class HostApplication {
   // table that long and the entry is not a hole.
   bool LibraryOffers(uint32_t id, int64_t offset);
   std::string LibraryTrapName(int32_t table) const;
+  // What a pointer the plug-in passes is to the host, as a JSON value for the trace ("" unknown).
+  std::string Describe(const void* pointer);
 
   struct Library {
     LibraryOptions options;
@@ -92,6 +95,7 @@ class HostApplication {
   int64_t* CallCounter(int32_t position, int32_t entry);
 
   Session& session_;
+  Trace* trace_ = nullptr;
   std::vector<void*> root_;
   std::vector<std::vector<void*>> subTables_;
   // Counted on every host call, so kept beside the tables by position and entry.
