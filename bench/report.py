@@ -34,7 +34,7 @@ MISSES = {
     "cached": "the slot, its size field and the entry are three dependent loads, with the slot's and "
               "the entry's null tests, before the call (the inline path has nothing else); the size "
               "check may not be skipped; a slot that pointed at a sentinel table of size -1 would drop "
-              "one test, but the Part has the slot zero at load",
+              "one test, but a cache slot is zero at load, before any code could set it",
     "drag-instructions": "see the disassembly of FollowMouse against HandWrittenDrag",
     "drag-wall": "the step runs the same instructions as the hand-written loop (the rows above); what is "
                  "left is drift of a shared machine in the difference of two drags",
