@@ -243,7 +243,7 @@ StandIn::StandIn(int32_t objects) {
 }
 
 StandIn::~StandIn() {
-  session_->Main(3);
+  session_->End();
   session_->Unload();
 }
 
