@@ -232,8 +232,8 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
   }
   Tell("load " + options_.pluginPath + " for " + scene.name);
   const int32_t init = session.SystemInit();
-  const int32_t message = init == 1 ? session.Main(6, 1) : 0;
-  const int32_t start = message == 1 ? session.Main(2) : 0;
+  const int32_t message = init == 1 ? session.LoadResource() : 0;
+  const int32_t start = message == 1 ? session.Start() : 0;
   Tell("action 1: " + std::to_string(init) + ", action 6 message 1: " + std::to_string(message) +
        ", action 2: " + std::to_string(start));
   TellNews();
@@ -274,7 +274,7 @@ void LiveView::Unload(const std::string& why) {
   Session& session = live.session;
   if (live.started) live.record->End();
   live.started = false;
-  const int32_t end = session.Main(3);
+  const int32_t end = session.End();
   TellNews();
   session.Unload();
   const auto& leaks = session.Leaks();
