@@ -6,8 +6,8 @@
 #include "mhost/app/scene.h"
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

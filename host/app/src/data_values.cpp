@@ -6,8 +6,8 @@
 #include "mhost/app/images.h"
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

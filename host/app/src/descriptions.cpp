@@ -2,8 +2,8 @@
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 
@@ -151,11 +151,16 @@ void Copy(const void* source, void* id) {
 
 std::map<int64_t, void*> DescriptionLibraryEntries() {
   return {
-      {16, MHOST_TRACED(AllocDescription)}, {24, MHOST_TRACED(FreeDescription)},
-      {40, MHOST_TRACED(Matches)},          {80, MHOST_TRACED(GetElementContainer)},
-      {176, MHOST_TRACED(InitId)},          {184, MHOST_TRACED(FreeId)},
-      {192, MHOST_TRACED(SetLevel)},        {200, MHOST_TRACED(PushLevel)},
-      {216, MHOST_TRACED(Level)},           {232, MHOST_TRACED(Copy)},
+      {16, MHOST_TRACED(AllocDescription)},
+      {24, MHOST_TRACED(FreeDescription)},
+      {40, MHOST_TRACED_AS("DescriptionMatches", "", Matches)},
+      {80, MHOST_TRACED(GetElementContainer)},
+      {176, MHOST_TRACED_AS("ParamIdInit", "", InitId)},
+      {184, MHOST_TRACED_AS("ParamIdFree", "", FreeId)},
+      {192, MHOST_TRACED_AS("ParamIdSetLevel", "", SetLevel)},
+      {200, MHOST_TRACED_AS("ParamIdPushLevel", "", PushLevel)},
+      {216, MHOST_TRACED_AS("ParamIdLevel", "", Level)},
+      {232, MHOST_TRACED_AS("ParamIdCopy", "", Copy)},
   };
 }
 

@@ -8,8 +8,8 @@
 #include "mhost/app/platform.h"
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

@@ -20,9 +20,9 @@
 #include "mhost/app/stored_texts.h"
 #include "mhost/app/string_ops.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/traps.h"
 #include "mhost/core/wire.h"
-#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -98,6 +98,17 @@ void HostApplication::SetPluginFile(const std::string& path) {
 void HostApplication::Print(const std::string& line) {
   console_.push_back(line);
   if (listener_) listener_(line);
+}
+
+void HostApplication::Refuse(const std::string& reason) {
+  if (trace_ != nullptr) trace_->Refused(reason);
+  std::lock_guard lock(refusalsMutex_);
+  refusals_.push_back(reason);
+}
+
+std::vector<std::string> HostApplication::Refusals() const {
+  std::lock_guard lock(refusalsMutex_);
+  return refusals_;
 }
 
 HostApplication::~HostApplication() {
@@ -254,7 +265,8 @@ std::string HostApplication::Describe(const void* pointer) {
   if (pointer == root_.data()) return "{\"host\":\"table\"}";
   if (pointer == &pluginFile_) return "{\"host\":\"plug-in file\"}";
   if (std::string known = scene_->Describe(pointer); !known.empty()) return known;
-  if (const SettingsStore* store = settings_->Peek(pointer)) return "{\"container\":" + std::to_string(store->id) + "}";
+  if (const SettingsStore* store = settings_->Peek(pointer))
+    return "{\"container\":" + std::to_string(store->id) + "}";
   for (const auto& library : libraries_) {
     if (pointer == library.get()) return "{\"library\":" + std::to_string(library->options.id) + "}";
   }

@@ -5,8 +5,8 @@
 #include "mhost/app/media_folder.h"
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

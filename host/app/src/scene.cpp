@@ -8,8 +8,8 @@
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/session.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 
@@ -212,15 +212,18 @@ std::string Scene::Describe(const void* pointer) const {
     return -1;
   };
   for (const auto& document : documents_) {
-    if (const Object* object = document->ObjectAt(pointer)) return "{\"object\":" + JsonText(object->name) + "}";
+    if (const Object* object = document->ObjectAt(pointer))
+      return "{\"object\":" + JsonText(object->name) + "}";
     if (document.get() == pointer) return "{\"document\":" + JsonText(document->name) + "}";
   }
   if (const int64_t view = index(views_); view >= 0) return "{\"view\":" + std::to_string(view) + "}";
-  if (const int64_t window = index(windows_); window >= 0) return "{\"window\":" + std::to_string(window) + "}";
+  if (const int64_t window = index(windows_); window >= 0)
+    return "{\"window\":" + std::to_string(window) + "}";
   for (const auto& plugin : plugins_) {
     if (plugin.get() == pointer) return "{\"plugin_object\":" + std::to_string(plugin->id) + "}";
   }
-  if (lists_.count(static_cast<ObjectList*>(const_cast<void*>(pointer))) != 0) return "{\"object_array\":true}";
+  if (lists_.count(static_cast<ObjectList*>(const_cast<void*>(pointer))) != 0)
+    return "{\"object_array\":true}";
   return {};
 }
 

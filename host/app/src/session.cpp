@@ -16,7 +16,8 @@ Session::Session(HostOptions options)
       core_(*this) {
   if (options_.trace != nullptr) {
     Trace::SetActive(options_.trace);
-    options_.trace->SetDescriber([this](const void* pointer) { return app_ != nullptr ? app_->Describe(pointer) : std::string(); });
+    options_.trace->SetDescriber(
+        [this](const void* pointer) { return app_ != nullptr ? app_->Describe(pointer) : std::string(); });
   }
   app_ = std::make_unique<HostApplication>(*this, options_);
   // Counting starts with the plug-in: the host's own start-up objects are not part of a fault sweep.
@@ -134,10 +135,16 @@ int32_t Session::Main(int32_t action, intptr_t first, intptr_t second, void* thi
   }
   Trace* trace = options_.trace;
   if (trace == nullptr || !trace->Recording()) return main_(action, first, second, third);
-  Trace::Call call(*trace, "action", action == 6 ? "message " + std::to_string(first) : "action " + std::to_string(action),
-                   "main", "");
+  Trace::Call call(
+      *trace, "action",
+      action == ENTRY_MESSAGE ? "message " + std::to_string(first) : "action " + std::to_string(action),
+      "main", "");
   call.Argument(static_cast<int64_t>(action));
-  call.Argument(static_cast<int64_t>(first));
+  // System initialisation hands over the host's table: an address, which differs from run to run.
+  if (action == ENTRY_SYSTEM_INIT)
+    call.Argument(reinterpret_cast<const void*>(first));
+  else
+    call.Argument(static_cast<int64_t>(first));
   call.Argument(static_cast<int64_t>(second));
   call.Argument(static_cast<const void*>(third));
   const int32_t answer = main_(action, first, second, third);

@@ -4,8 +4,8 @@
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 

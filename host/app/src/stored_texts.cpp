@@ -74,10 +74,10 @@ void StoredTexts::ReportAndRelease() {
 }
 
 void InstallStoredTextEntries(HostApplication& app) {
-  app.SetEntry(POSITION, 0, MHOST_TRACED(Alloc));
-  app.SetEntry(POSITION, 1, MHOST_TRACED(Free));
-  app.SetEntry(POSITION, 7, MHOST_TRACED(ReadBytes));
-  app.SetEntry(POSITION, 26, MHOST_TRACED(ByteCount));
+  app.SetEntry(POSITION, 0, MHOST_TRACED_AS("StoredTextAlloc", "", Alloc));
+  app.SetEntry(POSITION, 1, MHOST_TRACED_AS("StoredTextFree", "", Free));
+  app.SetEntry(POSITION, 7, MHOST_TRACED_AS("StoredTextReadBytes", "", ReadBytes));
+  app.SetEntry(POSITION, 26, MHOST_TRACED_AS("StoredTextByteCount", "", ByteCount));
 }
 
 }  // namespace mhost

@@ -7,9 +7,9 @@
 #include "mhost/core/context.h"
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/traps.h"
 #include "mhost/core/wire.h"
-#include "mhost/core/trace.h"
 
 namespace mhost {
 

@@ -8,8 +8,8 @@
 #include "mhost/core/context.h"
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
-#include "mhost/core/wire.h"
 #include "mhost/core/trace.h"
+#include "mhost/core/wire.h"
 
 namespace mhost {
 
@@ -78,8 +78,7 @@ std::vector<CoreMethod> ApplicationMethods() {
 }
 
 std::vector<CoreMethod> DataDictionaryMethods() {
-  return {{"GetData@2eae62019803af60", MHOST_TRACED(GetData)},
-          {"Free@0", MHOST_TRACED(FreeDictionary)}};
+  return {{"GetData@2eae62019803af60", MHOST_TRACED(GetData)}, {"Free@0", MHOST_TRACED(FreeDictionary)}};
 }
 
 }  // namespace mhost

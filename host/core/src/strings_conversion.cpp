@@ -12,9 +12,9 @@
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
 #include "mhost/core/strings.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/utf8.h"
 #include "mhost/core/wire.h"
-#include "mhost/core/trace.h"
 #include "strings_private.h"
 
 namespace mhost {

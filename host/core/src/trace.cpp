@@ -17,6 +17,7 @@ constexpr size_t RECENT_LINES = 200;
 constexpr size_t TEXT_BYTES = 400;
 
 std::atomic<Trace*> g_active{nullptr};
+std::atomic<Trace*> g_everySession{nullptr};
 
 // The crossings this thread is inside, innermost last: a refusal belongs to the innermost.
 thread_local std::vector<size_t> t_open;
@@ -87,7 +88,8 @@ std::string JsonText(const std::string& text) {
       // A valid UTF-8 sequence is kept; any other byte becomes the code point of its value.
       const size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
       bool valid = length != 0 && i + length <= text.size() && c < 0xf5;
-      for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+      for (size_t k = 1; valid && k < length; ++k)
+        valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
       if (valid) {
         out.append(text, i, length);
         i += length - 1;
@@ -142,6 +144,19 @@ void Trace::SetActive(Trace* trace) {
   g_active.store(trace, std::memory_order_relaxed);
 }
 
+Trace* Trace::ForEverySession() {
+  return g_everySession.load(std::memory_order_relaxed);
+}
+
+void Trace::SetForEverySession(Trace* trace) {
+  g_everySession.store(trace, std::memory_order_relaxed);
+}
+
+void Trace::SetContext(const std::string& context) {
+  std::lock_guard lock(mutex_);
+  context_ = context;
+}
+
 void Trace::SetStep(const std::string& step) {
   std::lock_guard lock(mutex_);
   step_ = step;
@@ -161,9 +176,15 @@ std::string Trace::LastFailure() const {
   return lastRefused_.empty() ? lastFalse_ : lastRefused_;
 }
 
+std::string Trace::LastFailedCall() const {
+  std::lock_guard lock(mutex_);
+  return lastRefused_.empty() ? lastFalse_ : lastRefusedCall_;
+}
+
 void Trace::ClearFailure() {
   std::lock_guard lock(mutex_);
   lastRefused_.clear();
+  lastRefusedCall_.clear();
   lastFalse_.clear();
 }
 
@@ -180,16 +201,18 @@ int64_t Trace::Count() const {
 
 size_t Trace::Begin(const char* kind, const std::string& name, const std::string& where) {
   const auto micro =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_)
+          .count();
   std::lock_guard lock(mutex_);
   const size_t index = first_ + pending_.size();
   Record record;
   record.head = "{\"n\":" + std::to_string(index) + ",\"us\":" + std::to_string(micro) +
+                (context_.empty() ? "" : ",\"context\":" + JsonText(context_)) +
                 ",\"step\":" + JsonText(step_) + ",\"kind\":\"" + kind + "\",\"name\":" + JsonText(name) +
                 ",\"where\":" + JsonText(where);
   record.summary = name + " (" + (std::strcmp(kind, "host") == 0 ? "host entry " : "") + where + ")";
-  record.plugInCall = std::strcmp(kind, "host") == 0 || std::strcmp(kind, "library") == 0 ||
-                      std::strcmp(kind, "core") == 0;
+  record.plugInCall =
+      std::strcmp(kind, "host") == 0 || std::strcmp(kind, "library") == 0 || std::strcmp(kind, "core") == 0;
   pending_.push_back(std::move(record));
   t_open.push_back(index);
   return index;
@@ -212,6 +235,7 @@ void Trace::End(size_t index, const std::string& args, const std::string& out, c
   if (failed && record.plugInCall) {
     std::string told = record.summary + " answered " + (answer.empty() ? "nothing" : answer);
     if (!record.reason.empty()) {
+      lastRefusedCall_ = told + ", refused";
       lastRefused_ = told + ": " + record.reason;
     } else {
       lastFalse_ = told;

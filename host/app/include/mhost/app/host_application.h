@@ -71,6 +71,10 @@ class HostApplication {
 
   // Host entry implementations reach the application through the session.
   void Print(const std::string& line);
+  // A request of the plug-in the host refused, with one line saying why: the thing, the rule and what
+  // would satisfy it. Not a fault: a host may refuse; the trace marks the crossing that drew it.
+  void Refuse(const std::string& reason);
+  std::vector<std::string> Refusals() const;
   // Called with each console line as it is printed, after it is kept; an empty function stops it.
   void ListenToConsole(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
   struct Library;
@@ -102,6 +106,8 @@ class HostApplication {
   std::vector<std::vector<int64_t>> calls_;
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
+  mutable std::mutex refusalsMutex_;
+  std::vector<std::string> refusals_;
   std::function<void(const std::string&)> listener_;
   // Calls outside every table: a test calling an entry by a position the host does not publish. Host
   // entries may be called from several of the plug-in's threads at once.

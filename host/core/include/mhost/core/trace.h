@@ -42,6 +42,12 @@ class Trace {
   // The trace the twins write to; null when no session traces.
   static Trace* Active();
   static void SetActive(Trace* trace);
+  // The trace every session made from then on carries by default (null: none), for a program that
+  // traces all it runs.
+  static Trace* ForEverySession();
+  static void SetForEverySession(Trace* trace);
+  // What the program is doing around the story (a validator's check), written with every crossing.
+  void SetContext(const std::string& context);
 
   // What the story is doing, written with every crossing.
   void SetStep(const std::string& step);
@@ -57,6 +63,8 @@ class Trace {
   // drew a refusal or a host fault, else the last answered false or null; empty when none did since
   // the last ClearFailure.
   std::string LastFailure() const;
+  // The same without the refusal's reason, for a caller that has told it already.
+  std::string LastFailedCall() const;
   void ClearFailure();
   // The last crossings (at most count), as their JSON lines.
   std::vector<std::string> Recent(size_t count) const;
@@ -66,8 +74,10 @@ class Trace {
   // --- for the twins and the host's own crossings --------------------------------------------------
   class Call {
    public:
-    Call(Trace& trace, const char* kind, const std::string& name, const std::string& where, const char* hints);
-    Call(Trace& trace, const TraceSite& site) : Call(trace, site.kind.c_str(), site.name, site.where, site.hints) {}
+    Call(Trace& trace, const char* kind, const std::string& name, const std::string& where,
+         const char* hints);
+    Call(Trace& trace, const TraceSite& site)
+        : Call(trace, site.kind.c_str(), site.name, site.where, site.hints) {}
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
     ~Call();
@@ -122,14 +132,14 @@ class Trace {
   std::FILE* file_;
   bool recording_ = true;
   mutable std::mutex mutex_;
-  std::string step_;
+  std::string step_, context_;
   std::function<std::string(const void*)> describe_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::deque<Record> pending_;  // begun, in order; written once every earlier one has ended
   size_t first_ = 0;            // the sequence number of pending_.front()
   int64_t count_ = 0;
   std::deque<std::string> recent_;
-  std::string lastRefused_, lastFalse_;
+  std::string lastRefused_, lastRefusedCall_, lastFalse_;
   std::atomic<size_t> faults_{0};
 };
 
