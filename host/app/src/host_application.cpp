@@ -199,6 +199,21 @@ void HostApplication::BuildLibraries(const HostOptions& options) {
   }
 }
 
+void HostApplication::Untrace() {
+  trace_ = nullptr;
+  for (auto& table : subTables_) {
+    for (void*& slot : table) {
+      if (void* plain = TracePlain(slot)) slot = plain;
+    }
+  }
+  for (auto& library : libraries_) {
+    for (size_t word = 1; word < library->table.size(); ++word) {
+      void* slot = wire::Read<void*>(library->table.data(), 8 * word);
+      if (void* plain = TracePlain(slot)) wire::Write<void*>(library->table.data(), 8 * word, plain);
+    }
+  }
+}
+
 void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) {
   if (position < 1 || position > HOST_POSITION_COUNT || entry < 0 ||
       static_cast<size_t>(entry) >= subTables_[static_cast<size_t>(position)].size()) {

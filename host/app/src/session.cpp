@@ -27,10 +27,20 @@ Session::Session(HostOptions options)
 Session::~Session() {
   Unload();
   app_.reset();
-  if (options_.trace != nullptr) {
-    options_.trace->SetDescriber({});
-    if (Trace::Active() == options_.trace) Trace::SetActive(nullptr);
+  for (Trace* trace : {options_.trace, stoppedTrace_}) {
+    if (trace == nullptr) continue;
+    trace->SetDescriber({});
+    if (Trace::Active() == trace) Trace::SetActive(nullptr);
   }
+}
+
+void Session::StopTracing() {
+  if (options_.trace == nullptr) return;
+  app_->Untrace();
+  core_.Binding().Untrace();
+  options_.trace->SetRecording(false);
+  stoppedTrace_ = options_.trace;
+  options_.trace = nullptr;
 }
 
 void Session::AddFault(const std::string& fault) {

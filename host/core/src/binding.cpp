@@ -311,6 +311,14 @@ bool CoreBinding::BindInterface(Bound& bound, std::string* error) {
   return true;
 }
 
+void CoreBinding::Untrace() {
+  for (Bound& bound : bound_) {
+    for (int64_t slot = 0; bound.table != nullptr && slot < bound.count; ++slot) {
+      if (void* plain = TracePlain(bound.table[slot])) core_.WriteSlot(bound.table, slot, plain);
+    }
+  }
+}
+
 void CoreBinding::BindImplementations(Bound& bound) {
   const auto implemented = implementations_.find(bound.id);
   int64_t boundSlots = 0;

@@ -25,6 +25,7 @@ thread_local std::vector<size_t> t_open;
 struct Twins {
   std::mutex mutex;
   std::map<void*, std::pair<void*, TraceSite*>> byPlain;
+  std::map<void*, void*> byTwin;
 };
 
 Twins& AllTwins() {
@@ -107,6 +108,14 @@ void RegisterTraceTwin(void* plain, void* twin, TraceSite* site) {
   Twins& twins = AllTwins();
   std::lock_guard lock(twins.mutex);
   twins.byPlain[plain] = {twin, site};
+  twins.byTwin[twin] = plain;
+}
+
+void* TracePlain(void* twin) {
+  Twins& twins = AllTwins();
+  std::lock_guard lock(twins.mutex);
+  const auto found = twins.byTwin.find(twin);
+  return found != twins.byTwin.end() ? found->second : nullptr;
 }
 
 void* TraceTwin(void* plain, const char* kind, const std::string& where, const std::string& name) {

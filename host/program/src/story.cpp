@@ -179,8 +179,7 @@ class Story {
     Step("start");
     StartPlugin();
     // Without a trace file the start was recorded only to say why it failed.
-    if (Trace* trace = options_.host.trace; trace != nullptr && options_.tracePath.empty() && !keepTracing_)
-      trace->SetRecording(false);
+    if (options_.host.trace != nullptr && options_.tracePath.empty() && !keepTracing_) session_.StopTracing();
     Step("pick");
     if (!PickTool()) return Finish();
     Step("defaults");

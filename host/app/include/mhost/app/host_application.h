@@ -45,6 +45,10 @@ class HostApplication {
   void CountCall(int32_t position, int32_t entry);
   void ClearConsole() { console_.clear(); }
 
+  // Puts the host's functions themselves back where their traced twins are, in the host table and the
+  // libraries' tables; the trace then hears of no refusal either.
+  void Untrace();
+
   // The entry the host table holds at a position, for tests that replace one.
   void SetEntry(int32_t position, int32_t entry, void* function);
   // Frees what the host itself allocated, before the leak report.

@@ -149,6 +149,8 @@ std::string JsonText(const std::string& text);
 // Registers the twin of a plain function once; TraceTwin answers it with the site's place set, or null.
 void RegisterTraceTwin(void* plain, void* twin, TraceSite* site);
 void* TraceTwin(void* plain, const char* kind, const std::string& where, const std::string& name = {});
+// The plain function of a twin; null for anything that is no twin.
+void* TracePlain(void* twin);
 
 namespace trace_detail {
 
