@@ -44,7 +44,7 @@ TEST(IdHash, WorkedValuesAndEdges) {
   EXPECT_EQ(zarnu::URLSCHEME_HANDLER.text, std::string("handler"));
 }
 
-// The value words computed at build time are the Part's worked values.
+// The value words computed at build time are the host's own values for these texts.
 static_assert(zarnu::Id::Constant("abc").value == 0x300000017862);
 static_assert(zarnu::Id::Constant("handler").value == 0x7016294B574A);
 static_assert(zarnu::Id::Constant("webSocketSecure").value == 0xF20335F4863E);

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/module_file.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/session.h"
@@ -184,15 +185,18 @@ CheckOutcome ActionCodes(const CheckContext& context) {
   if (const int32_t init = session.SystemInit(); init != 1)
     return Fail("action 1 with this host answered " + std::to_string(init) + ", not 1");
   const Answer answers[] = {
-      {"action 4 (query)", 4, 0, {5}},
-      {"action 6, message 1", 6, 1, {1, -1}},
-      {"action 6, message 1 with high bits set", 6, static_cast<intptr_t>(0x100000001), {1, -1}},
-      {"action 6, message 2", 6, 2, {-1}},
-      {"action 2 (start)", 2, 0, {0, 1}},
-      {"action 0", 0, 0, {-1}},
-      {"action 5", 5, 0, {-1}},
-      {"action 7", 7, 0, {-1}},
-      {"action -1", -1, 0, {-1}},
+      {"action 4 (query)", ENTRY_QUERY, 0, {ENTRY_QUERY_ANSWER}},
+      {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
+      {"action 6, message 1 with high bits set",
+       ENTRY_MESSAGE,
+       static_cast<intptr_t>(0x100000001),
+       {1, ENTRY_UNHANDLED}},
+      {"action 6, message 2", ENTRY_MESSAGE, 2, {ENTRY_UNHANDLED}},
+      {"action 2 (start)", ENTRY_START, 0, {0, 1}},
+      {"action 0", 0, 0, {ENTRY_UNHANDLED}},
+      {"action 5", 5, 0, {ENTRY_UNHANDLED}},
+      {"action 7", 7, 0, {ENTRY_UNHANDLED}},
+      {"action -1", -1, 0, {ENTRY_UNHANDLED}},
       {"action 3 (end)", 3, 0, {1}},
   };
   for (const Answer& answer : answers) {
@@ -219,12 +223,12 @@ CheckOutcome VersionGate(const CheckContext& context) {
     options.version = c.version;
     Session session(options);
     if (!session.Load(context.pluginPath)) return {CheckStatus::SKIPPED, session.Error()};
-    const int32_t got = session.Main(1, reinterpret_cast<intptr_t>(session.App().Table()), 0,
+    const int32_t got = session.Main(ENTRY_SYSTEM_INIT, reinterpret_cast<intptr_t>(session.App().Table()), 0,
                                      c.fileName ? session.App().PluginFile() : nullptr);
     if (got != c.answer)
       return Fail(std::string("action 1 with ") + c.what + " answered " + std::to_string(got) + ", not " +
                   std::to_string(c.answer));
-    if (const int32_t end = session.Main(3); end != 1)
+    if (const int32_t end = session.End(); end != 1)
       return Fail(std::string("action 3 after action 1 with ") + c.what + " answered " + std::to_string(end));
     if (std::string residue = Residue(session); !residue.empty())
       return Fail(std::string("after action 1 with ") + c.what + ": " + residue);
@@ -239,13 +243,13 @@ CheckOutcome InitCounting(const CheckContext& context) {
     if (const int32_t init = session.SystemInit(); init != 1)
       return Fail("system initialisation " + std::to_string(i + 1) + " answered " + std::to_string(init));
   }
-  session.Main(6, 1);
+  session.LoadResource();
   const int64_t initialised = session.Memory().LiveBlocks();
-  if (const int32_t end = session.Main(3); end != 1)
+  if (const int32_t end = session.End(); end != 1)
     return Fail("the first of two ends answered " + std::to_string(end));
   if (session.Memory().LiveBlocks() != initialised)
     return Fail("the first of two ends released what the second initialisation still needs");
-  if (const int32_t end = session.Main(3); end != 1)
+  if (const int32_t end = session.End(); end != 1)
     return Fail("the second end answered " + std::to_string(end));
   if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
   return Pass("two initialisations need two ends; only the last one releases");
@@ -254,12 +258,13 @@ CheckOutcome InitCounting(const CheckContext& context) {
 CheckOutcome UnusualOrder(const CheckContext& context) {
   // After action 1, any order of the host's calls: starts without a message, messages again, ends and
   // new beginnings, queries in between.
-  const Answer choices[] = {{"action 2", 2, 0, {0, 1}},
-                            {"action 6, message 1", 6, 1, {1, -1}},
-                            {"action 6, message 9", 6, 9, {-1}},
-                            {"action 4", 4, 0, {5}},
-                            {"action 1", 1, 0, {1}},
-                            {"action 3", 3, 0, {1}}};
+  const Answer choices[] = {
+      {"action 2", ENTRY_START, 0, {0, 1}},
+      {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
+      {"action 6, message 9", ENTRY_MESSAGE, 9, {ENTRY_UNHANDLED}},
+      {"action 4", ENTRY_QUERY, 0, {ENTRY_QUERY_ANSWER}},
+      {"action 1", ENTRY_SYSTEM_INIT, 0, {1}},
+      {"action 3", ENTRY_END, 0, {1}}};
   std::mt19937_64 random(context.seed);
   const int sequences = context.quick ? 3 : 12;
   for (int n = 0; n < sequences; ++n) {
@@ -273,10 +278,10 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
       done += ", " + std::string(answer.what);
       context.progress(done);
       std::string wrong;
-      if (answer.action == 1) {
+      if (answer.action == ENTRY_SYSTEM_INIT) {
         if (const int32_t got = session.SystemInit(); got != 1)
           wrong = "action 1 answered " + std::to_string(got);
-      } else if (answer.action == 3 && outstanding == 0) {
+      } else if (answer.action == ENTRY_END && outstanding == 0) {
         continue;
       } else {
         wrong = Ask(session, answer);
@@ -290,7 +295,7 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
         done += ", action 1";
       }
     }
-    for (; outstanding > 0; --outstanding) session.Main(3);
+    for (; outstanding > 0; --outstanding) session.End();
     if (std::string residue = Residue(session); !residue.empty())
       return Fail("after " + done + ": " + residue);
   }
@@ -319,8 +324,8 @@ const RecordKind RECORD_KINDS[] = {
 bool Start(Session& session, const CheckContext& context) {
   if (!session.Load(context.pluginPath)) return false;
   session.SystemInit();
-  session.Main(6, 1);
-  session.Main(2);
+  session.LoadResource();
+  session.Start();
   return true;
 }
 
@@ -352,7 +357,7 @@ CheckOutcome RegistrationRecords(const CheckContext& context) {
         wire::ReadPointer(registration.record.data(), 64) == nullptr)
       problem = what + " has no data object";
   }
-  session.Main(3);
+  session.End();
   if (!problem.empty()) return Fail(problem);
   if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
   if (checked == 0 && unknown.empty()) return {CheckStatus::SKIPPED, "the plug-in registered nothing"};
