@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "mhost/app/bitmap_plugins.h"
@@ -264,18 +265,24 @@ TEST_F(MovieTest, AMovieIsReadFrameByFrameThenResetAndReadAgain) {
   Start();
   mrv::MovieReader* reader = mrv::MovieReader::Alloc();
   ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "constructed";
   ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT::OK);
   EXPECT_TRUE(reader->IsMovie());
   int64_t count = 0;
   EXPECT_EQ(reader->GetInfo(&count), mhost::MOVIE_FPS);
   EXPECT_EQ(count, mhost::MOVIE_FRAMES);
   EXPECT_EQ(OpenMovies().size(), 1u);
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "opened, no frame read yet";
   ReadFrames(*reader, {0, 1, 2, 3, 3});
+  EXPECT_EQ(reader->GetCurrentFrame(), 3);
   mrv::IMAGERESULT result = mrv::IMAGERESULT::MISC_ERROR;
   EXPECT_EQ(reader->GetFrame(9, &result), nullptr);
   EXPECT_EQ(result, mrv::IMAGERESULT::PARAM_ERROR);
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "a frame that failed to load";
+  ReadFrames(*reader, {2});
 
   reader->Reset();
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "after Reset";
   EXPECT_TRUE(OpenMovies().empty()) << "reset closes the movie with its loader";
   EXPECT_EQ(reader->GetInfo(&count), 1);
   EXPECT_EQ(count, 0);
@@ -306,6 +313,8 @@ TEST_F(MovieTest, AStillImageAnswersItsBitmapForEveryFrame) {
   EXPECT_EQ(count, 0);
 }
 
+// A failed open clears what the host set without calling the loader, which never saw the file; only a
+// movie whose loader refused to start it is closed with that loader.
 TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
   struct Case {
     const char* name;
@@ -314,9 +323,12 @@ TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
     mrv::IMAGERESULT result;
   };
   Start();
+  // A TIFF header and nothing the loader can read: the host names its loader, and the read fails.
+  std::ofstream(Media("media/broken.tif"), std::ios::binary) << std::string("II*\0\xff\xff\xff\x7f", 8);
   const Case cases[] = {
       {"missing file", Media("media/none.tif"), 0, mrv::IMAGERESULT::NOTEXISTING},
       {"not an image", Media("projects/scenes/notes.txt"), 0, mrv::IMAGERESULT::WRONGTYPE},
+      {"an image its loader cannot read", Media("media/broken.tif"), 0, mrv::IMAGERESULT::FILESTRUCTURE},
       {"loader without slot 20", Media("media/movie.tif"), mhost::LOADER_ACTION,
        mrv::IMAGERESULT::NOTEXISTING},
   };
@@ -326,8 +338,10 @@ TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
     const std::vector<uint8_t> kept = record;
     if (c.emptiedLoaderSlot != 0) mhost::wire::Write<void*>(record.data(), c.emptiedLoaderSlot, nullptr);
     mrv::MovieReader reader;
+    EXPECT_EQ(reader.GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "constructed";
     EXPECT_EQ(Open(reader, c.file), c.result);
     EXPECT_EQ(reader.GetResult(), c.result);
+    EXPECT_EQ(reader.GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "after the failed open";
     EXPECT_EQ(reader.GetFrame(0, nullptr), nullptr);
     EXPECT_EQ(reader.GetInfo(nullptr), 0);
     record = kept;

@@ -1,11 +1,14 @@
 // Enumeration values printed by their members' names: what ToString hands the core, and the texts the
 // stand-in core composes from it.
+#include <climits>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "mrv_hostenums.h"
 #include "string_fixture.h"
+#include "zarnu/basearray.h"
 #include "zarnu/coreenums.h"
 #include "zarnu/datatype.h"
 #include "zarnu/diagnostics.h"
@@ -39,6 +42,12 @@ zarnu::String* RecordEnumCall(zarnu::String* slot, int64_t value, const char* ty
   for (const char* name = names; name != nullptr && *name != 0; name += std::strlen(name) + 1)
     g_call.names.emplace_back(name);
   return slot;
+}
+
+// A 4-byte value of the enumeration with these bits, whatever the signedness of its underlying type.
+template <typename E>
+E Bits(uint32_t bits) {
+  return static_cast<E>(static_cast<std::underlying_type_t<E>>(bits));
 }
 
 class EnumNamesTest : public StringTest {
@@ -81,6 +90,27 @@ TEST_F(EnumNamesTest, ToStringHandsTheCoreTheWidenedValueAndTheTable) {
        [] { zarnu::ToString(zarnu::EntityBase::REFERENCE_MASK, nullptr); },
        0xF0000000,
        "EntityBase::FLAGS",
+       4,
+       true,
+       {}},
+      {"a signed 4-byte flag set is sign-extended",
+       [] { zarnu::ToString(Bits<zarnu::OUTPUT>(0x80000000u), nullptr); },
+       INT32_MIN,
+       "OUTPUT",
+       4,
+       true,
+       {"DIAGNOSTIC", "WARNING", "CRITICAL", "NOLINEBREAK", "HEADER"}},
+      {"the resize flags are signed",
+       [] { zarnu::ToString(Bits<zarnu::COLLECTION_RESIZE_FLAGS>(0x80000000u), nullptr); },
+       INT32_MIN,
+       "COLLECTION_RESIZE_FLAGS",
+       4,
+       true,
+       {}},
+      {"the conversion flags are signed",
+       [] { zarnu::ToString(Bits<zarnu::CONVERSION_FLAGS>(0xFFFFFFFFu), nullptr); },
+       -1,
+       "CONVERSION_FLAGS",
        4,
        true,
        {}},
