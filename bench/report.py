@@ -1,11 +1,29 @@
 #!/usr/bin/env python3
 """Measures every figure of the benchmark table in one run and prints it.
 
-Wall times come from mrv_bench (Google Benchmark): each pair takes turns within one benchmark and
-reports both sides as counters, the median over repetitions; instruction and call
-counts from mrv_probe run under callgrind, where each region is collected alone and dumped under its
-label. Each row compares a measurement with its baseline from the same run and says whether the
-target was met; a missed row carries what was found about it. The rows go to results.json as well.
+Wall times come from mrv_bench (Google Benchmark): each pair takes turns within one benchmark (turns.h)
+and reports every side as a counter per repetition; a row shows the median over the repetitions and the
+spread of the per-repetition ratio. Instruction and call counts come from mrv_probe run under callgrind,
+where each region is collected alone and dumped under its label. Each row compares a measurement with its
+baseline from the same run and says whether the target was met; every explanation printed with a row is
+computed from this run's figures, never written in advance. The rows also go to results.json.
+
+Statuses: "met" / "missed" judge a target; "info" is a wall-time row whose code an instruction row
+judges (time on a shared machine drifts, instructions do not); "ref" is a reference row, shown beside
+the target's baseline and never targeted; "-" has no target.
+
+How to add a row
+  1. Measure it. A wall-time pair is a benchmark in bench/*.cpp that calls benchhost::TakeTurns; its
+     counters ("measured", "baseline", and any reference named there) are read per repetition into
+     run.pair(NAME). An instruction count is a Region of bench/probe.cpp, read as run.dump(LABEL) after
+     the probe's mode is listed in PROBES below.
+  2. Write a section: a function taking (run, table), decorated with @section, that adds its rows with
+     table.instructions / table.wall / table.reference / table.count / table.info. Sections print in the
+     order they are defined.
+  3. Give a targeted row what its explanation needs: an instruction row its regions (the difference by
+     function is then printed when it misses), a wall row the key of the instruction row that judges
+     its code (judge=), or the instruction regions that explain it (explain=). Write no fixed reason:
+     a note passed with note= is for what the run cannot show, such as what a row measures.
 
 usage: report.py BIN_DIR OUTPUT_DIR
 """
@@ -13,6 +31,7 @@ import glob
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -25,42 +44,15 @@ HASH_ENTRIES = ("zarnu::Id::HashBytes(", "zarnu::Id::HashText(")
 ALLOCATORS = {"malloc", "calloc", "realloc"}
 # Code that is not the plug-in's: the hosts, the standard library.
 FOREIGN = ("benchhost::(anonymous namespace)::", "mhost::", "std::", "__gnu_cxx::")
+REPETITIONS = 9
+# The probe's modes run under callgrind; a mode's arguments may name files of the bin directory.
+PROBES = [["drag"], ["diagnostic"], ["standin"], ["startup", "{bin}/tarrowtool.so"],
+          ["startup", "{bin}/empty_module.so"]]
+# Functions named in a difference by function: the largest, up to this many.
+TOP_FUNCTIONS = 4
 
-# What was found about a row whose target is missed; printed with the row only when it is.
-MISSES = {
-    "forward": "the two dependent loads of the host table are the whole difference (the disassembly "
-               "check finds nothing else); a plain indirect call loads one pointer, and the host table "
-               "cannot be read once for all since it is an ordinary global the call may change",
-    "cached": "the slot, its size field and the entry are three dependent loads, with the slot's and "
-              "the entry's null tests, before the call (the inline path has nothing else); the size "
-              "check may not be skipped; a slot that pointed at a sentinel table of size -1 would drop "
-              "one test, but a cache slot is zero at load, before any code could set it",
-    "drag-instructions": "see the disassembly of FollowMouse against HandWrittenDrag",
-    "drag-wall": "the step runs the same instructions as the hand-written loop (the rows above); what is "
-                 "left is drift of a shared machine in the difference of two drags",
-    "stand-in": "the work is linear (the instruction row below); a step touches every selected object "
-                "of the stand-in twice (its position write, and the snapping library's walk over the "
-                "document), 13 MB at N=65536, so the time per object grows with the cache misses, which "
-                "on this shared machine depend on what else runs: 71 to 116 over runs; tried an "
-                "unordered_map index, then an open-addressed one with neighbours in neighbouring slots "
-                "(kept, fewer misses), and Fibonacci hashing (more misses, dropped)",
-    "basearray": "every append reloads count, capacity and data: the empty array's data word holds its "
-                 "own address, so the compiler cannot keep the words in registers across the stores "
-                 "of elements of the count's type, while std::vector's pointers stay in registers; "
-                 "tried: the slot counted before its store, growth out of line (kept), count words "
-                 "of a type the elements cannot alias (no gain, dropped)",
-    "hashmap-find": "a key is a host string object: its text and length are read through the object "
-                    "before the hash, which the standard map has at hand",
-    "hash": "at 8 bytes the call and the length tests weigh as much as the hash itself",
-    "diagnostic": "the line did not fit the inline buffer of 2,048 bytes",
-}
-# What a row without a target shows.
-INFO = {
-    "hashmap-insert": "each node is a block of the host's allocator (the stand-in's records every "
-                      "block) and each key and value a reference on a host string object",
-    "diagnostic-host": "the line is handed to the host's console as text, not as a host object",
-}
 
+# Measurements.
 
 def parse_callgrind(path):
     """Self instructions by (object, function) and call counts by (caller, callee) of one dump."""
@@ -109,6 +101,91 @@ def parse_callgrind(path):
     return label, self_cost, calls
 
 
+class Dump:
+    """One callgrind region: self instructions by (object, function), calls by (object, caller, callee)."""
+
+    def __init__(self, self_cost, calls):
+        self.self_cost = self_cost
+        self.calls = calls
+
+    def total(self):
+        return sum(self.self_cost.values())
+
+    def own_instructions(self):
+        """The plug-in's and the bench's own code, not the hosts' or the standard library's."""
+        return sum(cost for (ob, fn), cost in self.self_cost.items()
+                   if fn is not None and not fn.startswith(FOREIGN) and "probe" in (ob or ""))
+
+    def module_instructions(self, module):
+        return sum(cost for (ob, _fn), cost in self.self_cost.items() if (ob or "").endswith(module))
+
+    def own_heap_calls(self):
+        return sum(count for (ob, fn, callee), count in self.calls.items()
+                   if callee in ALLOCATORS and fn is not None and fn.startswith(("zarnu::", "mrv::", "tarrow::")))
+
+    def hash_calls(self):
+        """Calls of the run-time hash, whichever of its two entries they come through."""
+        return sum(count for (_ob, fn, callee), count in self.calls.items()
+                   if callee and callee.startswith(HASH_ENTRIES) and not (fn or "").startswith(HASH_ENTRIES))
+
+    def by_function(self):
+        costs = {}
+        for (_ob, fn), cost in self.self_cost.items():
+            costs[short_name(fn)] = costs.get(short_name(fn), 0) + cost
+        return costs
+
+
+def short_name(function):
+    """A function's name without its parameters and namespaces' anonymous parts, for a printed line."""
+    name = (function or "?").replace("(anonymous namespace)::", "")
+    depth, end = 0, len(name)
+    for i, c in enumerate(name):
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+        elif c == "(" and depth == 0:
+            end = i
+            break
+    return name[:end]
+
+
+class Pair:
+    """A wall-time benchmark's counters over its repetitions."""
+
+    def __init__(self, name, repetitions):
+        self.name = name
+        self.repetitions = repetitions  # one dict of counters per repetition
+
+    def median(self, counter):
+        return statistics.median(r[counter] for r in self.repetitions)
+
+    def ratios(self, counter="measured", baseline="baseline"):
+        return [r[counter] / r[baseline] for r in self.repetitions if r[baseline]]
+
+
+class Run:
+    """Every figure of one run: the wall-time pairs, the callgrind regions, the probe's printed counts."""
+
+    def __init__(self, bin_dir, scratch):
+        self.bin_dir = bin_dir
+        self.pairs = wall_times(bin_dir)
+        self.dumps, self.printed = {}, {}
+        for mode in PROBES:
+            arguments = [a.format(bin=bin_dir) for a in mode]
+            dumps, printed = callgrind([os.path.join(bin_dir, "mrv_probe")] + arguments, scratch)
+            # Regions of the same label from two modes (start-up of two modules) keep the module's name.
+            suffix = "" if len(arguments) == 1 else ":" + os.path.basename(arguments[1])
+            self.dumps.update({label + suffix: dump for label, dump in dumps.items()})
+            self.printed.update({label + suffix: value for label, value in printed.items()})
+
+    def pair(self, name):
+        return self.pairs[name]
+
+    def dump(self, label):
+        return self.dumps[label]
+
+
 def callgrind(command, directory):
     """Runs a probe under callgrind; answers its dumps by label and its printed lines."""
     out = os.path.join(directory, "callgrind.%p")
@@ -121,170 +198,287 @@ def callgrind(command, directory):
     for path in glob.glob(os.path.join(directory, "callgrind.*")):
         label, self_cost, calls = parse_callgrind(path)
         if label is not None:
-            dumps[label] = (self_cost, calls)
+            dumps[label] = Dump(self_cost, calls)
         os.remove(path)
     printed = {}
     for line in result.stdout.splitlines():
         parts = line.split()
-        if len(parts) == 3 and parts[1] in ("host-allocations", "loaded"):
+        if len(parts) == 3 and re.fullmatch(r"-?\d+", parts[2]):
             printed[f"{parts[0]} {parts[1]}"] = int(parts[2])
     return dumps, printed
 
 
-def own_instructions(dump):
-    self_cost, _ = dump
-    return sum(cost for (ob, fn), cost in self_cost.items()
-               if fn is not None and not fn.startswith(FOREIGN) and "probe" in (ob or ""))
-
-
-def module_instructions(dump, module):
-    self_cost, _ = dump
-    return sum(cost for (ob, _fn), cost in self_cost.items() if (ob or "").endswith(module))
-
-
-def own_heap_calls(dump):
-    _, calls = dump
-    return sum(count for (ob, fn, callee), count in calls.items()
-               if callee in ALLOCATORS and fn is not None and fn.startswith(("zarnu::", "mrv::", "tarrow::")))
-
-
-def hash_calls(dump):
-    """Calls of the run-time hash, whichever of its two entries they come through."""
-    _, calls = dump
-    return sum(count for (_ob, fn, callee), count in calls.items()
-               if callee and callee.startswith(HASH_ENTRIES) and not (fn or "").startswith(HASH_ENTRIES))
-
-
 def wall_times(bin_dir):
     # Repetitions of every benchmark interleaved at random, so that a pair sees the same drift of a
-    # shared machine; the median of each.
+    # shared machine; each repetition's counters are kept, for the median and the spread.
     result = subprocess.run([os.path.join(bin_dir, "mrv_bench"), "--benchmark_format=json",
-                             "--benchmark_min_time=0.1", "--benchmark_repetitions=9",
-                             "--benchmark_enable_random_interleaving=true",
-                             "--benchmark_report_aggregates_only=true"],
+                             "--benchmark_min_time=0.1", f"--benchmark_repetitions={REPETITIONS}",
+                             "--benchmark_enable_random_interleaving=true"],
                             capture_output=True, text=True, check=True)
     report = json.loads(result.stdout)
-    times = {}
+    repetitions = {}
     for row in report["benchmarks"]:
-        if row.get("aggregate_name") != "median":
+        if row.get("run_type") != "iteration":
             continue
-        times[row["run_name"]] = float(row["cpu_time"])
-        for counter in ("measured", "baseline", "step"):
-            if counter in row:
-                times[f"{row['run_name']}:{counter}"] = float(row[counter])
-    return times
+        counters = {k: float(v) for k, v in row.items()
+                    if isinstance(v, (int, float)) and k not in ("family_index", "per_family_instance_index",
+                                                                 "repetitions", "repetition_index", "threads",
+                                                                 "iterations", "real_time")}
+        repetitions.setdefault(row["run_name"], []).append(counters)
+    return {name: Pair(name, rows) for name, rows in repetitions.items()}
 
+
+# The table.
 
 class Table:
     def __init__(self):
         self.rows = []
+        self.by_key = {}
 
-    def add(self, key, figure, measured, baseline, unit, target, ratio=None, met=None, target_text=None):
-        if ratio is None and baseline:
-            ratio = measured / baseline
-        if met is None and target is not None:
+    def _add(self, key, figure, measured, baseline, unit, ratio, target_text, status, note, spread=None):
+        row = {"key": key, "figure": figure, "measured": measured, "baseline": baseline, "unit": unit,
+               "ratio": ratio, "spread": spread, "target": target_text, "status": status, "note": note}
+        self.rows.append(row)
+        self.by_key[key] = row
+        return row
+
+    def instructions(self, key, figure, measured, baseline, target=None, unit="instructions", per=1,
+                     regions=None, prescribed=None, limit=None, note=""):
+        """An instruction count judged by its ratio to the baseline (target), by itself (limit), or, for a
+        host operation's shape, by the instructions beyond the baseline against the prescribed steps.
+        regions = (measured dumps, baseline dumps) whose difference by function explains a miss,
+        divided by per (the items the count is per)."""
+        if limit is not None:
+            ratio = measured / baseline if baseline else None
+            met = measured <= limit
+            target_text = f"<= {limit:g}"
+            found = f"{measured - limit:+,.2f} {unit} over the limit"
+        elif prescribed is not None:
+            extra = measured - baseline
+            met = extra <= prescribed
+            ratio = measured / baseline if baseline else None
+            target_text = f"+{prescribed:g}"
+            found = (f"{extra:+.2f} {unit} beyond the baseline, {prescribed:g} prescribed by the shape's "
+                     f"disassembly")
+        else:
+            ratio = measured / baseline if baseline else None
             met = ratio is not None and ratio <= target
-        status = "-" if met is None else "met" if met else "missed"
-        note = MISSES.get(key, "no cause found") if met is False else INFO.get(key, "") if met is None else ""
-        self.rows.append({"figure": figure, "measured": measured, "baseline": baseline, "unit": unit,
-                          "ratio": ratio, "target": target_text or (f"<= {target:g}" if target is not None else "-"),
-                          "status": status, "note": note})
+            target_text = f"<= {target:g}"
+            found = f"{measured - baseline:+.2f} {unit} against the baseline" if baseline is not None else ""
+        why = ""
+        if not met:
+            why = found
+            if regions is not None:
+                why += "; by function: " + difference_by_function(regions[0], regions[1], per)
+        elif prescribed is not None:
+            why = found
+        return self._add(key, figure, measured, baseline, unit, ratio, target_text,
+                         "met" if met else "missed", join(note, why))
+
+    def wall(self, key, figure, pair, target, unit="ns", judge=None, explain=None, note=""):
+        """A wall-time pair: its median, the spread of its ratio over the repetitions. With judge (the
+        key of an instruction row on the same code) it is informative; explain = (measured dumps,
+        baseline dumps, per) gives the instructions that go with a miss."""
+        ratios = pair.ratios()
+        ratio = statistics.median(ratios)
+        spread = (min(ratios), max(ratios))
+        measured, baseline = pair.median("measured"), pair.median("baseline")
+        target_text = f"<= {target:g}" if target is not None else "-"
+        if judge is not None:
+            judged = self.by_key[judge]
+            return self._add(key, figure, measured, baseline, unit, ratio, target_text, "info",
+                             join(note, f"informative: judged by \"{judged['figure']}\" ({judged['status']}); "
+                                        f"{above(ratios, target)}"), spread)
+        met = ratio <= target
+        why = ""
+        if not met:
+            why = above(ratios, target)
+            if explain is not None:
+                measured_dumps, baseline_dumps, per = explain
+                mine = sum(d.total() for d in measured_dumps) / per
+                theirs = sum(d.total() for d in baseline_dumps) / per
+                why += (f"; in instructions {mine:,.1f} against {theirs:,.1f} ({mine / theirs:.2f}); by "
+                        f"function: " + difference_by_function(measured_dumps, baseline_dumps, per))
+        return self._add(key, figure, measured, baseline, unit, ratio, target_text, "met" if met else "missed",
+                         join(note, why), spread)
+
+    def reference(self, key, figure, pair, reference, unit="ns", note=""):
+        """The measured side against a reference implementation that is shown, not targeted."""
+        ratios = pair.ratios("measured", reference)
+        return self._add(key, figure, pair.median("measured"), pair.median(reference), unit,
+                         statistics.median(ratios), "-", "ref", note, (min(ratios), max(ratios)))
+
+    def count(self, key, figure, value, target, unit, baseline=None, note=""):
+        """A count that must not exceed target."""
+        met = value <= target
+        return self._add(key, figure, value, baseline, unit, None, f"{target:,}" if target else "0",
+                         "met" if met else "missed", note if met else join(note, f"{value - target:,} over"))
+
+    def info(self, key, figure, measured, baseline, unit, note=""):
+        ratio = measured / baseline if baseline else None
+        return self._add(key, figure, measured, baseline, unit, ratio, "-", "-", note)
 
     def print(self):
-        print(f"{'figure':<58} {'measured':>12} {'baseline':>12} {'ratio':>7} {'target':>10}  status")
+        print(f"{'figure':<62} {'measured':>12} {'baseline':>12} {'ratio':>7} {'spread':>11} {'target':>10}  status")
         for row in self.rows:
             ratio = f"{row['ratio']:.2f}" if row["ratio"] is not None else "-"
-            print(f"{row['figure']:<58} {fmt(row['measured']):>12} {fmt(row['baseline']):>12} {ratio:>7} "
-                  f"{row['target']:>10}  {row['status']}")
+            spread = f"{row['spread'][0]:.2f}-{row['spread'][1]:.2f}" if row["spread"] else "-"
+            print(f"{row['figure']:<62} {fmt(row['measured']):>12} {fmt(row['baseline']):>12} {ratio:>7} "
+                  f"{spread:>11} {row['target']:>10}  {row['status']}")
             if row["note"]:
                 print(f"    {'why' if row['status'] == 'missed' else 'note'}: {row['note']}")
+
+
+def join(*parts):
+    return "; ".join(p for p in parts if p)
+
+
+def above(ratios, target):
+    if target is None:
+        return f"ratio {min(ratios):.2f} to {max(ratios):.2f} over {len(ratios)} repetitions"
+    over = sum(1 for r in ratios if r > target)
+    return (f"{over} of {len(ratios)} repetitions above {target:g}, the ratio {min(ratios):.2f} to "
+            f"{max(ratios):.2f}")
+
+
+def difference_by_function(measured, baseline, per):
+    """The functions whose self instructions differ most between two sets of regions, per item."""
+    costs = {}
+    for sign, dumps in ((1, measured), (-1, baseline)):
+        for dump in dumps:
+            for name, cost in dump.by_function().items():
+                costs[name] = costs.get(name, 0) + sign * cost
+    total = sum(costs.values())
+    largest = sorted(costs.items(), key=lambda item: -abs(item[1]))[:TOP_FUNCTIONS]
+    return ", ".join(f"{name} {cost / per:+,.1f}" + (f" ({100 * cost / total:.0f}%)" if total > 0 and cost > 0 else "")
+                     for name, cost in largest if cost)
 
 
 def fmt(value):
     if value is None:
         return "-"
     if isinstance(value, float) and value != int(value):
-        return f"{value:.2f}"
+        return f"{value:,.0f}" if abs(value) >= 1000 else f"{value:.2f}"
     return f"{int(value):,}"
+
+
+# The sections, in the order they print.
+
+SECTIONS = []
+
+
+def section(function):
+    SECTIONS.append(function)
+    return function
+
+
+@section
+def host_operations(run, table):
+    table.wall("forward", "forwarding operation vs indirect call (ns)", run.pair("Forward"), 1.05)
+    table.wall("cached", "cached library operation vs direct call (ns)", run.pair("CachedLibrary"), 1.2)
+
+
+@section
+def drag(run, table):
+    for n in SIZES:
+        def regions(kind):
+            return [run.dump(f"{kind}/{n}/{STEPS}")], [run.dump(f"{kind}/{n}/0")]
+
+        def per_object(kind):
+            with_steps, without = regions(kind)
+            return (with_steps[0].own_instructions() - without[0].own_instructions()) / STEPS / n
+
+        plugin, hand = regions("plugin"), regions("hand")
+        table.instructions(f"drag-instructions/{n}", f"drag step, N={n}: plug-in's instructions per object",
+                           per_object("plugin"), per_object("hand"), 1.05, per=STEPS * n,
+                           regions=(plugin[0] + hand[1], hand[0] + plugin[1]))
+    for n in SIZES:
+        table.wall(f"drag-wall/{n}", f"drag step, N={n}: time, constant host (ns)",
+                   run.pair(f"DragPair/{n}/{PAIR_STEPS[n]}"), 1.10, judge=f"drag-instructions/{n}")
+
+
+@section
+def stand_in(run, table):
+    def region(n, steps):
+        return run.dump(f"standin/{n}/{steps}")
+
+    def step(n):
+        return (region(n, STEPS).total() - region(n, 0).total()) / STEPS
+
+    n = 65536
+    table.instructions("stand-in-object", f"stand-in host drag step, N={n}: instructions per object", step(n) / n,
+                       None, limit=100, per=STEPS * n, regions=([region(n, STEPS)], [region(n, 0)]))
+    table.instructions("stand-in-instructions", "stand-in host drag step, N=65536 over N=1024 (instructions)",
+                       step(65536), step(1024), 80)
+    big, small = run.pair(f"DragStandIn/65536/{STAND_IN_STEPS}"), run.pair(f"DragStandIn/1024/{STAND_IN_STEPS}")
+    growth = Pair("stand-in growth", [{"measured": b["step"] / 1e6, "baseline": s["step"] / 1e6}
+                                      for b, s in zip(big.repetitions, small.repetitions)])
+    table.wall("stand-in", "stand-in host drag step, N=65536 over N=1024 (ms)", growth, 80, unit="ms",
+               judge="stand-in-instructions")
+
+
+@section
+def allocations_and_startup(run, table):
+    per_step_allocations = max(
+        (run.printed[f"plugin/{n}/{STEPS} host-allocations"] - run.printed[f"plugin/{n}/0 host-allocations"]
+         + run.dump(f"plugin/{n}/{STEPS}").own_heap_calls() - run.dump(f"plugin/{n}/0").own_heap_calls()) / STEPS
+        for n in SIZES)
+    table.count("allocations", "allocations per drag step (most over N)", per_step_allocations, 0, "blocks")
+    if run.printed.get("startup loaded:tarrowtool.so") != 1:
+        sys.exit("the plug-in did not load in the start-up probe")
+    startup, empty = run.dump("startup:tarrowtool.so"), run.dump("startup:empty_module.so")
+    table.count("startup", "start-up: plug-in's own instructions vs empty module",
+                startup.module_instructions("tarrowtool.so"), 40000, "instructions",
+                baseline=empty.module_instructions("empty_module.so"))
+    table.count("hashes", "start-up: identifier hashes computed", startup.hash_calls(), 0, "hashes",
+                baseline=empty.hash_calls())
+
+
+@section
+def containers(run, table):
+    table.wall("basearray", "BaseArray append and iterate vs std::vector (ns)", run.pair("BaseArray"), 1.05)
+    table.wall("hashmap-find", "HashMap find, 1024 keys vs std::unordered_map (ns)", run.pair("HashMapFind"), 1.2)
+    insert = run.pair("HashMapInsert")
+    table.info("hashmap-insert", "HashMap insert, 1024 keys vs std::unordered_map (ns)", insert.median("measured"),
+               insert.median("baseline"), "ns",
+               note="each node is a block of the host's allocator and each key and value a reference on a "
+                    "host string object")
+    for length in (8, 16, 32, 64):
+        table.wall(f"hash/{length}", f"Id::Hash, {length} bytes vs std::hash<string_view> (ns)",
+                   run.pair(f"Hash/{length}"), 1.2)
+    for equal, target in ((True, 1.5), (False, 0.6)):
+        word = "equal" if equal else "unequal"
+        for length in (8, 16, 32, 64):
+            table.wall(f"equals-{word}/{length}", f"Id equality, {word} {length}-byte texts vs == (ns)",
+                       run.pair(f"Equals<{str(equal).lower()}>/{length}"), target)
+
+
+@section
+def diagnostics(run, table):
+    # A line is assembled in an inline buffer of 2,048 bytes and only a longer one takes a C-heap block;
+    # the host's string object the line is handed over in is the host's request, reported beside it.
+    for length in (2047, 4096):
+        label = f"diagnostic/{length}"
+        blocks = run.dump(label).own_heap_calls()
+        if length <= 2048:
+            table.count(f"diagnostic/{length}", f"diagnostic line of {length:,} bytes: C-heap blocks", blocks, 0,
+                        "blocks")
+        else:
+            table.info(f"diagnostic/{length}", f"diagnostic line of {length:,} bytes: C-heap blocks", blocks, None,
+                       "blocks", note="longer than the inline buffer of 2,048 bytes")
+        table.info(f"diagnostic-host/{length}", f"diagnostic line of {length:,} bytes: host allocator requests",
+                   run.printed[f"{label} host-allocations"], None, "requests",
+                   note="the line is handed to the host's console as text, not as a host object")
 
 
 def main():
     bin_dir, output_dir = sys.argv[1], sys.argv[2]
     os.makedirs(output_dir, exist_ok=True)
-    probe = os.path.join(bin_dir, "mrv_probe")
-    times = wall_times(bin_dir)
     with tempfile.TemporaryDirectory() as scratch:
-        drag, drag_allocations = callgrind([probe, "drag"], scratch)
-        diagnostic, diagnostic_allocations = callgrind([probe, "diagnostic"], scratch)
-        stand_in, _ = callgrind([probe, "standin"], scratch)
-        startup, started = callgrind([probe, "startup", os.path.join(bin_dir, "tarrowtool.so")], scratch)
-        if started.get("startup loaded") != 1:
-            sys.exit("the plug-in did not load in the start-up probe")
-        empty, _ = callgrind([probe, "startup", os.path.join(bin_dir, "empty_module.so")], scratch)
-
+        run = Run(bin_dir, scratch)
     table = Table()
-
-    def pair(name):
-        return times[f"{name}:measured"], times[f"{name}:baseline"]
-
-    table.add("forward", "forwarding operation vs indirect call (ns)", *pair("Forward"), "ns", 1.05)
-    table.add("cached", "cached library operation vs direct call (ns)", *pair("CachedLibrary"), "ns", 1.2)
-    for n in SIZES:
-        def per_object(kind):
-            return (own_instructions(drag[f"{kind}/{n}/{STEPS}"]) - own_instructions(drag[f"{kind}/{n}/0"])) / STEPS / n
-        table.add("drag-instructions", f"drag step, N={n}: plug-in's instructions per object",
-                  per_object("plugin"), per_object("hand"), "instructions", 1.05)
-    for n in SIZES:
-        table.add("drag-wall", f"drag step, N={n}: time, constant host (ns)", *pair(f"DragPair/{n}/{PAIR_STEPS[n]}"), "ns",
-                  1.10)
-
-    def stand_in_step(n):
-        return times[f"DragStandIn/{n}/{STAND_IN_STEPS}:step"] / 1e6
-    table.add("stand-in", "stand-in host drag step, N=65536 over N=1024 (ms)", stand_in_step(65536),
-              stand_in_step(1024), "ms", 80)
-
-    def stand_in_instructions(n):
-        def total(steps):
-            return sum(stand_in[f"standin/{n}/{steps}"][0].values())
-        return (total(STEPS) - total(0)) / STEPS
-    table.add("stand-in-instructions", "stand-in host drag step, N=65536 over N=1024 (instructions)",
-              stand_in_instructions(65536), stand_in_instructions(1024), "instructions", 80)
-    per_step_allocations = max(
-        (drag_allocations[f"plugin/{n}/{STEPS} host-allocations"] - drag_allocations[f"plugin/{n}/0 host-allocations"]
-         + own_heap_calls(drag[f"plugin/{n}/{STEPS}"]) - own_heap_calls(drag[f"plugin/{n}/0"])) / STEPS
-        for n in SIZES)
-    table.add("allocations", "allocations per drag step (most over N)", per_step_allocations, None, "blocks",
-              None, met=per_step_allocations == 0, target_text="0")
-    plugin_startup = module_instructions(startup["startup"], "tarrowtool.so")
-    empty_startup = module_instructions(empty["startup"], "empty_module.so")
-    table.add("startup", "start-up: plug-in's own instructions vs empty module", plugin_startup, empty_startup,
-              "instructions", None, met=plugin_startup <= 40000, target_text="<= 40,000")
-    hashes = hash_calls(startup["startup"])
-    table.add("hashes", "start-up: identifier hashes computed", hashes, hash_calls(empty["startup"]), "hashes",
-              None, met=hashes == 0, target_text="0")
-    table.add("basearray", "BaseArray append and iterate vs std::vector (ns)", *pair("BaseArray"), "ns", 1.05)
-    table.add("hashmap-find", "HashMap find, 1024 keys vs std::unordered_map (ns)", *pair("HashMapFind"), "ns",
-              1.2)
-    table.add("hashmap-insert", "HashMap insert, 1024 keys vs std::unordered_map (ns)", *pair("HashMapInsert"),
-              "ns", None)
-    for length in (8, 16, 32, 64):
-        table.add("hash", f"Id::Hash, {length} bytes vs std::hash<string_view> (ns)", *pair(f"Hash/{length}"),
-                  "ns", 1.2)
-    for equal, target in ((True, 1.5), (False, 0.6)):
-        word = "equal" if equal else "unequal"
-        for length in (8, 16, 32, 64):
-            table.add(f"equals-{word}", f"Id equality, {word} {length}-byte texts vs == (ns)",
-                      *pair(f"Equals<{str(equal).lower()}>/{length}"), "ns", target)
-    # A line is assembled in an inline buffer of 2,048 bytes and only a longer one takes a C-heap block;
-    # the host's string object the line is handed over in is the host's request, reported beside it.
-    for length, target in ((2047, 0), (4096, None)):
-        label = f"diagnostic/{length}"
-        blocks = own_heap_calls(diagnostic[label])
-        table.add("diagnostic", f"diagnostic line of {length:,} bytes: C-heap blocks", blocks, None, "blocks",
-                  None, met=None if target is None else blocks == target,
-                  target_text="-" if target is None else str(target))
-        table.add("diagnostic-host", f"diagnostic line of {length:,} bytes: host allocator requests",
-                  diagnostic_allocations[f"{label} host-allocations"], None, "requests", None)
+    for add_rows in SECTIONS:
+        add_rows(run, table)
     table.print()
     with open(os.path.join(output_dir, "results.json"), "w", encoding="utf-8") as out:
         json.dump(table.rows, out, indent=2)

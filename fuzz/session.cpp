@@ -76,7 +76,7 @@ void Build(Stage& built) {
   snapping->entries[24] = reinterpret_cast<void*>(&ChosenSnap);
   mhost::Session& host = built.session.emplace(options);
   if (!host.Attach(&g_zarnu, &mrv_main)) fuzzsupport::Finding("the stand-in did not attach: " + host.Error());
-  if (host.SystemInit() != 1 || host.Main(6, 1) != 1 || host.Main(2) != 1)
+  if (host.SystemInit() != 1 || host.LoadResource() != 1 || host.Start() != 1)
     fuzzsupport::Finding("the plug-in did not start");
   const mhost::Registration* tool = host.App().Registered().Find(mhost::PLUGIN_KIND_TOOL, 1030693);
   if (tool == nullptr) fuzzsupport::Finding("no tool was registered");

@@ -27,7 +27,7 @@ TEST_F(EntryTest, AnswersEveryActionCode) {
   for (const auto& c : cases) {
     EXPECT_EQ(host.Main(c.action, c.first), c.answer) << "action " << c.action;
   }
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_TRUE(host.App().Console().empty());
 }
 
@@ -45,7 +45,7 @@ TEST_F(EntryTest, VersionGate) {
     // A rejected host gets nothing allocated; an accepted one has its file name kept.
     EXPECT_EQ(host.App().Calls(FILENAMES, 17), accepted ? 1 : 0);
     EXPECT_EQ(host.App().Calls(FILENAMES, 19), accepted ? 1 : 0);
-    EXPECT_EQ(host.Main(3), 1);
+    EXPECT_EQ(host.End(), 1);
     EXPECT_EQ(host.App().Calls(FILENAMES, 18), accepted ? 1 : 0);
     TearDown();
   }
@@ -55,7 +55,7 @@ TEST_F(EntryTest, RejectsAMissingPluginFileName) {
   auto& host = LoadPlugin();
   EXPECT_EQ(host.Main(1, reinterpret_cast<intptr_t>(host.App().Table()), 0, nullptr), -3);
   EXPECT_EQ(host.Memory().Attempts(), 0);
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
 }
 
@@ -67,18 +67,18 @@ TEST_F(EntryTest, CountsInitialisations) {
   EXPECT_EQ(host.App().Calls(FILENAMES, 17), 1);
   EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks + 1);  // the path holder
 
-  EXPECT_EQ(host.Main(3), 1);  // one initialisation is still outstanding
+  EXPECT_EQ(host.End(), 1);  // one initialisation is still outstanding
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
   EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks + 1);
 
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 1);
   EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks);
 
   // Ended, a new initialisation starts again at one.
   EXPECT_EQ(host.SystemInit(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 17), 2);
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 2);
 }
 
@@ -90,7 +90,7 @@ TEST_F(EntryTest, PathHolderAllocationFailureStillInitialises) {
   EXPECT_EQ(host.Memory().Attempts(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 17), 0);
   EXPECT_EQ(host.App().Calls(FILENAMES, 19), 0);
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
 }
 
@@ -131,9 +131,9 @@ TEST_F(EntryTest, ActionsOutOfOrderLeaveThePluginReadyToStart) {
     // The same host, now with a version the plug-in accepts.
     mhost::wire::Write<int32_t>(host.App().Table(), 0, 21000);
     EXPECT_EQ(host.SystemInit(), 1);
-    EXPECT_EQ(host.Main(6, 1), 1);
-    EXPECT_EQ(host.Main(2), 1);
-    EXPECT_EQ(host.Main(3), 1);
+    EXPECT_EQ(host.LoadResource(), 1);
+    EXPECT_EQ(host.Start(), 1);
+    EXPECT_EQ(host.End(), 1);
     TearDown();
   }
 }
@@ -142,7 +142,7 @@ TEST_F(EntryTest, LoadsAndUnloadsRepeatedly) {
   for (int round = 0; round < 20; ++round) {
     auto& host = LoadPlugin();
     ASSERT_EQ(host.SystemInit(), 1);
-    ASSERT_EQ(host.Main(3), 1);
+    ASSERT_EQ(host.End(), 1);
     TearDown();
   }
 }

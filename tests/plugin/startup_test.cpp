@@ -35,7 +35,7 @@ class StartupTest : public testsupport::SessionTest {
   }
   void TearDown() override {
     if (session_) {
-      EXPECT_EQ(session_->Main(3), 1);
+      EXPECT_EQ(session_->End(), 1);
     }
     SessionTest::TearDown();
   }
@@ -46,8 +46,8 @@ class StartupTest : public testsupport::SessionTest {
 
 TEST_F(StartupTest, StartsWithTheBannerAndRegistersToolAndCompanion) {
   auto& host = Run();
-  EXPECT_EQ(host.Main(6, 1), 1);
-  EXPECT_EQ(host.Main(2), 1);
+  EXPECT_EQ(host.LoadResource(), 1);
+  EXPECT_EQ(host.Start(), 1);
   EXPECT_EQ(host.App().Console(), BANNER);
   const mhost::Registration* tool = Tool();
   ASSERT_NE(tool, nullptr);
@@ -72,8 +72,8 @@ TEST_F(StartupTest, ARefusedRegistrationPrintsTheFailureAndLeavesNothing) {
   mhost::HostOptions options;
   options.refuseRegistrationKind = 9;
   auto& host = Run(options);
-  EXPECT_EQ(host.Main(6, 1), 1);
-  EXPECT_EQ(host.Main(2), 0);
+  EXPECT_EQ(host.LoadResource(), 1);
+  EXPECT_EQ(host.Start(), 0);
   EXPECT_EQ(host.App().Console(),
             (std::vector<std::string>{" ", "================================", "Failed to register:",
                                       "Tarrow Move Tool v1.0 R20", "================================", " "}));
@@ -83,12 +83,12 @@ TEST_F(StartupTest, AResourceThatCannotLoadIsReported) {
   mhost::HostOptions options;
   options.failResourceLoad = true;
   auto& host = Run(options);
-  EXPECT_EQ(host.Main(6, 1), -1);
+  EXPECT_EQ(host.LoadResource(), -1);
   EXPECT_EQ(host.App().Console(),
             (std::vector<std::string>{
                 "================================", "Tarrow Move Tool v1.0 R20: Failed to load resource!",
                 "================================"}));
-  EXPECT_EQ(host.Main(6, 2), -1);  // other messages are not handled and print nothing
+  EXPECT_EQ(host.Message(2), -1);  // other messages are not handled and print nothing
   EXPECT_EQ(host.App().Console().size(), 3u);
 }
 
@@ -97,8 +97,8 @@ using MouseCallback = bool (*)(void* tool, void* document, void* settings, void*
 
 TEST_F(StartupTest, ADragThroughTheToolRecordLandsOnTheTargetAndEscapeRestores) {
   auto& host = Run();
-  ASSERT_EQ(host.Main(6, 1), 1);
-  ASSERT_EQ(host.Main(2), 1);
+  ASSERT_EQ(host.LoadResource(), 1);
+  ASSERT_EQ(host.Start(), 1);
   const mhost::Registration* tool = Tool();
   ASSERT_NE(tool, nullptr);
   void* object = mhost::wire::ReadPointer(tool->record.data(), 64);

@@ -150,17 +150,17 @@ bool SurvivesOrder(const SweepOptions& options, const std::vector<int32_t>& orde
   }
   // The host makes good: it balances its initialisations, then starts the plug-in as it should. A
   // resource loaded once in this run is not loaded again, and without it the tool does not register.
-  for (; outstanding > 0; --outstanding) ok = session.Main(3) == 1 && ok;
+  for (; outstanding > 0; --outstanding) ok = session.End() == 1 && ok;
   const bool resourceTried = session.App().Calls(RESOURCE_OPS, 0) > 0;
   ok = session.SystemInit() == 1 && ok;
-  const int32_t message = session.Main(6, 1);
+  const int32_t message = session.LoadResource();
   ok = (message == 1 || (message == -1 && resourceTried)) && ok;
-  session.Main(2);
+  session.Start();
   bool registered = false;
   for (const Registration& plugin : session.App().Registered().Plugins())
     registered = registered || plugin.kind == PLUGIN_KIND_TOOL;
   ok = (message == -1 || registered) && ok;
-  ok = session.Main(3) == 1 && ok;
+  ok = session.End() == 1 && ok;
   session.Unload();
   return ok && session.Faults().empty() && session.Leaks().empty();
 }
@@ -376,7 +376,7 @@ Figure TwoCopiesSideBySide(const SweepOptions& options) {
                     host.pluginFileName = copies[held].string();
                     Session first(host);
                     if (!first.Load(copies[held].string())) return false;
-                    bool ok = first.SystemInit() == 1 && first.Main(6, 1) == 1 && first.Main(2) == 1;
+                    bool ok = first.SystemInit() == 1 && first.LoadResource() == 1 && first.Start() == 1;
                     const size_t consoleLines = first.App().Console().size();
                     Session::Exchange(nullptr);
                     SweepOptions other = options;
@@ -385,8 +385,8 @@ Figure TwoCopiesSideBySide(const SweepOptions& options) {
                     Session::Exchange(&first);
                     // The held copy kept its own state and host: its resource still loaded, nothing of the
                     // other's lines.
-                    ok = first.Main(6, 1) == 1 && first.App().Console().size() == consoleLines &&
-                         first.Main(3) == 1 && ok;
+                    ok = first.LoadResource() == 1 && first.App().Console().size() == consoleLines &&
+                         first.End() == 1 && ok;
                     first.Unload();
                     return ok && first.Faults().empty() && first.Leaks().empty();
                   });

@@ -280,7 +280,7 @@ CheckOutcome VersionGate(const CheckContext& context) {
     if (got != c.answer)
       return Fail(std::string("action 1 with ") + c.what + " answered " + std::to_string(got) + ", not " +
                   std::to_string(c.answer));
-    if (const int32_t end = session.Main(3); end != 1)
+    if (const int32_t end = session.End(); end != 1)
       return Fail(std::string("action 3 after action 1 with ") + c.what + " answered " + std::to_string(end));
     if (std::string residue = Residue(session); !residue.empty())
       return Fail(std::string("after action 1 with ") + c.what + ": " + residue);
@@ -295,13 +295,13 @@ CheckOutcome InitCounting(const CheckContext& context) {
     if (const int32_t init = session.SystemInit(); init != 1)
       return Fail("system initialisation " + std::to_string(i + 1) + " answered " + std::to_string(init));
   }
-  session.Main(6, 1);
+  session.LoadResource();
   const int64_t initialised = session.Memory().LiveBlocks();
-  if (const int32_t end = session.Main(3); end != 1)
+  if (const int32_t end = session.End(); end != 1)
     return Fail("the first of two ends answered " + std::to_string(end));
   if (session.Memory().LiveBlocks() != initialised)
     return Fail("the first of two ends released what the second initialisation still needs");
-  if (const int32_t end = session.Main(3); end != 1)
+  if (const int32_t end = session.End(); end != 1)
     return Fail("the second end answered " + std::to_string(end));
   if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
   return Pass("two initialisations need two ends; only the last one releases");
@@ -346,7 +346,7 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
         done += ", action 1";
       }
     }
-    for (; outstanding > 0; --outstanding) session.Main(3);
+    for (; outstanding > 0; --outstanding) session.End();
     if (std::string residue = Residue(session); !residue.empty())
       return Fail("after " + done + ": " + residue);
   }
@@ -375,8 +375,8 @@ const RecordKind RECORD_KINDS[] = {
 bool Start(Session& session, const CheckContext& context) {
   if (!session.Load(context.pluginPath)) return false;
   session.SystemInit();
-  session.Main(6, 1);
-  session.Main(2);
+  session.LoadResource();
+  session.Start();
   return true;
 }
 
@@ -408,7 +408,7 @@ CheckOutcome RegistrationRecords(const CheckContext& context) {
         wire::ReadPointer(registration.record.data(), 64) == nullptr)
       problem = what + " has no data object";
   }
-  session.Main(3);
+  session.End();
   if (!problem.empty()) return Fail(problem);
   if (std::string residue = Residue(session); !residue.empty()) return Fail(residue);
   if (checked == 0 && unknown.empty()) return {CheckStatus::SKIPPED, "the plug-in registered nothing"};
