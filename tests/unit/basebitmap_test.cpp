@@ -29,6 +29,13 @@ uint32_t Alpha(uint32_t pixel) {
   return pixel >> 24;
 }
 
+// BitmapOps 57 of a host that claims layers and hands over no list.
+bool TrueWithoutList(const void*, int32_t, void** list, int32_t* count) {
+  *list = nullptr;
+  *count = 3;
+  return true;
+}
+
 class BitmapTest : public testsupport::SceneTest {
  protected:
   const mhost::Bitmap& Image(const mrv::Bitmap* bitmap) {
@@ -70,39 +77,44 @@ TEST_F(BitmapTest, IconSizesFollowTheSheetsDisplayScale) {
     const char* name;
     bool stored;
     double scale;
-    int32_t logical;
+    int32_t w, h;  // image pixels
+    int32_t logicalW, logicalH;
   };
   const Case cases[] = {
-      {"scale 2", true, 2.0, 16},
-      {"scale 3", true, 3.0, 10},
-      {"no value 100", false, 0.0, 32},
-      {"scale 0", true, 0.0, 32},
+      {"scale 2", true, 2.0, 32, 32, 16, 16},
+      {"scale 3", true, 3.0, 32, 32, 10, 10},
+      {"no value 100", false, 0.0, 32, 32, 32, 32},
+      {"scale 0", true, 0.0, 32, 32, 32, 32},
+      {"wider than high, scale 2", true, 2.0, 32, 12, 16, 6},
+      {"higher than wide, scale 3", true, 3.0, 8, 31, 2, 10},
   };
   Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mrv::Bitmap* sheet = Sheet(64, 32, c.stored ? &c.scale : nullptr);
-    ASSERT_TRUE(mrv::RegisterIcon(TEST_ICON, sheet, 32, 0, 32, 32, 5));
+    ASSERT_TRUE(mrv::RegisterIcon(TEST_ICON, sheet, 32, 0, c.w, c.h, 5));
     mrv::IconRecord icon;
     mrv::GetIconData(TEST_ICON, &icon);
     EXPECT_EQ(icon.bitmap, sheet);
     EXPECT_EQ(icon.x, 32);
-    EXPECT_EQ(icon.w, 32);
+    EXPECT_EQ(icon.w, c.w);
+    EXPECT_EQ(icon.h, c.h);
     EXPECT_EQ(icon.flags, 5);
-    EXPECT_EQ(mrv::IconWidth(icon), c.logical);
-    EXPECT_EQ(mrv::IconHeight(icon), c.logical);
+    EXPECT_EQ(mrv::IconWidth(icon), c.logicalW);
+    EXPECT_EQ(mrv::IconHeight(icon), c.logicalH);
 
     mrv::Bitmap* scaled = mrv::IconScaledCopy(icon);
     ASSERT_NE(scaled, nullptr);
-    EXPECT_EQ(mrv::GetBitmapWidth(scaled), c.logical);
-    EXPECT_EQ(mrv::GetBitmapHeight(scaled), c.logical);
+    EXPECT_EQ(mrv::GetBitmapWidth(scaled), c.logicalW);
+    EXPECT_EQ(mrv::GetBitmapHeight(scaled), c.logicalH);
     EXPECT_EQ(mrv::GetBitmapScale(scaled), 1.0);
     EXPECT_NE(mrv::GetAlphaChannel(scaled), nullptr) << "the sheet has alpha, so has the copy";
 
     // The copy keeps the sheet's scale, or reads 1.0 for a sheet without one.
     mrv::Bitmap* copy = mrv::GetIconBitmap(TEST_ICON);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(mrv::GetBitmapWidth(copy), 32);
+    EXPECT_EQ(mrv::GetBitmapWidth(copy), c.w);
+    EXPECT_EQ(mrv::GetBitmapHeight(copy), c.h);
     EXPECT_EQ(mrv::GetBitmapScale(copy), c.stored ? c.scale : 1.0);
     EXPECT_EQ(Image(copy).Pixel(0, 0), Image(sheet).Pixel(32, 0));
     mrv::FreeBitmap(copy);
@@ -230,6 +242,14 @@ TEST_F(BitmapTest, LayersAreCollectedFromLayeredBitmapsOnly) {
       EXPECT_EQ(error->file, "mrv_basebitmap");
     }
   }
+
+  // A host that answers true with a null list and a count: no layers, and no folders at all.
+  host.App().SetEntry(6, 57, reinterpret_cast<void*>(&TrueWithoutList));
+  ASSERT_TRUE(mrv::CollectLayers(layered, layers, 0));
+  EXPECT_EQ(layers.GetCount(), 0);
+  ASSERT_NE(layers.Append(plain), nullptr);
+  EXPECT_FALSE(mrv::CollectLayerFolders(layered, layers, 0));
+  EXPECT_EQ(layers.GetCount(), 0);
   mrv::FreeBitmap(plain);
   mrv::FreeBitmap(layered);
 }
@@ -360,6 +380,11 @@ TEST_F(MovieTest, AMovieWithoutFrameRateStopsAndOpensAtRateZero) {
   ReadFrames(reader, {1});
 }
 
+// Saver slot 23 of a saver that writes smaller images when asked with the flag.
+int32_t LimitBySecondBit(void*, bool flag) {
+  return flag ? 100 : 4096;
+}
+
 class SaverTest : public BitmapTest {
  protected:
   mrv::Bitmap* Blank(int32_t w, int32_t h) {
@@ -398,6 +423,25 @@ TEST_F(SaverTest, TheSizeLimitIsCheckedBeforeTheSaverWrites) {
   EXPECT_EQ(header.width, 4096u);
   EXPECT_EQ(header.height, 4096u);
   png_image_free(&header);
+
+  // The limit is asked with the save flags' second bit alone, and the save follows that limit.
+  mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SIZE_LIMIT,
+                            reinterpret_cast<void*>(&LimitBySecondBit));
+  struct Case {
+    int32_t saveFlags;
+    int32_t limit;
+  };
+  const Case cases[] = {{0, 4096}, {2, 100}, {1, 4096}, {3, 100}, {~2, 4096}, {-1, 100}};
+  mrv::Bitmap* medium = Blank(200, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("save flags " + std::to_string(c.saveFlags));
+    EXPECT_EQ(mrv::BitmapSaverSizeLimit(saver, c.saveFlags), c.limit);
+    mrv::Filename name = mrv::FilenameFromCText(Media("saved/medium.png").c_str());
+    EXPECT_EQ(mrv::SaveBitmap(saver, &name, medium, nullptr, c.saveFlags),
+              c.limit < 200 ? mrv::IMAGERESULT::PARAM_ERROR : mrv::IMAGERESULT::OK);
+    mrv::FreeFilename(&name);
+  }
+  mrv::FreeBitmap(medium);
 
   // Without a stated limit the saver takes up to 32000.
   mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SIZE_LIMIT, nullptr);
