@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/session.h"
 #include "mhost/program/reliability.h"
@@ -116,15 +117,15 @@ constexpr int32_t ACTIONS[] = {1, 0, 2, 3, 4, 6};
 bool Allowed(int32_t action, int32_t answer) {
   switch (action) {
     case 0:
-      return answer == -3 || answer == 1;
-    case 1:
+      return answer == ENTRY_REJECTED || answer == 1;
+    case ENTRY_SYSTEM_INIT:
       return answer == 1;
-    case 2:
+    case ENTRY_START:
       return answer == 0 || answer == 1;
-    case 3:
+    case ENTRY_END:
       return answer == 1;
-    case 4:
-      return answer == 5;
+    case ENTRY_QUERY:
+      return answer == ENTRY_QUERY_ANSWER;
     default:
       return answer == 1 || answer == -1;
   }
@@ -138,15 +139,15 @@ bool SurvivesOrder(const SweepOptions& options, const std::vector<int32_t>& orde
   for (const int32_t action : order) {
     int32_t answer = 0;
     if (action == 0) {
-      answer = session.Main(1, 0, 0, session.App().PluginFile());
-    } else if (action == 1) {
+      answer = session.Main(ENTRY_SYSTEM_INIT, 0, 0, session.App().PluginFile());
+    } else if (action == ENTRY_SYSTEM_INIT) {
       answer = session.SystemInit();
     } else {
-      answer = session.Main(action, action == 6 ? 1 : 0);
+      answer = session.Main(action, action == ENTRY_MESSAGE ? MESSAGE_LOAD_RESOURCE : 0);
     }
     ok = ok && Allowed(action, answer);
-    if (action <= 1) ++outstanding;
-    if (action == 3 && outstanding > 0) --outstanding;
+    if (action <= ENTRY_SYSTEM_INIT) ++outstanding;
+    if (action == ENTRY_END && outstanding > 0) --outstanding;
   }
   // The host makes good: it balances its initialisations, then starts the plug-in as it should. A
   // resource loaded once in this run is not loaded again, and without it the tool does not register.
@@ -154,12 +155,12 @@ bool SurvivesOrder(const SweepOptions& options, const std::vector<int32_t>& orde
   const bool resourceTried = session.App().Calls(RESOURCE_OPS, 0) > 0;
   ok = session.SystemInit() == 1 && ok;
   const int32_t message = session.LoadResource();
-  ok = (message == 1 || (message == -1 && resourceTried)) && ok;
+  ok = (message == 1 || (message == ENTRY_UNHANDLED && resourceTried)) && ok;
   session.Start();
   bool registered = false;
   for (const Registration& plugin : session.App().Registered().Plugins())
     registered = registered || plugin.kind == PLUGIN_KIND_TOOL;
-  ok = (message == -1 || registered) && ok;
+  ok = (message == ENTRY_UNHANDLED || registered) && ok;
   ok = session.End() == 1 && ok;
   session.Unload();
   return ok && session.Faults().empty() && session.Leaks().empty();

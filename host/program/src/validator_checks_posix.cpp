@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/session.h"
 #include "mhost/core/wire.h"
@@ -240,15 +241,18 @@ CheckOutcome ActionCodes(const CheckContext& context) {
   if (const int32_t init = session.SystemInit(); init != 1)
     return Fail("action 1 with this host answered " + std::to_string(init) + ", not 1");
   const Answer answers[] = {
-      {"action 4 (query)", 4, 0, {5}},
-      {"action 6, message 1", 6, 1, {1, -1}},
-      {"action 6, message 1 with high bits set", 6, static_cast<intptr_t>(0x100000001), {1, -1}},
-      {"action 6, message 2", 6, 2, {-1}},
-      {"action 2 (start)", 2, 0, {0, 1}},
-      {"action 0", 0, 0, {-1}},
-      {"action 5", 5, 0, {-1}},
-      {"action 7", 7, 0, {-1}},
-      {"action -1", -1, 0, {-1}},
+      {"action 4 (query)", ENTRY_QUERY, 0, {ENTRY_QUERY_ANSWER}},
+      {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
+      {"action 6, message 1 with high bits set",
+       ENTRY_MESSAGE,
+       static_cast<intptr_t>(0x100000001),
+       {1, ENTRY_UNHANDLED}},
+      {"action 6, message 2", ENTRY_MESSAGE, 2, {ENTRY_UNHANDLED}},
+      {"action 2 (start)", ENTRY_START, 0, {0, 1}},
+      {"action 0", 0, 0, {ENTRY_UNHANDLED}},
+      {"action 5", 5, 0, {ENTRY_UNHANDLED}},
+      {"action 7", 7, 0, {ENTRY_UNHANDLED}},
+      {"action -1", -1, 0, {ENTRY_UNHANDLED}},
       {"action 3 (end)", 3, 0, {1}},
   };
   for (const Answer& answer : answers) {
@@ -275,7 +279,7 @@ CheckOutcome VersionGate(const CheckContext& context) {
     options.version = c.version;
     Session session(options);
     if (!session.Load(context.pluginPath)) return {CheckStatus::SKIPPED, session.Error()};
-    const int32_t got = session.Main(1, reinterpret_cast<intptr_t>(session.App().Table()), 0,
+    const int32_t got = session.Main(ENTRY_SYSTEM_INIT, reinterpret_cast<intptr_t>(session.App().Table()), 0,
                                      c.fileName ? session.App().PluginFile() : nullptr);
     if (got != c.answer)
       return Fail(std::string("action 1 with ") + c.what + " answered " + std::to_string(got) + ", not " +
@@ -310,12 +314,13 @@ CheckOutcome InitCounting(const CheckContext& context) {
 CheckOutcome UnusualOrder(const CheckContext& context) {
   // After action 1, any order of the host's calls: starts without a message, messages again, ends and
   // new beginnings, queries in between.
-  const Answer choices[] = {{"action 2", 2, 0, {0, 1}},
-                            {"action 6, message 1", 6, 1, {1, -1}},
-                            {"action 6, message 9", 6, 9, {-1}},
-                            {"action 4", 4, 0, {5}},
-                            {"action 1", 1, 0, {1}},
-                            {"action 3", 3, 0, {1}}};
+  const Answer choices[] = {
+      {"action 2", ENTRY_START, 0, {0, 1}},
+      {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
+      {"action 6, message 9", ENTRY_MESSAGE, 9, {ENTRY_UNHANDLED}},
+      {"action 4", ENTRY_QUERY, 0, {ENTRY_QUERY_ANSWER}},
+      {"action 1", ENTRY_SYSTEM_INIT, 0, {1}},
+      {"action 3", ENTRY_END, 0, {1}}};
   std::mt19937_64 random(context.seed);
   const int sequences = context.quick ? 3 : 12;
   for (int n = 0; n < sequences; ++n) {
@@ -329,10 +334,10 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
       done += ", " + std::string(answer.what);
       context.progress(done);
       std::string wrong;
-      if (answer.action == 1) {
+      if (answer.action == ENTRY_SYSTEM_INIT) {
         if (const int32_t got = session.SystemInit(); got != 1)
           wrong = "action 1 answered " + std::to_string(got);
-      } else if (answer.action == 3 && outstanding == 0) {
+      } else if (answer.action == ENTRY_END && outstanding == 0) {
         continue;
       } else {
         wrong = Ask(session, answer);
