@@ -236,14 +236,14 @@ StandIn::StandIn(int32_t objects) {
     all.push_back(document_->AddObject("object", {double(i % 256) - 128, double(i / 256 % 256) - 128, 0}));
   document_->Select(all);
   mhost::SettingsStore event;
-  event.values[tarrow::EVENT_MOUSE_X] = 400.0;
-  event.values[tarrow::EVENT_MOUSE_Y] = 300.0;
-  event.values[tarrow::EVENT_CHANNEL] = 1;
+  event.values[mrv::EVENT_MOUSE_X] = 400.0;
+  event.values[mrv::EVENT_MOUSE_Y] = 300.0;
+  event.values[mrv::EVENT_CHANNEL] = 1;
   event_ = scene.MakeEventContainer(event);
 }
 
 StandIn::~StandIn() {
-  session_->Main(3);
+  session_->End();
   session_->Unload();
 }
 

@@ -101,12 +101,12 @@ int Startup(const char* path) {
     loaded = session.Load(path);
     if (!loaded) return;
     session.SystemInit();
-    session.Main(6, 1);
-    session.Main(2);
+    session.LoadResource();
+    session.Start();
   });
   std::printf("startup loaded %d\n", loaded ? 1 : 0);
   if (loaded) {
-    session.Main(3);
+    session.End();
     session.Unload();
   }
   return 0;

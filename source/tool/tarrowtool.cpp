@@ -11,14 +11,10 @@ namespace {
 
 // Screen depth of the press position.
 constexpr double PRESS_DEPTH = 500.0;
-constexpr int32_t DRAG_CHANNEL_1 = 0xF000;
-constexpr int32_t DRAG_CHANNEL_2 = 0xF001;
 constexpr auto DRAG_FLAGS = mrv::MOUSEDRAGFLAGS::DONTHIDEMOUSE | mrv::MOUSEDRAGFLAGS::NOMOVE;
 constexpr auto REDRAW_FLAGS =
     mrv::DRAWFLAGS::ONLY_ACTIVE_VIEW | mrv::DRAWFLAGS::NO_ANIMATION | mrv::DRAWFLAGS::NO_THREAD;
 static_assert(static_cast<int32_t>(DRAG_FLAGS) == 3 && static_cast<int32_t>(REDRAW_FLAGS) == 1282);
-constexpr int32_t SNAP_AT_PRESS = 0;
-constexpr int32_t SNAP_IN_DRAG = 1;
 
 // Releases what a drag held on every way out of it.
 struct DragResources {
@@ -66,7 +62,7 @@ struct DragResources {
     const mrv::Vector screen{x, y, startOnScreen.z};
     mrv::Vector current;
     screenToWorld(&current, view, &screen);
-    const bool snapped = snapPoint != nullptr && snapPoint(engine, &current, &hit, SNAP_IN_DRAG);
+    const bool snapped = snapPoint != nullptr && snapPoint(engine, &current, &hit, mrv::SNAP_QUERY_DRAG);
     if (mrv::IsSnapped(snapped, hit)) current = hit.matrix.offset;
     const mrv::Vector offset = current - start;
     for (int32_t i = 0; i < arrayCount(selection) && i < startCount; ++i) {
@@ -95,8 +91,8 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
                                   mrv::EditorView* view, mrv::ViewWindow* window,
                                   const mrv::SettingsContainer* event) {
   DragResources drag;
-  double x = mrv::GetFloat(event, EVENT_MOUSE_X, 0.0);
-  double y = mrv::GetFloat(event, EVENT_MOUSE_Y, 0.0);
+  double x = mrv::GetFloat(event, mrv::EVENT_MOUSE_X, 0.0);
+  double y = mrv::GetFloat(event, mrv::EVENT_MOUSE_Y, 0.0);
   mrv::SnapHit hit;
   mrv::ResetSnapHit(&hit);
   const mrv::Vector press{x, y, PRESS_DEPTH};
@@ -104,12 +100,12 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
   mrv::ScreenToWorld(&start, view, &press);
 
   int32_t dragChannel = 0;
-  switch (mrv::GetInt32(event, EVENT_CHANNEL, 0)) {
-    case 1:
-      dragChannel = DRAG_CHANNEL_1;
+  switch (mrv::GetInt32(event, mrv::EVENT_CHANNEL, 0)) {
+    case mrv::INPUT_CHANNEL_LEFT:
+      dragChannel = mrv::DRAG_CHANNEL_LEFT;
       break;
-    case 2:
-      dragChannel = DRAG_CHANNEL_2;
+    case mrv::INPUT_CHANNEL_RIGHT:
+      dragChannel = mrv::DRAG_CHANNEL_RIGHT;
       break;
     default:
       return true;  // not a drag of ours
@@ -139,7 +135,7 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
     return false;
   }
 
-  const bool pressSnapped = mrv::SnapPoint(engine, &start, &hit, SNAP_AT_PRESS);
+  const bool pressSnapped = mrv::SnapPoint(engine, &start, &hit, mrv::SNAP_QUERY_PRESS);
   if (mrv::IsSnapped(pressSnapped, hit)) start = hit.matrix.offset;
   mrv::Matrix reference = mrv::IDENTITY_MATRIX;
   if (hit.kind != mrv::NO_SNAP) {
@@ -162,7 +158,7 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
 bool TarrowTool::ShowCursorInfo(mrv::SceneDocument* document, mrv::SettingsContainer* /*settings*/,
                                 mrv::EditorView* view, double x, double y,
                                 const mrv::SettingsContainer* event) {
-  if (mrv::GetContainerId(event) == EVENT_CURSOR_REMOVED) return true;
+  if (mrv::GetContainerId(event) == mrv::EVENT_CURSOR_REMOVED) return true;
   mrv::SnapEngine* engine = Engine();
   if (engine == nullptr || !mrv::SnapInit(engine, document, view, 0)) return false;
   const mrv::Vector screen{x, y, PRESS_DEPTH};
@@ -171,7 +167,7 @@ bool TarrowTool::ShowCursorInfo(mrv::SceneDocument* document, mrv::SettingsConta
   mrv::SnapHit hit;
   mrv::ResetSnapHit(&hit);
   // The library shows the target itself; the answer is not ours to use.
-  mrv::SnapPoint(engine, &point, &hit, SNAP_AT_PRESS);
+  mrv::SnapPoint(engine, &point, &hit, mrv::SNAP_QUERY_PRESS);
   return true;
 }
 
@@ -186,14 +182,14 @@ void TarrowTool::InitSettings(void* context, mrv::SettingsContainer* settings) {
   DescriptionToolData::InitSettings(context, settings);
   mrv::SettingsContainer a;
   mrv::SettingsContainerInit(&a, mrv::NO_CONTAINER_ID, nullptr);
-  mrv::SetBool(&a, SNAP_ENABLED, true);
+  mrv::SetBool(&a, mrv::SNAP_ENABLED, true);
   mrv::SettingsContainer b;
   mrv::SettingsContainerInit(&b, mrv::NO_CONTAINER_ID, nullptr);
-  mrv::SetBool(&b, SNAP_ENABLED, true);
-  mrv::SetFloat(&b, SNAP_RADIUS, 10.0);
-  mrv::SetContainer(&b, SNAP_SETTINGS_A, &a);
-  mrv::SetContainer(&b, SNAP_SETTINGS_B, &a);
-  mrv::SetContainer(settings, SNAP_SETTINGS, &b);
+  mrv::SetBool(&b, mrv::SNAP_ENABLED, true);
+  mrv::SetFloat(&b, mrv::SNAP_RADIUS, 10.0);
+  mrv::SetContainer(&b, mrv::SNAP_POINT_TARGETS, &a);
+  mrv::SetContainer(&b, mrv::SNAP_GUIDE_TARGETS, &a);
+  mrv::SetContainer(settings, mrv::SNAP_SETTINGS, &b);
   mrv::SettingsContainerFree(&b);
   mrv::SettingsContainerFree(&a);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "mrv_geometry.h"
+#include "mrv_input.h"
 #include "mrv_snapping.h"
 #include "mrv_toolplugin.h"
 
@@ -12,26 +13,6 @@ inline constexpr int32_t TARROW_TOOL_ID = 1030693;
 inline constexpr char TARROW_TOOL_NAME[] = "Tarrow Move Tool";
 inline constexpr char TARROW_TOOL_ICON[] = "tarrow_move_tool.tif";
 inline constexpr char TARROW_DESCRIPTION[] = "tooltarrow";
-
-// Event keys are four-character codes read as big-endian integers.
-constexpr int32_t FourCharacters(const char (&code)[5]) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24 |
-                              static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16 |
-                              static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8 |
-                              static_cast<uint32_t>(static_cast<unsigned char>(code[3])));
-}
-
-inline constexpr int32_t EVENT_MOUSE_X = FourCharacters("ipvx");
-inline constexpr int32_t EVENT_MOUSE_Y = FourCharacters("ipvy");
-inline constexpr int32_t EVENT_CHANNEL = FourCharacters("ipca");
-inline constexpr int32_t EVENT_CURSOR_REMOVED = FourCharacters("cirm");
-
-// Settings of the snapping library that the tool's defaults fill in.
-inline constexpr int32_t SNAP_SETTINGS = 440000119;
-inline constexpr int32_t SNAP_ENABLED = 440000121;
-inline constexpr int32_t SNAP_RADIUS = 440000120;
-inline constexpr int32_t SNAP_SETTINGS_A = 440000115;
-inline constexpr int32_t SNAP_SETTINGS_B = 440000123;
 
 class TarrowTool : public mrv::DescriptionToolData {
  public:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
+#include "mhost/app/constants.h"
 #include "mhost/core/wire.h"
 
 namespace {
@@ -21,13 +22,18 @@ TEST_F(EntryTest, AnswersEveryActionCode) {
     int32_t answer;
   };
   const Case cases[] = {
-      {4, 0, 5},   {0, 0, -1},    {5, 0, -1}, {7, 0, -1},
-      {-1, 0, -1}, {1000, 0, -1}, {6, 2, -1},  // only message 1 is handled
+      {mhost::ENTRY_QUERY, 0, mhost::ENTRY_QUERY_ANSWER},
+      {0, 0, mhost::ENTRY_UNHANDLED},
+      {5, 0, mhost::ENTRY_UNHANDLED},
+      {7, 0, mhost::ENTRY_UNHANDLED},
+      {-1, 0, mhost::ENTRY_UNHANDLED},
+      {1000, 0, mhost::ENTRY_UNHANDLED},
+      {mhost::ENTRY_MESSAGE, 2, mhost::ENTRY_UNHANDLED},  // only the resource's message is handled
   };
   for (const auto& c : cases) {
     EXPECT_EQ(host.Main(c.action, c.first), c.answer) << "action " << c.action;
   }
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_TRUE(host.App().Console().empty());
 }
 
@@ -45,7 +51,7 @@ TEST_F(EntryTest, VersionGate) {
     // A rejected host gets nothing allocated; an accepted one has its file name kept.
     EXPECT_EQ(host.App().Calls(FILENAMES, 17), accepted ? 1 : 0);
     EXPECT_EQ(host.App().Calls(FILENAMES, 19), accepted ? 1 : 0);
-    EXPECT_EQ(host.Main(3), 1);
+    EXPECT_EQ(host.End(), 1);
     EXPECT_EQ(host.App().Calls(FILENAMES, 18), accepted ? 1 : 0);
     TearDown();
   }
@@ -53,9 +59,10 @@ TEST_F(EntryTest, VersionGate) {
 
 TEST_F(EntryTest, RejectsAMissingPluginFileName) {
   auto& host = LoadPlugin();
-  EXPECT_EQ(host.Main(1, reinterpret_cast<intptr_t>(host.App().Table()), 0, nullptr), -3);
+  EXPECT_EQ(host.Main(mhost::ENTRY_SYSTEM_INIT, reinterpret_cast<intptr_t>(host.App().Table()), 0, nullptr),
+            mhost::ENTRY_REJECTED);
   EXPECT_EQ(host.Memory().Attempts(), 0);
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
 }
 
@@ -67,18 +74,18 @@ TEST_F(EntryTest, CountsInitialisations) {
   EXPECT_EQ(host.App().Calls(FILENAMES, 17), 1);
   EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks + 1);  // the path holder
 
-  EXPECT_EQ(host.Main(3), 1);  // one initialisation is still outstanding
+  EXPECT_EQ(host.End(), 1);  // one initialisation is still outstanding
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
   EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks + 1);
 
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 1);
   EXPECT_EQ(host.Memory().LiveBlocks(), hostBlocks);
 
   // Ended, a new initialisation starts again at one.
   EXPECT_EQ(host.SystemInit(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 17), 2);
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 2);
 }
 
@@ -90,7 +97,7 @@ TEST_F(EntryTest, PathHolderAllocationFailureStillInitialises) {
   EXPECT_EQ(host.Memory().Attempts(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 17), 0);
   EXPECT_EQ(host.App().Calls(FILENAMES, 19), 0);
-  EXPECT_EQ(host.Main(3), 1);
+  EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
 }
 
@@ -108,13 +115,28 @@ TEST_F(EntryTest, ActionsOutOfOrderLeaveThePluginReadyToStart) {
     int32_t version;
     std::vector<Step> steps;
   };
+  constexpr int32_t INIT = mhost::ENTRY_SYSTEM_INIT, START = mhost::ENTRY_START, END = mhost::ENTRY_END,
+                    MESSAGE = mhost::ENTRY_MESSAGE, LOAD = mhost::MESSAGE_LOAD_RESOURCE,
+                    REJECTED = mhost::ENTRY_REJECTED, UNHANDLED = mhost::ENTRY_UNHANDLED;
   const Case cases[] = {
-      {"end first", 21000, {{3, 0, false, 1}, {3, 0, false, 1}}},
-      {"start first", 21000, {{2, 0, false, 0}}},
-      {"message first", 21000, {{6, 1, false, -1}}},
-      {"null table", 21000, {{1, 0, true, -3}, {2, 0, false, 0}, {6, 1, false, -1}, {3, 0, false, 1}}},
-      {"rejected host", 20999, {{1, 0, false, -3}, {2, 0, false, 0}, {6, 1, false, -1}, {3, 0, false, 1}}},
-      {"ended host", 21000, {{1, 0, false, 1}, {3, 0, false, 1}, {2, 0, false, 0}, {3, 0, false, 1}}},
+      {"end first", 21000, {{END, 0, false, 1}, {END, 0, false, 1}}},
+      {"start first", 21000, {{START, 0, false, 0}}},
+      {"message first", 21000, {{MESSAGE, LOAD, false, UNHANDLED}}},
+      {"null table",
+       21000,
+       {{INIT, 0, true, REJECTED},
+        {START, 0, false, 0},
+        {MESSAGE, LOAD, false, UNHANDLED},
+        {END, 0, false, 1}}},
+      {"rejected host",
+       20999,
+       {{INIT, 0, false, REJECTED},
+        {START, 0, false, 0},
+        {MESSAGE, LOAD, false, UNHANDLED},
+        {END, 0, false, 1}}},
+      {"ended host",
+       21000,
+       {{INIT, 0, false, 1}, {END, 0, false, 1}, {START, 0, false, 0}, {END, 0, false, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,18 +144,19 @@ TEST_F(EntryTest, ActionsOutOfOrderLeaveThePluginReadyToStart) {
     options.version = c.version;
     auto& host = LoadPlugin(options);
     for (const Step& step : c.steps) {
-      const int32_t answer = step.action == 1 ? (step.nullTable ? host.Main(1, 0, 0, host.App().PluginFile())
-                                                                : host.SystemInit())
-                                              : host.Main(step.action, step.first);
+      const int32_t answer =
+          step.action == INIT
+              ? (step.nullTable ? host.Main(INIT, 0, 0, host.App().PluginFile()) : host.SystemInit())
+              : host.Main(step.action, step.first);
       EXPECT_EQ(answer, step.answer) << "action " << step.action;
     }
     EXPECT_TRUE(host.App().Console().empty());
     // The same host, now with a version the plug-in accepts.
     mhost::wire::Write<int32_t>(host.App().Table(), 0, 21000);
     EXPECT_EQ(host.SystemInit(), 1);
-    EXPECT_EQ(host.Main(6, 1), 1);
-    EXPECT_EQ(host.Main(2), 1);
-    EXPECT_EQ(host.Main(3), 1);
+    EXPECT_EQ(host.LoadResource(), 1);
+    EXPECT_EQ(host.Start(), 1);
+    EXPECT_EQ(host.End(), 1);
     TearDown();
   }
 }
@@ -142,7 +165,7 @@ TEST_F(EntryTest, LoadsAndUnloadsRepeatedly) {
   for (int round = 0; round < 20; ++round) {
     auto& host = LoadPlugin();
     ASSERT_EQ(host.SystemInit(), 1);
-    ASSERT_EQ(host.Main(3), 1);
+    ASSERT_EQ(host.End(), 1);
     TearDown();
   }
 }

@@ -304,7 +304,7 @@ TEST_F(ModuleRecordTest, RepeatedCyclesReturnEveryBlockAndUnloadTheModule) {
     auto& host = LoadPlugin();
     ASSERT_TRUE(host.Loaded()) << "cycle " << cycle;
     ASSERT_EQ(host.SystemInit(), 1) << "cycle " << cycle;
-    ASSERT_EQ(host.Main(3), 1) << "cycle " << cycle;
+    ASSERT_EQ(host.End(), 1) << "cycle " << cycle;
     host.Unload();
     ASSERT_EQ(host.Memory().LiveBlocks(), 0) << "cycle " << cycle;
     ASSERT_TRUE(host.Leaks().empty()) << "cycle " << cycle << "\n" << Join(host.Leaks());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../support/plugin_fixture.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/images.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/scene.h"
@@ -35,7 +36,7 @@ class StartupTest : public testsupport::SessionTest {
   }
   void TearDown() override {
     if (session_) {
-      EXPECT_EQ(session_->Main(3), 1);
+      EXPECT_EQ(session_->End(), 1);
     }
     SessionTest::TearDown();
   }
@@ -46,8 +47,8 @@ class StartupTest : public testsupport::SessionTest {
 
 TEST_F(StartupTest, StartsWithTheBannerAndRegistersToolAndCompanion) {
   auto& host = Run();
-  EXPECT_EQ(host.Main(6, 1), 1);
-  EXPECT_EQ(host.Main(2), 1);
+  EXPECT_EQ(host.LoadResource(), 1);
+  EXPECT_EQ(host.Start(), 1);
   EXPECT_EQ(host.App().Console(), BANNER);
   const mhost::Registration* tool = Tool();
   ASSERT_NE(tool, nullptr);
@@ -72,8 +73,8 @@ TEST_F(StartupTest, ARefusedRegistrationPrintsTheFailureAndLeavesNothing) {
   mhost::HostOptions options;
   options.refuseRegistrationKind = 9;
   auto& host = Run(options);
-  EXPECT_EQ(host.Main(6, 1), 1);
-  EXPECT_EQ(host.Main(2), 0);
+  EXPECT_EQ(host.LoadResource(), 1);
+  EXPECT_EQ(host.Start(), 0);
   EXPECT_EQ(host.App().Console(),
             (std::vector<std::string>{" ", "================================", "Failed to register:",
                                       "Tarrow Move Tool v1.0 R20", "================================", " "}));
@@ -83,12 +84,12 @@ TEST_F(StartupTest, AResourceThatCannotLoadIsReported) {
   mhost::HostOptions options;
   options.failResourceLoad = true;
   auto& host = Run(options);
-  EXPECT_EQ(host.Main(6, 1), -1);
+  EXPECT_EQ(host.LoadResource(), -1);
   EXPECT_EQ(host.App().Console(),
             (std::vector<std::string>{
                 "================================", "Tarrow Move Tool v1.0 R20: Failed to load resource!",
                 "================================"}));
-  EXPECT_EQ(host.Main(6, 2), -1);  // other messages are not handled and print nothing
+  EXPECT_EQ(host.Message(2), -1);  // other messages are not handled and print nothing
   EXPECT_EQ(host.App().Console().size(), 3u);
 }
 
@@ -97,8 +98,8 @@ using MouseCallback = bool (*)(void* tool, void* document, void* settings, void*
 
 TEST_F(StartupTest, ADragThroughTheToolRecordLandsOnTheTargetAndEscapeRestores) {
   auto& host = Run();
-  ASSERT_EQ(host.Main(6, 1), 1);
-  ASSERT_EQ(host.Main(2), 1);
+  ASSERT_EQ(host.LoadResource(), 1);
+  ASSERT_EQ(host.Start(), 1);
   const mhost::Registration* tool = Tool();
   ASSERT_NE(tool, nullptr);
   void* object = mhost::wire::ReadPointer(tool->record.data(), 64);
@@ -120,9 +121,9 @@ TEST_F(StartupTest, ADragThroughTheToolRecordLandsOnTheTargetAndEscapeRestores) 
     for (int i = 0; i < 5; ++i) window->script.push_back({(to.x - press.x) / 5, (to.y - press.y) / 5});
     window->end = end;
     mhost::SettingsStore event;
-    event.values[0x69707678] = press.x;  // 'ipvx'
-    event.values[0x69707679] = press.y;  // 'ipvy'
-    event.values[0x69706361] = 1;        // 'ipca'
+    event.values[mhost::KEY_X] = press.x;
+    event.values[mhost::KEY_Y] = press.y;
+    event.values[mhost::KEY_CHANNEL] = mhost::INPUT_CHANNEL_LEFT;
     world.BeginMouseEvent();
     return mouse(object, document, nullptr, view, window, world.MakeEventContainer(event));
   };

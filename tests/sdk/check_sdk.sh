@@ -65,3 +65,5 @@ check_example gather gather net.zarnuexample.gather -- \
 check_example selection_report selectionreport net.zarnuexample.selectionreport \
   strings.mres selection_report.tif -- \
   'registered: tool 1059001 "Selection Report", icon 32x32' '| Selection Report: 3 selected, centre ('
+check_example drag_move dragmove net.zarnuexample.dragmove -- \
+  'registered: tool 1059003 "Drag Move Tool"' 'snapped onto Anchor at' 'Escape: every position restored'

@@ -209,7 +209,7 @@ class PrintTest : public StringTest {
   }
   void TearDown() override {
     if (session_) {
-      EXPECT_EQ(session_->Main(3), 1);
+      EXPECT_EQ(session_->End(), 1);
     }
     StringTest::TearDown();
   }

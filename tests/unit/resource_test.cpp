@@ -57,7 +57,7 @@ end
 
   void TearDown() override {
     if (session_) {
-      EXPECT_EQ(session_->Main(3), 1);
+      EXPECT_EQ(session_->End(), 1);
     }
     testsupport::StringTest::TearDown();
     fs::remove_all(root_);

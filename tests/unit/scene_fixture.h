@@ -18,7 +18,7 @@ class SceneTest : public AttachedTest {
 
   void TearDown() override {
     if (session_) {
-      EXPECT_EQ(session_->Main(3), 1);
+      EXPECT_EQ(session_->End(), 1);
     }
     AttachedTest::TearDown();
   }

@@ -44,9 +44,9 @@ class TarrowToolTest : public testsupport::SceneTest {
     window_->script = std::move(steps);
     window_->end = end;
     mhost::SettingsStore event;
-    event.values[tarrow::EVENT_MOUSE_X] = press.x;
-    event.values[tarrow::EVENT_MOUSE_Y] = press.y;
-    event.values[tarrow::EVENT_CHANNEL] = channel;
+    event.values[mrv::EVENT_MOUSE_X] = press.x;
+    event.values[mrv::EVENT_MOUSE_Y] = press.y;
+    event.values[mrv::EVENT_CHANNEL] = channel;
     World().BeginMouseEvent();
     auto* container = static_cast<mrv::SettingsContainer*>(World().MakeEventContainer(event));
     return tool_->HandleMouseInput(Doc(), nullptr, View(), Window(), container);
@@ -242,7 +242,7 @@ TEST_F(TarrowToolTest, NoSnappingLibraryOrFailedInitAnswersFalseAfterTheUndoEntr
   EXPECT_EQ(Calls(GENERAL, POLL), 0);
   EXPECT_EQ(tool_->snapEngine, nullptr);
   EXPECT_FALSE(Hover(Screen(crate->position)));
-  EXPECT_TRUE(Hover({0, 0, 0}, tarrow::EVENT_CURSOR_REMOVED));  // removal needs no library
+  EXPECT_TRUE(Hover({0, 0, 0}, mrv::EVENT_CURSOR_REMOVED));  // removal needs no library
 }
 
 bool RefuseInit(void*, void*, void*, int32_t) {
@@ -264,7 +264,7 @@ TEST_F(TarrowToolTest, RefusedSnapInitAnswersFalse) {
 TEST_F(TarrowToolTest, HoverMakesOneEngineAndPreparesItEachTime) {
   Begin();
   mhost::Object* post = document_->AddObject("Post", {0, 90, 0});
-  EXPECT_TRUE(Hover({0, 0, 0}, tarrow::EVENT_CURSOR_REMOVED));
+  EXPECT_TRUE(Hover({0, 0, 0}, mrv::EVENT_CURSOR_REMOVED));
   EXPECT_EQ(Snaps(SNAP_ALLOC), 0);
   Vec3 near = Screen(post->position);
   near.x += 2;

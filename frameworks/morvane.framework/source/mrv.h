@@ -30,6 +30,7 @@
 #include "mrv_filename.h"
 #include "mrv_generalops.h"
 #include "mrv_geometry.h"
+#include "mrv_input.h"
 #include "mrv_plugin.h"
 #include "mrv_print.h"
 #include "mrv_resource.h"

@@ -187,9 +187,7 @@ inline RealPair DataValueGetRealPair(const DataValue* value) {
 }
 // [hosted, main thread, caller owns] The value as a new String, released with it.
 inline zarnu::String DataValueGetString(const DataValue* value) {
-  zarnu::String text;
-  HostOp<DATA_VALUE_OPS, 18, zarnu::String*(zarnu::String*, const DataValue*)>::Call(&text, value);
-  return text;
+  return HostStringOp<DATA_VALUE_OPS, 18, const DataValue*>::Call(value);
 }
 // [hosted, main thread, borrowed, may answer null] The container the value holds, the value's while it lives.
 inline const SettingsContainer* DataValueGetContainer(const DataValue* value) {
@@ -239,8 +237,9 @@ inline bool WriteFloatParameter(HostObject* object, int32_t id, double value) {
 enum NODEPARAMETER : int32_t {
   // The document's selection mode; 5, 6 and 7 select points, edges and polygons.
   PARAMETER_SELECTION_MODE = 1019,
-  // Written with flag 128 beside the write flag 8.
-  PARAMETER_1020 = 1020,
+  // The framework's own: the parameter writes give it the flags the host wants.
+  PARAMETER_1020 [[deprecated("not for plug-ins: WriteInt32Parameter and WriteFloatParameter write it with "
+                              "the flags the host wants")]] = 1020,
 };
 // [hosted, main thread] Whether the object's selection mode is one that works on components (5, 6 or 7).
 bool InComponentMode(HostObject* object);
@@ -257,6 +256,167 @@ inline HostObject* LookupPluginObject(int32_t pluginId, PLUGINTYPE kind) {
 inline bool RunPluginCommand(int32_t commandId, CommandRecord* record) {
   return HostOp<GENERAL_OPS, 77, bool(int32_t, CommandRecord*)>::Call(commandId, record);
 }
+
+// The same operations as scopes and values: what every drag tool would otherwise write by hand.
+
+// [hosted, main thread] The object's position; (0, 0, 0) when the host answers none.
+inline Vector GetObjectPosition(SceneObject* object) {
+  Vector position{0, 0, 0};
+  GetObjectPosition(object, &position);
+  return position;
+}
+// [hosted, main thread] Moves the object to the position.
+inline void SetObjectPosition(SceneObject* object, const Vector& position) {
+  SetObjectPosition(object, &position);
+}
+// [tool, main thread] The screen point (x, y, depth) of a world point; (0, 0, 0) when the host answers none.
+inline Vector WorldToScreen(EditorView* view, const Vector& world) {
+  Vector screen{0, 0, 0};
+  WorldToScreen(&screen, view, &world);
+  return screen;
+}
+// [tool, main thread] The world point of a screen point (x, y, depth); (0, 0, 0) when the host answers none.
+inline Vector ScreenToWorld(EditorView* view, const Vector& screen) {
+  Vector world{0, 0, 0};
+  ScreenToWorld(&world, view, &screen);
+  return world;
+}
+
+// The document's selected objects, in an array of the plug-in's that frees itself. It iterates over
+// the objects with range-for, skipping entries the host gives no object for:
+//
+//   mrv::Selection selection(document);
+//   for (mrv::SceneObject* object : selection) mrv::RecordUndo(document, mrv::UNDOTYPE::CHANGE, object,
+//   nullptr);
+class Selection {
+ public:
+  class Iterator {
+   public:
+    // [tool, main thread, borrowed] The object, the document's.
+    SceneObject* operator*() const { return ObjectArrayGet(array_, index_); }
+    // [tool, main thread] On to the next entry that has an object.
+    Iterator& operator++() {
+      ++index_;
+      Skip();
+      return *this;
+    }
+    // [any time, any thread] Whether the two stand at different entries.
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+   private:
+    friend class Selection;
+    Iterator(const ObjectArray* array, int32_t index, int32_t count)
+        : array_(array), index_(index), count_(count) {
+      Skip();
+    }
+    void Skip() {
+      while (index_ < count_ && ObjectArrayGet(array_, index_) == nullptr) ++index_;
+    }
+    const ObjectArray* array_;
+    int32_t index_;
+    int32_t count_;
+  };
+
+  // [tool, main thread] Collects the document's selected objects, with their children unless the flags
+  // say otherwise; empty when no array can be made (Valid tells).
+  explicit Selection(SceneDocument* document, GETACTIVEOBJECTFLAGS flags = GETACTIVEOBJECTFLAGS::CHILDREN)
+      : array_(ObjectArrayAlloc()) {
+    if (array_ != nullptr) CollectSelectedObjects(document, array_, flags);
+  }
+  // [hosted, main thread] Frees the array.
+  ~Selection() { ObjectArrayFree(array_); }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+  // [any time, any thread] False when the array could not be made: memory ran out.
+  bool Valid() const { return array_ != nullptr; }
+  // [tool, main thread] The number of entries, those without an object included; 0 without an array.
+  int32_t Count() const { return array_ != nullptr ? ObjectArrayCount(array_) : 0; }
+  // [tool, main thread] The first entry with an object, and the end.
+  Iterator begin() const { return Iterator(array_, 0, Count()); }
+  Iterator end() const { return Iterator(array_, Count(), Count()); }
+  // [tool, main thread] Tells the host a drag of these objects is over (ObjectArrayFlush).
+  void Flush() const {
+    if (array_ != nullptr) ObjectArrayFlush(array_);
+  }
+  // [tool, main thread, borrowed, may answer null] The array, for the operations that take one.
+  ObjectArray* Array() const { return array_; }
+
+ private:
+  ObjectArray* array_;
+};
+
+// A change of the document, open while the scope lives: BeginChange now, EndChange at its end.
+class ChangeScope {
+ public:
+  // [tool, main thread] Opens the change.
+  explicit ChangeScope(SceneDocument* document) : document_(document) { BeginChange(document_); }
+  // [tool, main thread] Closes it.
+  ~ChangeScope() { EndChange(document_); }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+
+ private:
+  SceneDocument* document_;
+};
+
+// A mouse drag inside HandleMouseInput, from BeginMouseDrag to FinishMouseDrag, with the channels
+// container every poll needs and the mouse point kept as the sum of the movements:
+//
+//   mrv::MouseDrag drag(window, mrv::DragChannel(channel), x, y);
+//   while (drag.Next()) Follow(drag.X(), drag.Y());
+//   if (drag.Finish() == mrv::MOUSEDRAGRESULT::ESCAPE) mrv::RevertLastUndo(document, 0);
+class MouseDrag {
+ public:
+  // [tool, main thread] Starts a drag of the drag channel from the window point (x, y).
+  MouseDrag(ViewWindow* window, int32_t channel, double x, double y,
+            MOUSEDRAGFLAGS flags = MOUSEDRAGFLAGS::DONTHIDEMOUSE | MOUSEDRAGFLAGS::NOMOVE)
+      : window_(window), x_(x), y_(y) {
+    SettingsContainerInit(&channels_, NO_CONTAINER_ID, nullptr);
+    BeginMouseDrag(window, channel, x, y, flags);
+  }
+  // [drag, main thread] Finishes the drag unless Finish did, and frees the channels container.
+  ~MouseDrag() {
+    Finish();
+    SettingsContainerFree(&channels_);
+  }
+  MouseDrag(const MouseDrag&) = delete;
+  MouseDrag& operator=(const MouseDrag&) = delete;
+
+  // [drag, main thread] Waits for the mouse to move: true, with X and Y the new point, while the drag
+  // goes on; false once the user released the button or pressed Escape.
+  bool Next() {
+    double dx = 0;
+    double dy = 0;
+    while (!ended_ && PollMouseDrag(window_, &dx, &dy, &channels_) == MOUSEDRAGRESULT::CONTINUE) {
+      if (dx == 0 && dy == 0) continue;
+      x_ += dx;
+      y_ += dy;
+      return true;
+    }
+    ended_ = true;
+    return false;
+  }
+  // [any time, any thread] The mouse's window point: the press, then where the movements took it.
+  double X() const { return x_; }
+  double Y() const { return y_; }
+  // [drag, main thread] Ends the drag once (FinishMouseDrag): ESCAPE when the user cancelled it; later
+  // calls answer the same.
+  MOUSEDRAGRESULT Finish() {
+    if (!finished_) result_ = FinishMouseDrag(window_);
+    finished_ = true;
+    return result_;
+  }
+
+ private:
+  ViewWindow* window_;
+  SettingsContainer channels_;
+  double x_;
+  double y_;
+  bool ended_ = false;
+  bool finished_ = false;
+  MOUSEDRAGRESULT result_ = MOUSEDRAGRESULT::FINISHED;
+};
 
 // ---- Behind the author's API: the framework's own calls ----
 

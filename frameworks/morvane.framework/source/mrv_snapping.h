@@ -67,6 +67,54 @@ inline bool EndSnapDrag(SnapEngine* engine) {
   return SnapOp<48, bool(SnapEngine*)>::Call(engine);
 }
 
+// What SnapPoint's flags ask: a press or a hover (the library shows the target under the cursor while
+// the engine lives), or a step of a drag (the selected objects and their children are no targets, so
+// what is dragged never snaps onto itself).
+inline constexpr int32_t SNAP_QUERY_PRESS = 0;
+inline constexpr int32_t SNAP_QUERY_DRAG = 1;
+
+// A tool's snap settings, a container under SNAP_SETTINGS in the tool's settings (ids of the snapping
+// library's range): whether snapping is on and its radius in view pixels, and two containers of
+// target settings, each holding SNAP_ENABLED.
+inline constexpr int32_t SNAP_SETTINGS = 440000119;       // container
+inline constexpr int32_t SNAP_ENABLED = 440000121;        // bool
+inline constexpr int32_t SNAP_RADIUS = 440000120;         // real
+inline constexpr int32_t SNAP_POINT_TARGETS = 440000115;  // container
+inline constexpr int32_t SNAP_GUIDE_TARGETS = 440000123;  // container
+
+// One engine from the tool's start to its end, the way the host expects a tool to snap: the hover
+// shows a snap target only while the engine that found it lives, so a tool keeps its session as a
+// field, binds it in each operation and ends it in EndTool. Without the snapping library every point
+// stays as it is.
+class SnapSession {
+ public:
+  // [any time, any thread] No engine yet; a tool's field, which the host's zero-filled block also makes.
+  SnapSession() {}
+  // [hosted, main thread] Ends the session.
+  ~SnapSession() { End(); }
+  SnapSession(const SnapSession&) = delete;
+  SnapSession& operator=(const SnapSession&) = delete;
+
+  // [tool, main thread] Makes the engine on first use and readies it for the document and view; false
+  // when snapping is unavailable there.
+  bool Bind(SceneDocument* document, EditorView* view);
+  // [tool, main thread, null ok] The world point snapped: the target's point when one lies within the
+  // library's radius, else point itself; query is SNAP_QUERY_PRESS or SNAP_QUERY_DRAG. snapped (may be
+  // null) tells whether it snapped.
+  Vector Snap(const Vector& point, int32_t query, bool* snapped = nullptr);
+  // [tool, main thread] Once per drag before its steps: the point the drag moves from.
+  void BeginDrag(SceneDocument* document, const Vector& start);
+  // [drag, main thread] Once after each drag.
+  void EndDrag();
+  // [hosted, main thread] Frees the engine; the next Bind makes a new one. Call it in EndTool.
+  void End();
+  // [hosted, main thread, borrowed, may answer null] The engine, for the library's other operations.
+  SnapEngine* Engine() const { return engine_; }
+
+ private:
+  SnapEngine* engine_ = nullptr;
+};
+
 // ---- Behind the author's API: the hit's layout and the rest of the family, named by byte offset ----
 
 static_assert(offsetof(SnapHit, matrix) == 0);

@@ -14,18 +14,18 @@ constexpr uint8_t HOOK_FLAG = 0x02;
 constexpr int32_t QUERY_MATCHED = 2;
 
 // Settings and elements of the description tool.
-constexpr int32_t AUTO_APPLY = 705;
-constexpr int32_t APPLY_PENDING = 706;
-constexpr int32_t ELEMENT_SELECT = 701;
-constexpr int32_t ELEMENT_RESET = 702;
-constexpr int32_t ELEMENT_OPTION = 703;
-constexpr int32_t ELEMENT_AUTO_APPLY = 704;
+constexpr int32_t AUTO_APPLY = TOOL_SETTING_AUTO_APPLY;
+constexpr int32_t APPLY_PENDING = TOOL_SETTING_APPLY_PENDING;
+constexpr int32_t ELEMENT_SELECT = TOOL_ELEMENT_SELECT;
+constexpr int32_t ELEMENT_RESET = TOOL_ELEMENT_RESET;
+constexpr int32_t ELEMENT_OPTION = TOOL_ELEMENT_OPTION;
+constexpr int32_t ELEMENT_AUTO_APPLY = TOOL_ELEMENT_AUTO_APPLY;
 constexpr int32_t ELEMENT_DESCRIPTION = 1;
 constexpr int32_t ELEMENT_ENABLED = 15;
 
-constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17;
-constexpr int32_t MESSAGE_ELEMENT_TRIGGERED = 18;
-constexpr int32_t MESSAGE_HOLD_UPDATES = 200000096;
+constexpr int32_t MESSAGE_SETTINGS_CHANGED = TOOL_MESSAGE_SETTINGS_CHANGED;
+constexpr int32_t MESSAGE_ELEMENT_TRIGGERED = TOOL_MESSAGE_ELEMENT_TRIGGERED;
+constexpr int32_t MESSAGE_HOLD_UPDATES = TOOL_MESSAGE_HOLD_UPDATES;
 constexpr int32_t COMMAND_SELECT = 200000060;
 constexpr int32_t COMMAND_APPLY = 200000061;
 
@@ -90,11 +90,11 @@ bool ToolData::QueryParameter(SceneDocument*, SettingsContainer*, const ParamId*
 }
 
 // A host that hands no flags has not set the flag.
-bool detail::ToolSlots::ToolHook18(void*, void*, void*, void*, const uint8_t* flags) {
+bool detail::ToolSlots::ReservedSlot18(void*, void*, void*, void*, const uint8_t* flags) {
   return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 
-bool detail::ToolSlots::ToolHook19(void*, void*, void*, void*, const uint8_t* flags) {
+bool detail::ToolSlots::ReservedSlot19(void*, void*, void*, void*, const uint8_t* flags) {
   return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 

@@ -66,6 +66,22 @@ class ToolData : public detail::ToolSlots {
   static constexpr int32_t TOOL_STATE = 0x40000000;  // [value] the state every tool answers by default
 };
 
+// The settings description of a description tool: the host registers it under the tool's plug-in id
+// from the name GetDescriptionName answers (a description of the plug-in's resource), and each
+// element's id is also the id of its value in the tool's settings container (the container InitSettings
+// fills and every operation is handed). A container element holds its children's values in a
+// container of its own; a group element only arranges its children, whose values stay at its level.
+// The elements and settings every description tool has, and the messages it handles:
+inline constexpr int32_t TOOL_ELEMENT_SELECT = 701;         // button: applies the settings to the selection
+inline constexpr int32_t TOOL_ELEMENT_RESET = 702;          // button: InitSettings again
+inline constexpr int32_t TOOL_ELEMENT_OPTION = 703;         // bool element whose enabled state holds updates
+inline constexpr int32_t TOOL_ELEMENT_AUTO_APPLY = 704;     // button, disabled while changes apply themselves
+inline constexpr int32_t TOOL_SETTING_AUTO_APPLY = 705;     // int32 setting: 1 applies every change at once
+inline constexpr int32_t TOOL_SETTING_APPLY_PENDING = 706;  // int32 setting: 1 while a change waits
+inline constexpr int32_t TOOL_MESSAGE_SETTINGS_CHANGED = 17;     // its data a SettingsChangedMessage
+inline constexpr int32_t TOOL_MESSAGE_ELEMENT_TRIGGERED = 18;    // its data an ElementMessage
+inline constexpr int32_t TOOL_MESSAGE_HOLD_UPDATES = 200000096;  // no data
+
 // A tool whose settings a description lays out: it applies a changed setting to the selection by
 // running its own command (RunPluginCommand with its plug-in id) unless updates are held.
 class DescriptionToolData : public ToolData {

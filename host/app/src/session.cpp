@@ -126,7 +126,7 @@ int32_t Session::Main(int32_t action, intptr_t first, intptr_t second, void* thi
 }
 
 int32_t Session::SystemInit() {
-  return Main(1, reinterpret_cast<intptr_t>(app_->Table()), 0, app_->PluginFile());
+  return Main(ENTRY_SYSTEM_INIT, reinterpret_cast<intptr_t>(app_->Table()), 0, app_->PluginFile());
 }
 
 }  // namespace mhost

@@ -60,20 +60,26 @@ std::string Footer() {
          "  of the plug-in is warned about.\n";
 }
 
-}  // namespace
+// What the command line gives, for the story and for each subcommand.
+struct Command {
+  mhost::StoryOptions story;
+  std::string scenePath, failOnce, failFrom;
+  CLI::Option* once = nullptr;
+  CLI::Option* from = nullptr;
+  mhost::ValidateOptions validate;
+  CLI::App* validator = nullptr;
+  mhost::ServeOptions live;
+  CLI::App* serve = nullptr;
+};
 
-int main(int argc, char** argv) {
-  CLI::App app{
-      "Runs a Morvane plug-in inside the stand-in host: loads and binds it, starts it, hovers and "
-      "drags in a scene, ends and unloads it, and writes a picture of the view."};
-  mhost::StoryOptions options;
+void AddStoryOptions(CLI::App& app, Command& command) {
+  mhost::StoryOptions& options = command.story;
   // The plug-in the build ships beside the program.
   options.pluginPath = (ProgramDirectory() / MHOST_DEFAULT_PLUGIN).string();
   // Beside the build's bin folder, that is under build/.
   options.picturePath = (ProgramDirectory().parent_path() / "view.png").string();
-  std::string scenePath, failOnce, failFrom;
   app.add_option("--plugin", options.pluginPath, "the plug-in module to load")->capture_default_str();
-  app.add_option("--scene", scenePath,
+  app.add_option("--scene", command.scenePath,
                  "a scene and its script (JSON, keys below); without it the built-in default");
   app.add_option("--png", options.picturePath, "where to write the picture of the view")
       ->capture_default_str();
@@ -81,14 +87,15 @@ int main(int argc, char** argv) {
   app.add_flag(
       "--list", options.list,
       "list the modules, units and entities read from the module record, and the configuration values");
-  auto* once = app.add_option("--fail-allocation", failOnce,
-                              "refuse the N-th request to the host's allocator (N from 1)");
-  auto* from = app.add_option("--fail-from", failFrom,
-                              "refuse the N-th request to the host's allocator and every later one");
-  once->excludes(from);
+  command.once = app.add_option("--fail-allocation", command.failOnce,
+                                "refuse the N-th request to the host's allocator (N from 1)");
+  command.from = app.add_option("--fail-from", command.failFrom,
+                                "refuse the N-th request to the host's allocator and every later one");
+  command.once->excludes(command.from);
   app.set_version_flag("--version", "morvane-host 1.0.0");
+}
 
-  mhost::ValidateOptions validate;
+CLI::App* AddValidateCommand(CLI::App& app, mhost::ValidateOptions& validate) {
   auto* validator = app.add_subcommand(
       "validate",
       "checks a plug-in against the host's rules, each check in a fresh process with a time limit");
@@ -112,11 +119,14 @@ int main(int argc, char** argv) {
     checks += "\n  " + name + check.description;
   }
   validator->footer("Checks:" + checks);
+  return validator;
+}
+
+CLI::App* AddServeCommand(CLI::App& app, mhost::ServeOptions& live, const std::string& pluginPath) {
   auto* serve = app.add_subcommand(
       "serve",
       "Serves a live view of the scene on 127.0.0.1: drag in the browser, the plug-in moves the objects");
-  mhost::ServeOptions live;
-  live.pluginPath = options.pluginPath;
+  live.pluginPath = pluginPath;
   serve->add_option("--plugin", live.pluginPath, "the plug-in module to load")->capture_default_str();
   serve->add_option("--scene", live.scenePath, "a scene (JSON) to show first, before the examples");
   serve->add_option("--port", live.port, "the port on 127.0.0.1; 0 picks a free one")
@@ -127,9 +137,50 @@ int main(int argc, char** argv) {
                    "seconds without word from the dragging page before its drag ends as a release")
       ->capture_default_str()
       ->check(CLI::Range(0.05, 3600.0));
-  serve->add_option("--event-rate", live.eventRate, "events per second the pages may post")
+  serve->add_option("--event-rate", live.eventRate, "events per second each page may post")
       ->capture_default_str()
       ->check(CLI::Range(1, 100000));
+  return serve;
+}
+
+int Serve(const mhost::ServeOptions& live) {
+#if MHOST_HAVE_LIVE_VIEW
+  return mhost::RunServe(live);
+#else
+  (void)live;
+  std::fprintf(stderr, "morvane-host: this build has no live view\n");
+  return 2;
+#endif
+}
+
+// The story of the scene given, or of the default one, on a host refusing what the options ask.
+int TellStory(Command& command) {
+  mhost::StoryOptions& options = command.story;
+  std::string error;
+  if (command.once->count() > 0 &&
+      !Count("--fail-allocation", command.failOnce, &options.host.allocationFault.nth, &error))
+    return Refuse(error);
+  if (command.from->count() > 0 &&
+      !Count("--fail-from", command.failFrom, &options.host.allocationFault.nth, &error))
+    return Refuse(error);
+  options.host.allocationFault.persistent = command.from->count() > 0;
+  const auto script = command.scenePath.empty()
+                          ? mhost::ParseSceneScript(mhost::DefaultSceneJson(), "default scene", &error)
+                          : mhost::ReadSceneScript(command.scenePath, &error);
+  if (!script) return Refuse(error);
+  return mhost::RunStory(*script, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Runs a Morvane plug-in inside the stand-in host: loads and binds it, starts it, hovers and "
+      "drags in a scene, ends and unloads it, and writes a picture of the view."};
+  Command command;
+  AddStoryOptions(app, command);
+  command.validator = AddValidateCommand(app, command.validate);
+  command.serve = AddServeCommand(app, command.live, command.story.pluginPath);
   app.footer(Footer());
   try {
     app.parse(argc, argv);
@@ -140,25 +191,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return Refuse(mhost::Printable(error.what(), 400) + " (--help lists the options)");
   }
-  if (validator->parsed()) return mhost::RunValidator(validate);
-  if (serve->parsed()) {
-#if MHOST_HAVE_LIVE_VIEW
-    return mhost::RunServe(live);
-#else
-    std::fprintf(stderr, "morvane-host: this build has no live view\n");
-    return 2;
-#endif
-  }
-  std::string error;
-  if (once->count() > 0 && !Count("--fail-allocation", failOnce, &options.host.allocationFault.nth, &error))
-    return Refuse(error);
-  if (from->count() > 0 && !Count("--fail-from", failFrom, &options.host.allocationFault.nth, &error))
-    return Refuse(error);
-  options.host.allocationFault.persistent = from->count() > 0;
-
-  const auto script = scenePath.empty()
-                          ? mhost::ParseSceneScript(mhost::DefaultSceneJson(), "default scene", &error)
-                          : mhost::ReadSceneScript(scenePath, &error);
-  if (!script) return Refuse(error);
-  return mhost::RunStory(*script, options);
+  if (command.validator->parsed()) return mhost::RunValidator(command.validate);
+  if (command.serve->parsed()) return Serve(command.live);
+  return TellStory(command);
 }

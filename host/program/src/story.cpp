@@ -30,8 +30,6 @@ namespace mhost {
 
 namespace {
 
-// The messages the host sends a tool: its settings changed, an element of them was triggered.
-constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
 // Names in the story's table and the picture stay short enough to keep their columns.
 constexpr size_t NAME_BYTES = 40;
 // What the plug-in and its records say is echoed escaped, one line each, at most this long.
@@ -159,303 +157,395 @@ bool PictureFolderWritable(const std::string& path, std::string* error) {
   return true;
 }
 
+// The story of one plug-in: each step a member, told in the order a host takes them.
+class Story {
+ public:
+  Story(const SceneScript& script, const StoryOptions& options)
+      : script_(script),
+        options_(options),
+        tell_(options.quiet),
+        session_(options.host),
+        capture_(session_, [this](const std::string& line) { written_.push_back(line); }) {}
+
+  int Run() {
+    tell_("load " + Printable(options_.pluginPath, 4096));
+    if (!session_.Load(options_.pluginPath)) return NotLoaded();
+    loaded_ = true;
+    TellBinding();
+    StartPlugin();
+    if (!PickTool()) return Finish();
+    TellDefaults();
+    StartTool();
+    if (script_.hover) Hover();
+    for (size_t d = 0; d < script_.drags.size(); ++d) Drag(d);
+    if (script_.hover || !script_.drags.empty()) LeaveView();
+    if (options_.parameterCallbacks && record_->HasParameterCallbacks()) AskParameters();
+    EndTool();
+    if (!options_.picturePath.empty()) Picture();
+    return Finish(options_.callbacksAfterEnd);
+  }
+
+ private:
+  // Errors come in their place among the steps, also when both streams go to one pipe.
+  void Error(const std::string& line) {
+    Complain(line);
+    errors_.push_back(line);
+  }
+
+  // A step that fails while the allocator refuses memory is what a plug-in must do then: told, not
+  // counted against it.
+  bool Expect(bool condition, const std::string& what) {
+    if (condition) return true;
+    if (options_.stepsMayFail || session_.Memory().Refusals() > 0) {
+      tell_("  (" + what + ", as it may when memory is refused)");
+      errors_.push_back(what);
+    } else {
+      Error(what);
+      ok_ = false;
+    }
+    return false;
+  }
+
+  // The plug-in's console lines are shown under the step that wrote them.
+  void Console() {
+    capture_.Flush();
+    for (const auto& line : written_) tell_("  | " + Printable(line, LINE_BYTES));
+    written_.clear();
+  }
+
+  int NotLoaded() {
+    Error(Printable(session_.Error(), LINE_BYTES));
+    if (options_.report != nullptr)
+      *options_.report = {false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}};
+    return session_.NotAPlugin() ? 2 : 1;
+  }
+
+  void TellBinding() {
+    tell_("bound: " + std::to_string(session_.Core().Modules().size()) +
+          " modules, memory hooks and core interfaces");
+    // A test's own environment is a lookup by name: only the process's can be searched for strays.
+    if (!options_.host.environment) WarnUnknownConfiguration(session_.Core().Configuration());
+    if (!options_.list) return;
+    for (const auto& line : session_.Core().Registry().Listing()) tell_("  " + Printable(line, LINE_BYTES));
+    for (const auto& line : session_.Core().Configuration().Listing())
+      tell_("  " + Printable(line, LINE_BYTES));
+  }
+
+  // The host's order: system initialisation, the resource's message, the start.
+  void StartPlugin() {
+    const int32_t init = session_.SystemInit();
+    tell_("action 1, system initialisation: " + std::to_string(init));
+    const int32_t message = session_.LoadResource();
+    tell_("action 6, message 1 (load the resource): " + std::to_string(message));
+    Console();
+    const int32_t start = session_.Start();
+    tell_("action 2, plug-in start: " + std::to_string(start));
+    Console();
+    Expect(init == 1 && message == 1 && start == 1, "the plug-in did not start");
+  }
+
+  void TellRegisteredTools() {
+    for (const Registration& registered : session_.App().Registered().Plugins()) {
+      if (registered.kind != PLUGIN_KIND_TOOL) continue;
+      tools_.push_back(registered.id);
+      std::string description = "none";
+      for (const auto& named : session_.App().Registered().Descriptions()) {
+        if (named.pluginId == static_cast<int32_t>(registered.id))
+          description = "\"" + Printable(named.name, NAME_BYTES) + "\"";
+      }
+      tell_("registered: tool " + std::to_string(registered.id) + " \"" +
+            Printable(registered.name, NAME_BYTES) + "\", icon " + std::to_string(registered.iconWidth) +
+            "x" + std::to_string(registered.iconHeight) + ", description " + description);
+    }
+  }
+
+  // The registered tools told, the scene staged and the driven tool's record taken; false when there
+  // is no tool to drive.
+  bool PickTool() {
+    TellRegisteredTools();
+    std::string unchosen;
+    const bool sceneChooses = script_.tool.id || script_.tool.name;
+    const Registration* tool =
+        ChooseTool(session_.App().Registered(), sceneChooses ? script_.tool : options_.tool, &unchosen);
+    if (tool != nullptr && tools_.size() > 1)
+      tell_("the scene drives tool " + std::to_string(tool->id) + " \"" + Printable(tool->name, NAME_BYTES) +
+            "\"");
+    staged_ = StageScene(session_.App(), script_);
+    if (tool != nullptr) record_.emplace(*tool);
+    if (!Expect(tool != nullptr, unchosen) ||
+        !Expect(record_->Data() != nullptr,
+                "tool " + std::to_string(tool->id) + " was registered without a data object"))
+      return false;
+    toolId_ = static_cast<int32_t>(tool->id);
+    return true;
+  }
+
+  void TellDefaults() {
+    // The host asks the tool for its defaults in a container of its own.
+    settings_ = session_.App().Settings().MakeHostContainer({});
+    // A record may leave a callback null: the host then calls nothing and takes the neutral answer.
+    record_->InitSettings(settings_);
+    tell_("the tool's default settings:");
+    Console();
+    DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
+                     "    ", tell_);
+  }
+
+  void StartTool() {
+    const bool started = record_->Start();
+    tell_(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
+    Console();
+    Expect(started, "the tool refused to start");
+    drawing_.width = ViewCamera().width;
+    drawing_.height = ViewCamera().height;
+  }
+
+  const Camera& ViewCamera() const { return staged_.view->camera; }
+  Scene& World() { return session_.App().GetScene(); }
+
+  void Hover() {
+    const ScreenPoint& at = *script_.hover;
+    const bool handled = record_->Cursor(staged_.document, settings_, staged_.view, at[0], at[1],
+                                         World().MakeEventContainer({}));
+    std::string target = "nothing";
+    for (const SnapEngine* engine : session_.App().Snapping().Engines()) {
+      if (!engine->shown) continue;
+      const std::string name =
+          engine->shown->object != nullptr ? Printable(engine->shown->object->name, NAME_BYTES) : "a point";
+      target = name + " at " + Point(engine->shown->point);
+      drawing_.hoverTarget = ViewDrawing::Dot{name, ViewCamera().WorldToScreen(engine->shown->point), false};
+    }
+    drawing_.hover = Vec3{at[0], at[1], 0};
+    tell_("hover at (" + Format(at[0]) + ", " + Format(at[1]) +
+          "): " + (handled ? "handled" : "not handled") + ", snap target shown: " + target);
+    Console();
+  }
+
+  // The window plays the drag's steps after the press; the picture gets its path.
+  ViewDrawing::Drag ScriptDragInWindow(const ScriptDrag& drag) {
+    Window& window = *staged_.window;
+    window.script.clear();
+    window.atEnd.reset();
+    ViewDrawing::Drag drawn;
+    drawn.reverted = drag.escape;
+    drawn.path.push_back({drag.steps[0][0], drag.steps[0][1], 0});
+    for (size_t i = 1; i < drag.steps.size(); ++i) {
+      window.script.push_back(
+          {drag.steps[i][0] - drag.steps[i - 1][0], drag.steps[i][1] - drag.steps[i - 1][1]});
+      drawn.path.push_back({drag.steps[i][0], drag.steps[i][1], 0});
+    }
+    window.end = drag.escape ? DRAG_ESCAPE : DRAG_FINISHED;
+    return drawn;
+  }
+
+  // The press that starts the drag; the tool follows the window's steps from it.
+  void Press(size_t index, const ScriptDrag& drag) {
+    SettingsStore event;
+    event.values[KEY_X] = drag.steps[0][0];
+    event.values[KEY_Y] = drag.steps[0][1];
+    event.values[KEY_CHANNEL] = INPUT_CHANNEL_LEFT;
+    World().BeginMouseEvent();
+    tell_("drag " + std::to_string(index + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
+          Format(drag.steps[0][1]) + "), " + std::to_string(staged_.window->script.size()) + " steps" +
+          (drag.escape ? ", then Escape" : ""));
+    const bool handled = record_->Mouse(staged_.document, settings_, staged_.view, staged_.window,
+                                        World().MakeEventContainer(event));
+    Console();
+    Expect(handled, "the tool did not handle drag " + std::to_string(index + 1));
+  }
+
+  // The selected objects before and after the drag, and during it when Escape took them back.
+  void TellPositions(const ScriptDrag& drag, const std::vector<Vec3>& before, ViewDrawing::Drag& drawn) {
+    const auto& objects = staged_.document->objects;
+    const std::optional<std::vector<Vec3>>& atEnd = staged_.window->atEnd;
+    // Where the objects were when Escape was pressed: what the user saw before it took them back.
+    const bool during = drag.escape && atEnd && atEnd->size() == objects.size();
+    tell_("  " + Column("object", 10) + "  " + Column("before", 28) + "  " +
+          (during ? Column("during", 28) + "  " : "") + "after");
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const Object& object = *objects[i];
+      if (!object.selected) continue;
+      tell_("  " + Column(Printable(object.name, NAME_BYTES), 10) + "  " + Column(Point(before[i]), 28) +
+            "  " + (during ? Column(Point((*atEnd)[i]), 28) + "  " : "") + Point(object.position));
+      const Vec3 to = during ? (*atEnd)[i] : object.position;
+      if (!Same(before[i], to))
+        drawn.moves.push_back({ViewCamera().WorldToScreen(before[i]), ViewCamera().WorldToScreen(to)});
+    }
+  }
+
+  // How the drag ended: Escape restored every position, or the first selected object snapped.
+  void TellDragEnd(const ScriptDrag& drag, const std::vector<Vec3>& before, ViewDrawing::Drag& drawn) {
+    const auto& objects = staged_.document->objects;
+    if (drag.escape && !staged_.window->atEnd) {
+      // A tool that acts on the press alone never polls the drag, so the Escape never reaches it.
+      tell_("  Escape: the tool did not follow the drag, so it never saw the Escape");
+    } else if (drag.escape) {
+      bool restored = true;
+      for (size_t i = 0; i < objects.size(); ++i)
+        restored = restored && Same(objects[i]->position, before[i]);
+      tell_(restored ? "  Escape: every position restored" : "  Escape: positions were NOT restored");
+      Expect(restored, "Escape did not restore the positions");
+    } else if (!staged_.selection.empty()) {
+      // The first selected object lands on the snap target when the drag snapped.
+      for (const auto& object : objects) {
+        if (object->selected || !Same(object->position, staged_.selection[0]->position)) continue;
+        drawn.snapped = ViewCamera().WorldToScreen(object->position);
+        tell_("  snapped onto " + Printable(object->name, NAME_BYTES) + " at " + Point(object->position));
+        break;
+      }
+    }
+  }
+
+  void Drag(size_t index) {
+    const ScriptDrag& drag = script_.drags[index];
+    std::vector<Vec3> before;
+    for (const auto& object : staged_.document->objects) before.push_back(object->position);
+    ViewDrawing::Drag drawn = ScriptDragInWindow(drag);
+    Press(index, drag);
+    TellPositions(drag, before, drawn);
+    TellDragEnd(drag, before, drawn);
+    drawing_.drags.push_back(std::move(drawn));
+  }
+
+  // As the host does once the cursor has left the view: a cursor event of the removal id.
+  void LeaveView() {
+    SettingsStore removal;
+    removal.id = EVENT_CURSOR_REMOVED;
+    const ScreenPoint last = script_.drags.empty() ? *script_.hover : script_.drags.back().steps.back();
+    const bool handled = record_->Cursor(staged_.document, settings_, staged_.view, last[0], last[1],
+                                         World().MakeEventContainer(removal));
+    tell_(std::string("the cursor leaves the view: removal event ") + (handled ? "handled" : "not handled"));
+    Console();
+  }
+
+  // As a settings panel does: each element queried, asked whether it is enabled and triggered, then
+  // the settings changed.
+  void AskParameters() {
+    // The host's object of the registered tool, which the tool asks for its description.
+    World().AddPluginObject(toolId_, static_cast<int32_t>(PLUGIN_KIND_TOOL));
+    DescriptionRegistry& ids = session_.App().Descriptions();
+    // The tool's own parameter, the elements of a description tool's settings, and one no tool has.
+    const int32_t elements[] = {
+        toolId_, TOOL_ELEMENT_SELECT, TOOL_ELEMENT_RESET, TOOL_ELEMENT_OPTION, TOOL_ELEMENT_AUTO_APPLY, 1};
+    for (const int32_t element : elements) {
+      // An identifier of one level; the trigger message carries it at byte 0.
+      alignas(8) unsigned char id[16];
+      ids.InitId(id);
+      ids.Levels(id, "story")->push_back({element, 0, 0});
+      int32_t flags = 0;
+      record_->Query(staged_.document, settings_, id, &flags);
+      record_->Enabled(staged_.document, settings_, id);
+      record_->Message(staged_.document, settings_, TOOL_MESSAGE_ELEMENT_TRIGGERED, id);
+      ids.FreeId(id);
+    }
+    alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
+    record_->Message(staged_.document, settings_, TOOL_MESSAGE_SETTINGS_CHANGED, changed);
+    tell_("the tool was asked about its parameters, each element triggered, its settings changed");
+  }
+
+  void EndTool() {
+    record_->End();
+    tell_("the user leaves the tool: end");
+    Console();
+  }
+
+  void Picture() {
+    if (!WRITES_PNG) {
+      tell_(std::string("no picture of the view: ") + NO_PNG_WRITER);
+      return;
+    }
+    for (const auto& object : staged_.document->objects)
+      drawing_.objects.push_back(
+          {object->name, ViewCamera().WorldToScreen(object->position), object->selected});
+    std::string unwritten;
+    if (DrawView(drawing_).picture.WritePng(options_.picturePath, &unwritten)) {
+      tell_("picture of the view written to " + Printable(options_.picturePath, 4096));
+    } else {
+      Complain(unwritten);
+      pictureWritten_ = false;
+    }
+  }
+
+  // A careless host: the tool object is the host's until unload, so its callbacks stay callable after
+  // the end, whatever they answer.
+  void CallbacksAfterEnd() {
+    record_->Start();
+    record_->InitSettings(settings_);
+    record_->Cursor(staged_.document, settings_, staged_.view, 10, 10, World().MakeEventContainer({}));
+    staged_.window->script.clear();
+    staged_.window->end = DRAG_FINISHED;
+    World().BeginMouseEvent();
+    record_->Mouse(
+        staged_.document, settings_, staged_.view, staged_.window,
+        World().MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, INPUT_CHANNEL_LEFT}}}));
+    record_->End();
+    tell_("the tool's callbacks called once more after the end");
+  }
+
+  void TellUnload(const std::vector<std::string>& leaks) {
+    const Allocator& memory = session_.Memory();
+    if (memory.Refusals() > 0)
+      tell_("allocations refused: " + std::to_string(memory.Refusals()) + ", the first " +
+            (memory.FirstRefusedSite() == "host" ? std::string("one of the host's own")
+                                                 : "at " + memory.FirstRefusedSite()));
+    tell_("unloaded; allocator: " + std::to_string(memory.Attempts()) + " requests, " +
+          std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
+    std::fflush(stdout);
+    for (const auto& leak : leaks)
+      std::fprintf(stderr, "morvane-host: %s\n", Printable(leak, LINE_BYTES).c_str());
+    for (const auto& fault : session_.Faults())
+      std::fprintf(stderr, "morvane-host: host fault: %s\n", Printable(fault, LINE_BYTES).c_str());
+  }
+
+  // Every way out of a loaded plug-in: the end, unload and the allocator's account, whatever happened
+  // before; faults and leaks decide.
+  int Finish(bool callbacksAfterEnd = false) {
+    const int32_t end = session_.End();
+    tell_("action 3, plug-in end: " + std::to_string(end));
+    Console();
+    Expect(end == 1, "the plug-in did not end");
+    if (callbacksAfterEnd) CallbacksAfterEnd();
+    session_.Unload();
+    Console();
+    const Allocator& memory = session_.Memory();
+    const auto leaks = session_.Leaks();
+    TellUnload(leaks);
+    if (options_.report != nullptr)
+      *options_.report = {loaded_,           memory.Attempts(),
+                          memory.Refusals(), memory.FirstRefusedSite(),
+                          session_.Faults(), leaks,
+                          errors_,           tools_};
+    if (!ok_ || !leaks.empty() || !session_.Faults().empty()) return 1;
+    return pictureWritten_ ? 0 : 2;
+  }
+
+  const SceneScript& script_;
+  const StoryOptions& options_;
+  const Teller tell_;
+  Session session_;
+  std::vector<std::string> written_;  // console lines not shown yet
+  ConsoleCapture capture_;
+  std::vector<std::string> errors_;
+  std::vector<uint32_t> tools_;
+  bool loaded_ = false;
+  bool ok_ = true;
+  bool pictureWritten_ = true;
+  StagedScene staged_;
+  std::optional<ToolRecord> record_;
+  int32_t toolId_ = 0;
+  void* settings_ = nullptr;  // the host's container of the tool's settings
+  ViewDrawing drawing_;
+};
+
 }  // namespace
 
 int RunStory(const SceneScript& script, const StoryOptions& options) {
-  const Teller tell(options.quiet);
   std::string problem;
   if (!options.picturePath.empty() && !PictureFolderWritable(options.picturePath, &problem)) {
     Complain(problem);
     return 2;
   }
-  bool ok = true;
-  bool pictureWritten = true;
-  Session session(options.host);
-  std::vector<std::string> errors;
-  std::vector<uint32_t> tools;
-  bool loaded = false;
-  // Errors come in their place among the steps, also when both streams go to one pipe.
-  const auto error = [&](const std::string& line) {
-    Complain(line);
-    errors.push_back(line);
-  };
-  // A step that fails while the allocator refuses memory is what a plug-in must do then: told, not
-  // counted against it.
-  auto expect = [&](bool condition, const std::string& what) {
-    if (condition) return true;
-    if (options.stepsMayFail || session.Memory().Refusals() > 0) {
-      tell("  (" + what + ", as it may when memory is refused)");
-      errors.push_back(what);
-    } else {
-      error(what);
-      ok = false;
-    }
-    return false;
-  };
-  // The plug-in's console lines are shown under the step that wrote them.
-  std::vector<std::string> written;
-  ConsoleCapture capture(session, [&](const std::string& line) { written.push_back(line); });
-  auto console = [&]() {
-    capture.Flush();
-    for (const auto& line : written) tell("  | " + Printable(line, LINE_BYTES));
-    written.clear();
-  };
-  // Every way out of a loaded plug-in: action 3, unload and the allocator's account, whatever happened
-  // before; faults and leaks decide.
-  // afterEnd runs between action 3 and the unload.
-  const auto finish = [&](const std::function<void()>& afterEnd = {}) {
-    const int32_t end = session.Main(3);
-    tell("action 3, plug-in end: " + std::to_string(end));
-    console();
-    expect(end == 1, "the plug-in did not end");
-    if (afterEnd) afterEnd();
-    session.Unload();
-    console();
-    const Allocator& memory = session.Memory();
-    const auto leaks = session.Leaks();
-    if (memory.Refusals() > 0)
-      tell("allocations refused: " + std::to_string(memory.Refusals()) + ", the first " +
-           (memory.FirstRefusedSite() == "host" ? std::string("one of the host's own")
-                                                : "at " + memory.FirstRefusedSite()));
-    tell("unloaded; allocator: " + std::to_string(memory.Attempts()) + " requests, " +
-         std::to_string(leaks.size()) + " blocks left" + (leaks.empty() ? ", no leaks" : ""));
-    std::fflush(stdout);
-    for (const auto& leak : leaks)
-      std::fprintf(stderr, "morvane-host: %s\n", Printable(leak, LINE_BYTES).c_str());
-    for (const auto& fault : session.Faults())
-      std::fprintf(stderr, "morvane-host: host fault: %s\n", Printable(fault, LINE_BYTES).c_str());
-    if (options.report != nullptr)
-      *options.report = {loaded,
-                         memory.Attempts(),
-                         memory.Refusals(),
-                         memory.FirstRefusedSite(),
-                         session.Faults(),
-                         leaks,
-                         errors,
-                         tools};
-    if (!ok || !leaks.empty() || !session.Faults().empty()) return 1;
-    return pictureWritten ? 0 : 2;
-  };
-  tell("load " + Printable(options.pluginPath, 4096));
-  if (!session.Load(options.pluginPath)) {
-    error(Printable(session.Error(), LINE_BYTES));
-    if (options.report != nullptr)
-      *options.report = {false, session.Memory().Attempts(), 0, {}, session.Faults(), {}, errors, {}};
-    return session.NotAPlugin() ? 2 : 1;
-  }
-  loaded = true;
-  tell("bound: " + std::to_string(session.Core().Modules().size()) +
-       " modules, memory hooks and core interfaces");
-  // A test's own environment is a lookup by name: only the process's can be searched for strays.
-  if (!options.host.environment) WarnUnknownConfiguration(session.Core().Configuration());
-  if (options.list) {
-    for (const auto& line : session.Core().Registry().Listing()) tell("  " + Printable(line, LINE_BYTES));
-    for (const auto& line : session.Core().Configuration().Listing())
-      tell("  " + Printable(line, LINE_BYTES));
-  }
-
-  const int32_t init = session.SystemInit();
-  tell("action 1, system initialisation: " + std::to_string(init));
-  const int32_t message = session.Main(6, 1);
-  tell("action 6, message 1 (load the resource): " + std::to_string(message));
-  console();
-  const int32_t start = session.Main(2);
-  tell("action 2, plug-in start: " + std::to_string(start));
-  console();
-  expect(init == 1 && message == 1 && start == 1, "the plug-in did not start");
-
-  for (const Registration& registered : session.App().Registered().Plugins()) {
-    if (registered.kind != PLUGIN_KIND_TOOL) continue;
-    tools.push_back(registered.id);
-    std::string description = "none";
-    for (const auto& named : session.App().Registered().Descriptions()) {
-      if (named.pluginId == static_cast<int32_t>(registered.id))
-        description = "\"" + Printable(named.name, NAME_BYTES) + "\"";
-    }
-    tell("registered: tool " + std::to_string(registered.id) + " \"" +
-         Printable(registered.name, NAME_BYTES) + "\", icon " + std::to_string(registered.iconWidth) + "x" +
-         std::to_string(registered.iconHeight) + ", description " + description);
-  }
-  std::string unchosen;
-  const bool sceneChooses = script.tool.id || script.tool.name;
-  const Registration* tool =
-      ChooseTool(session.App().Registered(), sceneChooses ? script.tool : options.tool, &unchosen);
-  if (tool != nullptr && tools.size() > 1)
-    tell("the scene drives tool " + std::to_string(tool->id) + " \"" + Printable(tool->name, NAME_BYTES) +
-         "\"");
-
-  Scene& world = session.App().GetScene();
-  const StagedScene staged = StageScene(session.App(), script);
-  Document* document = staged.document;
-  View* view = staged.view;
-  Window* window = staged.window;
-  const std::vector<Object*>& selection = staged.selection;
-
-  std::optional<ToolRecord> record;
-  if (tool != nullptr) record.emplace(*tool);
-  if (!expect(tool != nullptr, unchosen) ||
-      !expect(record->Data() != nullptr,
-              "tool " + std::to_string(tool->id) + " was registered without a data object"))
-    return finish();
-  const auto toolId = static_cast<int32_t>(tool->id);
-  // The host asks the tool for its defaults in a container of its own.
-  void* settings = session.App().Settings().MakeHostContainer({});
-  // A record may leave a callback null: the host then calls nothing and takes the neutral answer.
-  record->InitSettings(settings);
-  tell("the tool's default settings:");
-  console();
-  DescribeSettings(*session.App().Settings().Peek(settings), SettingNames(session.App(), toolId), "    ",
-                   tell);
-
-  const bool started = record->Start();
-  tell(std::string("the user picks the tool: start ") + (started ? "accepted" : "refused"));
-  console();
-  expect(started, "the tool refused to start");
-
-  const Camera& camera = view->camera;
-  ViewDrawing drawing;
-  drawing.width = camera.width;
-  drawing.height = camera.height;
-  if (script.hover) {
-    const bool handled = record->Cursor(document, settings, view, (*script.hover)[0], (*script.hover)[1],
-                                        world.MakeEventContainer({}));
-    std::string target = "nothing";
-    for (const SnapEngine* engine : session.App().Snapping().Engines()) {
-      if (!engine->shown) continue;
-      const std::string name =
-          engine->shown->object != nullptr ? Printable(engine->shown->object->name, NAME_BYTES) : "a point";
-      target = name + " at " + Point(engine->shown->point);
-      drawing.hoverTarget = ViewDrawing::Dot{name, camera.WorldToScreen(engine->shown->point), false};
-    }
-    drawing.hover = Vec3{(*script.hover)[0], (*script.hover)[1], 0};
-    tell("hover at (" + Format((*script.hover)[0]) + ", " + Format((*script.hover)[1]) +
-         "): " + (handled ? "handled" : "not handled") + ", snap target shown: " + target);
-    console();
-  }
-
-  for (size_t d = 0; d < script.drags.size(); ++d) {
-    const ScriptDrag& drag = script.drags[d];
-    std::vector<Vec3> before;
-    for (const auto& object : document->objects) before.push_back(object->position);
-    window->script.clear();
-    window->atEnd.reset();
-    ViewDrawing::Drag drawn;
-    drawn.reverted = drag.escape;
-    drawn.path.push_back({drag.steps[0][0], drag.steps[0][1], 0});
-    for (size_t i = 1; i < drag.steps.size(); ++i) {
-      window->script.push_back(
-          {drag.steps[i][0] - drag.steps[i - 1][0], drag.steps[i][1] - drag.steps[i - 1][1]});
-      drawn.path.push_back({drag.steps[i][0], drag.steps[i][1], 0});
-    }
-    window->end = drag.escape ? DRAG_ESCAPE : DRAG_FINISHED;
-    SettingsStore event;
-    event.values[KEY_X] = drag.steps[0][0];
-    event.values[KEY_Y] = drag.steps[0][1];
-    event.values[KEY_CHANNEL] = 1;
-    world.BeginMouseEvent();
-    tell("drag " + std::to_string(d + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
-         Format(drag.steps[0][1]) + "), " + std::to_string(window->script.size()) + " steps" +
-         (drag.escape ? ", then Escape" : ""));
-    const bool handled = record->Mouse(document, settings, view, window, world.MakeEventContainer(event));
-    console();
-    expect(handled, "the tool did not handle drag " + std::to_string(d + 1));
-    // Where the objects were when Escape was pressed: what the user saw before it took them back.
-    const bool during = drag.escape && window->atEnd && window->atEnd->size() == document->objects.size();
-    tell("  " + Column("object", 10) + "  " + Column("before", 28) + "  " +
-         (during ? Column("during", 28) + "  " : "") + "after");
-    for (size_t i = 0; i < document->objects.size(); ++i) {
-      const Object& object = *document->objects[i];
-      if (!object.selected) continue;
-      tell("  " + Column(Printable(object.name, NAME_BYTES), 10) + "  " + Column(Point(before[i]), 28) +
-           "  " + (during ? Column(Point((*window->atEnd)[i]), 28) + "  " : "") + Point(object.position));
-      const Vec3 to = during ? (*window->atEnd)[i] : object.position;
-      if (!Same(before[i], to))
-        drawn.moves.push_back({camera.WorldToScreen(before[i]), camera.WorldToScreen(to)});
-    }
-    if (drag.escape && !window->atEnd) {
-      // A tool that acts on the press alone never polls the drag, so the Escape never reaches it.
-      tell("  Escape: the tool did not follow the drag, so it never saw the Escape");
-    } else if (drag.escape) {
-      bool restored = true;
-      for (size_t i = 0; i < document->objects.size(); ++i)
-        restored = restored && Same(document->objects[i]->position, before[i]);
-      tell(restored ? "  Escape: every position restored" : "  Escape: positions were NOT restored");
-      expect(restored, "Escape did not restore the positions");
-    } else if (!selection.empty()) {
-      // The first selected object lands on the snap target when the drag snapped.
-      for (const auto& object : document->objects) {
-        if (object->selected || !Same(object->position, selection[0]->position)) continue;
-        drawn.snapped = camera.WorldToScreen(object->position);
-        tell("  snapped onto " + Printable(object->name, NAME_BYTES) + " at " + Point(object->position));
-        break;
-      }
-    }
-    drawing.drags.push_back(std::move(drawn));
-  }
-
-  if (script.hover || !script.drags.empty()) {
-    // As the host does once the cursor has left the view: a cursor event of the removal id.
-    SettingsStore removal;
-    removal.id = EVENT_CURSOR_REMOVED;
-    const ScreenPoint last = script.drags.empty() ? *script.hover : script.drags.back().steps.back();
-    const bool handled =
-        record->Cursor(document, settings, view, last[0], last[1], world.MakeEventContainer(removal));
-    tell(std::string("the cursor leaves the view: removal event ") + (handled ? "handled" : "not handled"));
-    console();
-  }
-  if (options.parameterCallbacks && record->HasParameterCallbacks()) {
-    // The host's object of the registered tool, which the tool asks for its description.
-    world.AddPluginObject(toolId, static_cast<int32_t>(PLUGIN_KIND_TOOL));
-    DescriptionRegistry& ids = session.App().Descriptions();
-    // The tool's own parameter and the elements of a description tool's settings.
-    const int32_t elements[] = {toolId, 701, 702, 703, 704, 1};
-    for (const int32_t element : elements) {
-      // An identifier of one level; message 18 carries it at byte 0.
-      alignas(8) unsigned char id[16];
-      ids.InitId(id);
-      ids.Levels(id, "story")->push_back({element, 0, 0});
-      int32_t flags = 0;
-      record->Query(document, settings, id, &flags);
-      record->Enabled(document, settings, id);
-      record->Message(document, settings, MESSAGE_ELEMENT_TRIGGERED, id);
-      ids.FreeId(id);
-    }
-    alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
-    record->Message(document, settings, MESSAGE_SETTINGS_CHANGED, changed);
-    tell("the tool was asked about its parameters, each element triggered, its settings changed");
-  }
-  record->End();
-  tell("the user leaves the tool: end");
-  console();
-  if (!options.picturePath.empty()) {
-    if (!WRITES_PNG) {
-      tell(std::string("no picture of the view: ") + NO_PNG_WRITER);
-    } else {
-      for (const auto& object : document->objects)
-        drawing.objects.push_back({object->name, camera.WorldToScreen(object->position), object->selected});
-      std::string unwritten;
-      if (DrawView(drawing).picture.WritePng(options.picturePath, &unwritten)) {
-        tell("picture of the view written to " + Printable(options.picturePath, 4096));
-      } else {
-        Complain(unwritten);
-        pictureWritten = false;
-      }
-    }
-  }
-  return finish([&] {
-    if (!options.callbacksAfterEnd) return;
-    // The tool object is the host's until unload: its callbacks stay callable, whatever they answer.
-    record->Start();
-    record->InitSettings(settings);
-    record->Cursor(document, settings, view, 10, 10, world.MakeEventContainer({}));
-    window->script.clear();
-    window->end = DRAG_FINISHED;
-    world.BeginMouseEvent();
-    record->Mouse(document, settings, view, window,
-                  world.MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
-    record->End();
-    tell("the tool's callbacks called once more after the end");
-  });
+  return Story(script, options).Run();
 }
 
 }  // namespace mhost

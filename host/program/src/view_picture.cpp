@@ -275,28 +275,31 @@ std::vector<LegendEntry> Legend(const ViewDrawing& drawing) {
   return legend;
 }
 
-}  // namespace
-
-ViewPicture DrawView(const ViewDrawing& drawing) {
-  const int width = static_cast<int>(std::clamp(drawing.width, 1.0, 8192.0));
-  const int height = static_cast<int>(std::clamp(drawing.height, 1.0, 8192.0));
-  ViewPicture out{Picture(width, height, BACKGROUND), {}, {}, std::nullopt, 0};
-  Picture& picture = out.picture;
-
-  // The legend in as many columns as the canvas's width takes, along its bottom edge.
-  const std::vector<LegendEntry> legend = Legend(drawing);
+// The legend in as many columns as the canvas's width takes, along its bottom edge.
+struct LegendLayout {
+  std::vector<LegendEntry> entries;
   double entryWidth = 0;
-  for (const auto& entry : legend) entryWidth = std::max(entryWidth, Picture::TextWidth(entry.text) + 34);
-  const size_t columns =
-      std::clamp<size_t>(static_cast<size_t>((width - MARGIN) / std::max(entryWidth, 1.0)), 1, 3);
-  const size_t rows = (legend.size() + columns - 1) / columns;
-  const double legendWidth = static_cast<double>(columns) * entryWidth + 6;
-  const double legendHeight = static_cast<double>(rows) * LINE_GAP + 8;
-  // A canvas too small for the legend and a drawing beside it gets the drawing alone.
-  const bool withLegend = height >= legendHeight + 120 && width >= legendWidth + MARGIN;
-  const Fit fit = FitToCanvas(drawing, withLegend ? legendHeight : 0);
+  size_t rows = 0;
+  double height = 0;
+  Box box;
+  bool shown = false;  // a canvas too small for the legend and a drawing beside it gets the drawing alone
 
-  // The view itself: its grid and, when the scene reaches beyond it, its frame.
+  LegendLayout(const ViewDrawing& drawing, int canvasWidth, int canvasHeight) : entries(Legend(drawing)) {
+    for (const auto& entry : entries) entryWidth = std::max(entryWidth, Picture::TextWidth(entry.text) + 34);
+    const size_t columns =
+        std::clamp<size_t>(static_cast<size_t>((canvasWidth - MARGIN) / std::max(entryWidth, 1.0)), 1, 3);
+    rows = (entries.size() + columns - 1) / columns;
+    const double legendWidth = static_cast<double>(columns) * entryWidth + 6;
+    height = static_cast<double>(rows) * LINE_GAP + 8;
+    shown = canvasHeight >= height + 120 && canvasWidth >= legendWidth + MARGIN;
+    box = {MARGIN / 2, canvasHeight - height - MARGIN / 2, MARGIN / 2 + legendWidth,
+           canvasHeight - MARGIN / 2.0};
+  }
+  double Reserved() const { return shown ? height : 0; }
+};
+
+// The view itself: its grid and, when the scene reaches beyond it, its frame.
+void DrawGrid(Picture& picture, const ViewDrawing& drawing, const Fit& fit) {
   const Vec3 corner = fit({0, 0, 0}), far = fit({drawing.width, drawing.height, 0});
   for (double x = 0; x <= drawing.width; x += 40)
     picture.Line(fit({x, 0, 0}).x, corner.y, fit({x, 0, 0}).x, far.y, GRID);
@@ -308,43 +311,45 @@ ViewPicture DrawView(const ViewDrawing& drawing) {
     picture.Line(far.x, far.y, corner.x, far.y, FRAME);
     picture.Line(corner.x, far.y, corner.x, corner.y, FRAME);
   }
+}
 
-  Labeller labels(out, {0, 0, static_cast<double>(width), static_cast<double>(height)});
-  const Box legendBox{MARGIN / 2, height - legendHeight - MARGIN / 2, MARGIN / 2 + legendWidth,
-                      height - MARGIN / 2.0};
-  if (withLegend) labels.Legend(legendBox);
-
-  for (size_t i = 0; i < drawing.drags.size(); ++i) {
-    const auto& drag = drawing.drags[i];
-    const double dash = drag.reverted ? DASH : 0;
-    // Mouse paths two pixels wide, object moves one: where an object went with the mouse both show.
-    for (size_t k = 1; k < drag.path.size(); ++k) {
-      const Vec3 a = fit(drag.path[k - 1]), b = fit(drag.path[k]);
-      const bool flat = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
-      for (const double side : {0.0, 1.0}) {
-        const double sx = flat ? 0 : side, sy = flat ? side : 0;
-        if (k + 1 == drag.path.size())
-          picture.Arrow(a.x + sx, a.y + sy, b.x + sx, b.y + sy, DragColour(i), 1.0, dash);
-        else
-          picture.Line(a.x + sx, a.y + sy, b.x + sx, b.y + sy, DragColour(i), 1.0, dash);
-      }
+// Mouse paths two pixels wide, object moves one: where an object went with the mouse both show.
+void DrawMousePath(Picture& picture, const ViewDrawing::Drag& drag, const Fit& fit, Rgb colour) {
+  const double dash = drag.reverted ? DASH : 0;
+  for (size_t k = 1; k < drag.path.size(); ++k) {
+    const Vec3 a = fit(drag.path[k - 1]), b = fit(drag.path[k]);
+    const bool flat = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
+    for (const double side : {0.0, 1.0}) {
+      const double sx = flat ? 0 : side, sy = flat ? side : 0;
+      if (k + 1 == drag.path.size())
+        picture.Arrow(a.x + sx, a.y + sy, b.x + sx, b.y + sy, colour, 1.0, dash);
+      else
+        picture.Line(a.x + sx, a.y + sy, b.x + sx, b.y + sy, colour, 1.0, dash);
     }
-    for (const auto& move : drag.moves) {
-      const Vec3 a = fit(move.from), b = fit(move.to);
-      if (!drag.reverted) {
-        picture.Disc(a.x, a.y, DOT_RADIUS, START, 0.3);
-        labels.Mark(a, DOT_RADIUS);
-      }
-      picture.Arrow(a.x, a.y, b.x, b.y, drag.reverted ? REVERTED : SELECTED, drag.reverted ? 0.8 : 0.6,
-                    drag.reverted ? DASH : 0);
-    }
-    if (drag.snapped) {
-      const Vec3 at = fit(*drag.snapped);
-      picture.Ring(at.x, at.y, RING_RADIUS, 2.5, SNAPPED);
-      labels.Mark(at, RING_RADIUS + 2);
-    }
-    if (!drag.path.empty()) labels.Mark(fit(drag.path[0]), 2);
   }
+}
+
+void DrawDrag(Picture& picture, Labeller& labels, const ViewDrawing::Drag& drag, const Fit& fit, Rgb colour) {
+  DrawMousePath(picture, drag, fit, colour);
+  for (const auto& move : drag.moves) {
+    const Vec3 a = fit(move.from), b = fit(move.to);
+    if (!drag.reverted) {
+      picture.Disc(a.x, a.y, DOT_RADIUS, START, 0.3);
+      labels.Mark(a, DOT_RADIUS);
+    }
+    picture.Arrow(a.x, a.y, b.x, b.y, drag.reverted ? REVERTED : SELECTED, drag.reverted ? 0.8 : 0.6,
+                  drag.reverted ? DASH : 0);
+  }
+  if (drag.snapped) {
+    const Vec3 at = fit(*drag.snapped);
+    picture.Ring(at.x, at.y, RING_RADIUS, 2.5, SNAPPED);
+    labels.Mark(at, RING_RADIUS + 2);
+  }
+  if (!drag.path.empty()) labels.Mark(fit(drag.path[0]), 2);
+}
+
+// The hover's snap target and point, then the objects where they are at the end.
+void DrawHoverAndObjects(Picture& picture, Labeller& labels, const ViewDrawing& drawing, const Fit& fit) {
   if (drawing.hoverTarget) {
     const Vec3 at = fit(drawing.hoverTarget->at);
     picture.Ring(at.x, at.y, RING_RADIUS - 4, 2, HOVERED);
@@ -361,8 +366,10 @@ ViewPicture DrawView(const ViewDrawing& drawing) {
     picture.Disc(at.x, at.y, dot.selected ? DOT_RADIUS : DOT_RADIUS - 1, dot.selected ? SELECTED : OTHER);
     labels.Mark(at, DOT_RADIUS);
   }
+}
 
-  // Labels last, once every mark they must keep clear of is known: objects, then drags, then the hover.
+// Labels last, once every mark they must keep clear of is known: objects, then drags, then the hover.
+void PlaceLabels(Labeller& labels, const ViewDrawing& drawing, const Fit& fit) {
   for (const bool selected : {true, false}) {
     for (const auto& dot : drawing.objects) {
       if (dot.selected == selected)
@@ -376,17 +383,35 @@ ViewPicture DrawView(const ViewDrawing& drawing) {
                  DragColour(i));
   }
   if (drawing.hover) labels.Label(fit(*drawing.hover), 5, "hover", HOVERED);
+}
 
-  if (withLegend) {
-    picture.Fill(legendBox.left, legendBox.top, legendBox.right - legendBox.left,
-                 legendBox.bottom - legendBox.top, {255, 255, 255}, 0.85);
-    for (size_t i = 0; i < legend.size(); ++i) {
-      const double x = legendBox.left + 5 + static_cast<double>(i / rows) * entryWidth;
-      const double y = legendBox.top + 4 + static_cast<double>(i % rows) * LINE_GAP;
-      DrawSymbol(picture, legend[i].symbol, x, y + 3.5, legend[i].colour);
-      picture.Text(x + 21, y, legend[i].text, INK);
-    }
+void DrawLegend(Picture& picture, const LegendLayout& legend) {
+  const Box& box = legend.box;
+  picture.Fill(box.left, box.top, box.right - box.left, box.bottom - box.top, {255, 255, 255}, 0.85);
+  for (size_t i = 0; i < legend.entries.size(); ++i) {
+    const double x = box.left + 5 + static_cast<double>(i / legend.rows) * legend.entryWidth;
+    const double y = box.top + 4 + static_cast<double>(i % legend.rows) * LINE_GAP;
+    DrawSymbol(picture, legend.entries[i].symbol, x, y + 3.5, legend.entries[i].colour);
+    picture.Text(x + 21, y, legend.entries[i].text, INK);
   }
+}
+
+}  // namespace
+
+ViewPicture DrawView(const ViewDrawing& drawing) {
+  const int width = static_cast<int>(std::clamp(drawing.width, 1.0, 8192.0));
+  const int height = static_cast<int>(std::clamp(drawing.height, 1.0, 8192.0));
+  ViewPicture out{Picture(width, height, BACKGROUND), {}, {}, std::nullopt, 0};
+  const LegendLayout legend(drawing, width, height);
+  const Fit fit = FitToCanvas(drawing, legend.Reserved());
+  DrawGrid(out.picture, drawing, fit);
+  Labeller labels(out, {0, 0, static_cast<double>(width), static_cast<double>(height)});
+  if (legend.shown) labels.Legend(legend.box);
+  for (size_t i = 0; i < drawing.drags.size(); ++i)
+    DrawDrag(out.picture, labels, drawing.drags[i], fit, DragColour(i));
+  DrawHoverAndObjects(out.picture, labels, drawing, fit);
+  PlaceLabels(labels, drawing, fit);
+  if (legend.shown) DrawLegend(out.picture, legend);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/options.h"
 #include "mhost/app/platform.h"
@@ -36,9 +37,16 @@ class Session : public CoreContext {
   // Unbinds, closes the module and takes the leak report. Called by the destructor if needed.
   void Unload();
 
+  // The entry function, called with any action: for the host's own actions, the names below.
   int32_t Main(int32_t action, intptr_t first = 0, intptr_t second = 0, void* third = nullptr);
-  // Action 1 with this host's table and its file name of the plug-in.
+  // System initialisation with this host's table and its file name of the plug-in.
   int32_t SystemInit();
+  // The message the host sends once after system initialisation: load the plug-in's resource.
+  int32_t LoadResource() { return Message(MESSAGE_LOAD_RESOURCE); }
+  // The plug-in's start: it registers what it offers.
+  int32_t Start() { return Main(ENTRY_START); }
+  int32_t Message(int32_t id, intptr_t data = 0) { return Main(ENTRY_MESSAGE, id, data); }
+  int32_t End() { return Main(ENTRY_END); }
 
   const std::string& Error() const { return error_; }
   std::vector<std::string> Faults() const;
