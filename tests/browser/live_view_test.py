@@ -381,7 +381,8 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.assertEqual(self.host_positions(), start)
         # Ctrl+Z undoes the host's last step.
         self.drag([(200, 200), (330, 190)]).release().perform()
-        self.wait(lambda: self.host()["canUndo"], "a step to undo")
+        self.wait(lambda: self.browser.find_element(By.ID, "undo").get_attribute("disabled") is None,
+                  "the page offers a step to undo")
         self.script("document.getElementById('view').focus()")
         ActionChains(self.browser).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
         self.wait(lambda: self.host_positions() == start and not self.host()["canUndo"], "Ctrl+Z undoes")

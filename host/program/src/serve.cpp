@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "mhost/app/constants.h"
 #include "mhost/program/http_front.h"
 #include "mhost/program/live_view.h"
 #include "mhost/program/scene_script.h"
@@ -187,7 +188,8 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
     const auto button = body.find("button");
     if (button == body.end() || !button->is_number_unsigned() || button->get<uint64_t>() > 4)
       throw Refusal{400, "\"button\" must be 0 to 4"};
-    static constexpr int32_t CHANNELS[] = {1, 3, 2, 4, 5};
+    static constexpr int32_t CHANNELS[] = {INPUT_CHANNEL_LEFT, INPUT_CHANNEL_MIDDLE, INPUT_CHANNEL_RIGHT, 4,
+                                           5};
     event.channel = CHANNELS[button->get<uint64_t>()];
   }
   if (shape.box) {
