@@ -117,10 +117,25 @@ class LiveViewInTheBrowser(unittest.TestCase):
         return {name: [float(v) for v in values] for name, values in rows}
 
     def at(self, x, y, chain=None):
-        """Puts the pointer on a view point (WebDriver counts offsets from the canvas's centre)."""
+        """Puts the pointer on a view point: the canvas shows the host's view scaled to its box, and
+        WebDriver counts offsets from the canvas's centre in whole CSS pixels."""
         canvas = self.browser.find_element(By.ID, "view")
+        view = self.host()["view"]
+        k = canvas.size["width"] / view["width"]
         chain = chain or ActionChains(self.browser, duration=50)
-        return chain.move_to_element_with_offset(canvas, x - canvas.size["width"] / 2, y - canvas.size["height"] / 2)
+        return chain.move_to_element_with_offset(canvas, round((x - view["width"] / 2) * k),
+                                                 round((y - view["height"] / 2) * k))
+
+    def unit_scale(self):
+        """Widens or narrows the window until the canvas shows the view at its own size, so that whole
+        CSS pixels are whole view pixels, as the story's points are."""
+        for _ in range(4):
+            width = self.browser.execute_script("return document.getElementById('view').clientWidth")
+            if width == self.host()["view"]["width"]:
+                return
+            size = self.browser.get_window_size()
+            self.browser.set_window_size(size["width"] + self.host()["view"]["width"] - width, size["height"])
+        self.fail("the canvas does not come to the view's width")
 
     def drag(self, steps):
         """Presses at the first point and moves through the others, the button still down."""
@@ -140,6 +155,7 @@ class LiveViewInTheBrowser(unittest.TestCase):
             scene = json.load(file)
         told = story(ARGS.program)
         self.wait(lambda: self.browser.find_elements(By.CSS_SELECTOR, "#objects tbody tr"), "the page shows the scene")
+        self.unit_scale()
 
         self.at(*scene["hover"]).perform()
         self.wait(lambda: self.browser.find_element(By.ID, "snap").text == "snap target: " + told["hover"],

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host_entry_fixture.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/settings.h"
 
@@ -89,8 +90,8 @@ TEST_F(SceneEntryTest, ADragPlaysItsScriptAndEndsAsScripted) {
   for (const int32_t end : {mhost::DRAG_FINISHED, mhost::DRAG_ESCAPE}) {
     window_->script = {{3, 4}, {0, 0}, {-1, 0.5}};
     window_->end = end;
-    begin(window_, 61440, 100, 200, 3);
-    EXPECT_EQ(window_->channel, 61440);
+    begin(window_, mhost::DRAG_CHANNEL_LEFT, 100, 200, 3);
+    EXPECT_EQ(window_->channel, mhost::DRAG_CHANNEL_LEFT);
     EXPECT_EQ(window_->flags, 3);
     double dx = -1, dy = -1;
     std::vector<std::pair<double, double>> steps;
@@ -122,7 +123,7 @@ TEST_F(SceneEntryTest, ALiveDragAsksItsSourceForEachStepUntilItEnds) {
       feed.erase(feed.begin());
       return mhost::DRAG_CONTINUE;
     };
-    begin(window_, 61440, 10, 20, 3);
+    begin(window_, mhost::DRAG_CHANNEL_LEFT, 10, 20, 3);
     double dx = 0, dy = 0;
     EXPECT_EQ(poll(window_, &dx, &dy, &channels), mhost::DRAG_CONTINUE);
     EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(2.0, -1.0));

@@ -104,6 +104,7 @@ def main():
                         help="the plug-in module it runs (default: build/bin/tarrowtool.so)")
     parser.add_argument("--timeout", type=float, default=30, help="seconds a run may take (default 30)")
     parser.add_argument("--jobs", type=int, default=2, help="runs at a time (default 2)")
+    parser.add_argument("--label", default="", help="said after the figure's name, e.g. the build")
     options = parser.parse_args()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="mhost_hostile_"))
     try:
@@ -119,8 +120,8 @@ def main():
     failed = [(name, why) for name, why in results if why is not None]
     for name, why in failed:
         print("%s: %s" % (name, why))
-    print("hostile scenes: %d of %d answered with status 0 or 2 and at most one line, each within %g s" %
-          (len(cases) - len(failed), len(cases), options.timeout))
+    print("hostile scenes%s: %d of %d answered with status 0 or 2 and at most one line, each within %g s" %
+          (" (%s)" % options.label if options.label else "", len(cases) - len(failed), len(cases), options.timeout))
     return 1 if failed else 0
 
 

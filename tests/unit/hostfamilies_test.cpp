@@ -1,9 +1,12 @@
 // Host operations of the catalogue beyond the tool's path: files and directories, the stored text of
-// position 10, data values and their conversions, and the node parameter accessors.
+// position 10, data values and their conversions, the node parameter accessors, and the operations
+// whose result comes back through a reference slot.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "mhost/app/data_values.h"
 #include "mhost/app/media_folder.h"
@@ -12,7 +15,9 @@
 #include "mrv_filename.h"
 #include "mrv_generalops.h"
 #include "mrv_hostobjects.h"
+#include "mrv_resource.h"
 #include "mrv_sceneops.h"
+#include "mrv_settings.h"
 #include "scene_fixture.h"
 #include "zarnu/string.h"
 
@@ -145,6 +150,50 @@ TEST_F(HostFamiliesTest, DataValuesCopyConvertAndComeFromFourCharacterCodes) {
   for (mrv::DataValue* value : {&x, &channel, &none, &copy}) mrv::DataValueFree(value);
   EXPECT_EQ(copy.type, 0);
   mrv::SettingsContainerFree(&event);
+}
+
+// The stand-in answers every produced reference in a word of its own and leaves the slot as given: an
+// operation that read its slot would answer an empty text, and one that left the reference in its place
+// would be reported at unload.
+TEST_F(HostFamiliesTest, AProducedReferenceIsTakenFromWhereTheHostAnswersIt) {
+  mhost::HostOptions options;
+  options.startupDirectory = "/opt/morvane";
+  Start(options);
+  const zarnu::String editorName = zarnu::StringFromCText("M_EDITOR", -1);
+  const mrv::SettingsContainer* editor = mrv::GetMenuResource(&editorName);
+  ASSERT_NE(editor, nullptr);
+  // The editor menu's first entry is the File sub-menu, whose first entry is a command.
+  int32_t id = 0;
+  const mrv::DataValue* first = nullptr;
+  mrv::BrowseContainer(editor, nullptr, &id, &first);
+  const mrv::SettingsContainer* fileMenu = mrv::DataValueGetContainer(first);
+  ASSERT_NE(fileMenu, nullptr);
+  const mrv::DataValue* command = nullptr;
+  mrv::BrowseContainer(fileMenu, nullptr, &id, &command);
+  ASSERT_NE(command, nullptr);
+
+  mrv::Filename name = mrv::FilenameFromCText("/opt/morvane/plugins/x.so");
+  auto textOf = [](mrv::Filename produced) {
+    const std::string text = Text(mrv::FilenameText(produced));
+    mrv::FreeFilename(&produced);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string()> text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a file name's text", [&] { return Text(mrv::FilenameText(name)); }, "/opt/morvane/plugins/x.so"},
+      {"its folder", [&] { return textOf(mrv::FilenameDirectory(name)); }, "/opt/morvane/plugins"},
+      {"its last component", [&] { return textOf(mrv::FilenameLastComponent(name)); }, "x.so"},
+      {"the start-up directory", [&] { return textOf(mrv::GetStartupDirectory()); }, "/opt/morvane"},
+      {"a sub-menu's title", [&] { return Text(mrv::GetString(fileMenu, mrv::MENU_TITLE, nullptr)); },
+       "File"},
+      {"a command's name", [&] { return Text(mrv::DataValueGetString(command)); }, "IDM_NEW"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text(), c.expected) << c.what;
+  mrv::FreeFilename(&name);
 }
 
 }  // namespace

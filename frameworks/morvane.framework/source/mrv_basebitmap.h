@@ -210,6 +210,9 @@ inline constexpr int32_t BITMAPSAVER_INFO_BIT6 = 64;
 bool BitmapSaverHasBit6(const BitmapPlugin* saver);
 bool BitmapSaverHasBit6(int32_t saverId);
 
+// The frame a MovieReader holds when none is loaded.
+inline constexpr int32_t MOVIE_NO_FRAME = -2;
+
 // Reads an image or a movie frame by frame. Its address is handed to the host, which sets loader,
 // bitmap and isMovie: the layout is the host's.
 class MovieReader {
@@ -242,13 +245,19 @@ class MovieReader {
 
   // [any time, any thread] The answer of the last open or frame load.
   IMAGERESULT GetResult() const { return result_; }
+  // [any time, any thread] The movie frame the bitmap holds; MOVIE_NO_FRAME when none is loaded.
+  int32_t GetCurrentFrame() const { return currentFrame_; }
   // [any time, any thread] Whether the open file is a movie.
   bool IsMovie() const { return isMovie_; }
   // [any time, any thread, borrowed] The loader's own 128 bytes, the reader's; zero until it writes them.
   const uint8_t* LoaderData() const { return loaderData_; }
 
  private:
+  // An open the host refused (no loader call); a movie whose loader refused to start (closed first).
+  IMAGERESULT FailOpen(IMAGERESULT failure);
   IMAGERESULT Fail(IMAGERESULT failure);
+  // The construction values of everything but the loader, the bitmap and the file name.
+  void Restore();
 
   BitmapPlugin* loader_;
   Filename fileName_;

@@ -187,9 +187,7 @@ inline RealPair DataValueGetRealPair(const DataValue* value) {
 }
 // [hosted, main thread, caller owns] The value as a new String, released with it.
 inline zarnu::String DataValueGetString(const DataValue* value) {
-  zarnu::String text;
-  HostOp<DATA_VALUE_OPS, 18, zarnu::String*(zarnu::String*, const DataValue*)>::Call(&text, value);
-  return text;
+  return HostStringOp<DATA_VALUE_OPS, 18, const DataValue*>::Call(value);
 }
 // [hosted, main thread, borrowed, may answer null] The container the value holds, the value's while it lives.
 inline const SettingsContainer* DataValueGetContainer(const DataValue* value) {

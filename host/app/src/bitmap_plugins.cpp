@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t GENERAL = 1, BITMAPS = 6;
 constexpr int32_t ACTION_INIT = 1, ACTION_LOAD = 2, ACTION_FREE = 3;
-constexpr size_t READER_LOADER = 0;
+constexpr size_t READER_LOADER = 0, READER_FILE_NAME = 8;
 constexpr size_t CLEANUP_FUNCTION = 0, CLEANUP_DATA = 8;
 constexpr int32_t CLEANUP_BLOCK_BYTES = 64;
 
@@ -66,6 +66,12 @@ int32_t LoaderAction(void* data, const void* name, int32_t action, void* bitmap,
       return LoadImageInto(store, target, path, frame, nullptr);
     }
     case ACTION_FREE: {
+      // The name lies in the reader, at its byte 8: a reader whose file the loader failed to read has
+      // nothing for the loader to close.
+      if (loader->failedOpens.count(reinterpret_cast<uintptr_t>(name) - READER_FILE_NAME) != 0) {
+        Session::RecordFault("loader slot 20 told to close the file of a reader whose opening failed");
+        return IMAGE_PARAM_ERROR;
+      }
       auto it = loader->open.find(path);
       if (it != loader->open.end() && --it->second == 0) loader->open.erase(it);
       return IMAGE_OK;
@@ -167,9 +173,17 @@ int32_t OpenImage(void** bitmap, const void* name, int32_t frame, bool* isMovie,
   if (target == nullptr) return IMAGE_PARAM_ERROR;
   bool movie = false;
   const int32_t result = LoadImageInto(store, target, path, frame < 0 ? -1 : frame, &movie);
-  if (result != IMAGE_OK) return result;
+  // The loader is named as soon as it takes the file, so a file it then fails to read leaves the reader
+  // holding a loader that never started.
+  BitmapPluginEntry& loader = Host().App().BitmapLoadersAndSavers().Loader();
+  const bool taken = result != IMAGE_NOTEXISTING && result != IMAGE_WRONGTYPE && result != IMAGE_FILEERROR;
+  if (taken) wire::Write<void*>(reader, READER_LOADER, loader.object);
+  loader.failedOpens.erase(reinterpret_cast<uintptr_t>(reader));
+  if (result != IMAGE_OK) {
+    if (taken) loader.failedOpens.insert(reinterpret_cast<uintptr_t>(reader));
+    return result;
+  }
   if (isMovie != nullptr) *isMovie = movie;
-  wire::Write<void*>(reader, READER_LOADER, Host().App().BitmapLoadersAndSavers().Loader().object);
   return IMAGE_OK;
 }
 

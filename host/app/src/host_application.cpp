@@ -13,6 +13,7 @@
 #include "mhost/app/menus.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/resources.h"
+#include "mhost/app/result_places.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
@@ -80,6 +81,7 @@ HostApplication::HostApplication(Session& session, const HostOptions& options) :
   scene_ = std::make_unique<Scene>(*this);
   descriptions_ = std::make_unique<DescriptionRegistry>();
   snapping_ = std::make_unique<SnapLibrary>();
+  results_ = std::make_unique<ResultPlaces>(session_.Memory());
   media_ = std::make_unique<MediaFolder>();
   texts_ = std::make_unique<StoredTexts>(session_.Memory());
   icons_ = std::make_unique<IconLibrary>(*this);
@@ -110,6 +112,7 @@ void HostApplication::ReleaseOwnObjects() {
   pluginFile_ = nullptr;
   // The core keeps its literals and default instances until the library is gone.
   ReleaseStringCore(session_);
+  if (results_) results_->ReportAndRelease();
   if (resources_) resources_->ReleaseAll();
   if (icons_) icons_->Release();
   if (texts_) texts_->ReportAndRelease();

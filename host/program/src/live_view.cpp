@@ -23,7 +23,8 @@ uint64_t LiveQueue::Post(LiveEvent event) {
   if ((kind == LiveEvent::Kind::HOVER || kind == LiveEvent::Kind::MOVE) && !events_.empty() &&
       events_.back().kind == kind && events_.back().drag == event.drag) {
     events_.pop_back();
-  } else if (event.kind != LiveEvent::Kind::STOP && events_.size() >= capacity_) {
+  } else if (kind != LiveEvent::Kind::STOP && kind != LiveEvent::Kind::ESCAPE &&
+             events_.size() >= capacity_) {
     return 0;
   }
   event.sequence = ++posted_;
@@ -60,6 +61,13 @@ void DragGate::Close(uint64_t drag) {
   if (drag == last_) open_ = false;
 }
 
+uint64_t DragGate::Abandon(const std::string& client) {
+  std::lock_guard lock(mutex_);
+  if (!open_ || owner_ != client) return 0;
+  open_ = false;
+  return last_;
+}
+
 bool DragGate::IsOpen() const {
   std::lock_guard lock(mutex_);
   return open_;
@@ -92,9 +100,45 @@ using nlohmann::json;
 
 constexpr size_t CONSOLE_LINES = 150;
 constexpr size_t MAX_PATH = 512;
+constexpr char ESCAPED[] = "cancelled with Escape";
+// How near a click must be to an object's point to pick it, in view pixels.
+constexpr double PICK_RADIUS = 10;
+// The camera's scale stays within these factors of the scene's own, its centre within this reach.
+constexpr double ZOOM_RANGE = 1000, CAMERA_REACH = 1e6;
+// A fitted view keeps this share of each side free, for the labels.
+constexpr double FIT_MARGIN = 0.12;
 
 json Array(const Vec3& v) {
   return json::array({v.x, v.y, v.z});
+}
+
+// Slides the camera to the middle of the objects in front of it and scales it until each of them lies
+// inside the view's margins. Depths do not change, since the camera only slides across its view.
+void FitCamera(Camera& camera, const Document& document) {
+  struct Seen {
+    double u, v, depth;
+  };
+  std::vector<Seen> seen;
+  for (const auto& object : document.objects) {
+    const Vec3 local = object->position - camera.position;
+    const double depth = Dot(local, camera.forward);
+    if (depth > 0 && std::isfinite(depth))
+      seen.push_back({Dot(local, camera.right), Dot(local, camera.up), depth});
+  }
+  if (seen.empty()) return;
+  const auto [uLow, uHigh] =
+      std::minmax_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.u < b.u; });
+  const auto [vLow, vHigh] =
+      std::minmax_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.v < b.v; });
+  const double cu = (uLow->u + uHigh->u) / 2, cv = (vLow->v + vHigh->v) / 2;
+  double focal = INFINITY;
+  for (const Seen& s : seen) {
+    if (s.u != cu) focal = std::min(focal, camera.width * (0.5 - FIT_MARGIN) * s.depth / std::abs(s.u - cu));
+    if (s.v != cv) focal = std::min(focal, camera.height * (0.5 - FIT_MARGIN) * s.depth / std::abs(s.v - cv));
+  }
+  camera.position = camera.position + camera.right * cu + camera.up * cv;
+  // Objects on one point keep the scale they are seen at.
+  if (std::isfinite(focal) && focal > 0) camera.focal = focal;
 }
 
 }  // namespace
@@ -114,6 +158,8 @@ class LiveSession {
   void* mouseEvent = nullptr;
   std::optional<std::pair<double, double>> hover;
   bool dragSnapOnShow = false;  // from a press until the pointer hovers again
+  double focus = 1;             // the depth of the scene's centre before the camera: pans keep it in place
+  double focal = 1;             // the scene's own scale, which zooms stay near
   bool started = false;
 
   // The latest drag, kept on show until the next press.
@@ -121,11 +167,13 @@ class LiveSession {
     uint64_t id = 0;
     bool live = false;
     std::vector<std::pair<double, double>> path;  // the press point, then the steps, thinned out when long
+    Camera camera;                                // the view's, which the path's points are of
     size_t steps = 0;
-    std::vector<Vec3> before;                          // screen points of the selected objects at the press
+    std::vector<Vec3> before;                          // world points of the selected objects at the press
     std::optional<std::pair<double, double>> release;  // where a release left the pointer, not yet polled
     Clock::time_point deadline;
     std::string ending = "released";
+    size_t undoDepth = 0;  // the journal's length after the drag: an undo from there takes the drag back
   } drag;
   size_t faultsTold = 0;
 
@@ -146,7 +194,7 @@ void LiveView::Tell(const std::string& line, const char* kind) {
     std::printf("%s%s\n", what == "plugin" ? "  | " : "", line.c_str());
     std::fflush(stdout);
   }
-  console_.emplace_back(line, kind);
+  console_.push_back({told_++, line, kind});
   if (console_.size() > CONSOLE_LINES) console_.pop_front();
 }
 
@@ -197,6 +245,12 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
   }
   live.record.emplace(*live.tool);
   live.staged = StageScene(session.App(), *script);
+  {
+    const Camera& camera = live.staged.view->camera;
+    const Vec3 centre{script->camera.center[0], script->camera.center[1], script->camera.center[2]};
+    live.focus = Dot(centre - camera.position, camera.forward);
+    live.focal = camera.focal;
+  }
   live.staged.window->live = [this](DragStep* step) { return NextStep(step); };
   live.World().onRedraw = [this] { Publish(); };
   SettingsRegistry& containers = session.App().Settings();
@@ -297,12 +351,28 @@ void LiveView::Handle(const LiveEvent& event) {
     case Kind::SELECT:
       Select(event);
       break;
+    case Kind::PICK:
+      Pick(event);
+      break;
+    case Kind::PAN:
+    case Kind::ZOOM:
+    case Kind::FIT:
+      MoveCamera(event);
+      break;
     case Kind::UNDO: {
-      const size_t entries = staged.document->undo.empty() ? 0 : staged.document->undo.back().entries.size();
-      Tell(staged.document->RevertLastUndoStep()
-               ? "undo: the host's journal put back " + std::to_string(entries) +
-                     (entries == 1 ? " object" : " objects")
-               : "undo: the journal is empty");
+      Document& document = *staged.document;
+      const size_t depth = document.undo.size();
+      const size_t entries = depth == 0 ? 0 : document.undo.back().entries.size();
+      const bool undone = document.RevertLastUndoStep();
+      Tell(undone ? "undo: the host's journal put back " + std::to_string(entries) +
+                        (entries == 1 ? " object" : " objects")
+                  : "undo: the journal is empty");
+      // What the drag drew is no longer so once its moves are taken back.
+      if (undone && live.drag.id != 0 && depth == live.drag.undoDepth) {
+        live.drag.path.clear();
+        live.drag.before.clear();
+        live.drag.ending += ", then undone";
+      }
       break;
     }
     default:
@@ -319,9 +389,9 @@ void LiveView::Press(const LiveEvent& event) {
   live.drag.id = event.drag;
   live.drag.live = true;
   live.drag.path.emplace_back(event.x, event.y);
+  live.drag.camera = staged.view->camera;
   live.drag.deadline = Clock::now() + options_.dragTimeout;
-  for (const Object* object : staged.document->Selection(true))
-    live.drag.before.push_back(staged.view->camera.WorldToScreen(object->position));
+  for (const Object* object : staged.document->Selection(true)) live.drag.before.push_back(object->position);
   live.hover.reset();
   live.dragSnapOnShow = true;
   live.World().BeginMouseEvent();
@@ -332,6 +402,12 @@ void LiveView::Press(const LiveEvent& event) {
       live.record->Mouse(staged.document, live.settings, staged.view, staged.window, live.mouseEvent);
   gate_.Close(event.drag);
   live.drag.live = false;
+  live.drag.undoDepth = staged.document->undo.size();
+  // A cancelled drag leaves nothing behind, its drawing included.
+  if (live.drag.ending == ESCAPED) {
+    live.drag.path.clear();
+    live.drag.before.clear();
+  }
   const size_t steps = live.drag.steps;
   const bool polled = staged.window->begins > begins;
   std::string line = "drag " + std::to_string(event.drag) + ": press at (" + FormatNumber(event.x) + ", " +
@@ -399,7 +475,7 @@ int32_t LiveView::NextStep(DragStep* step) {
         }
         return DRAG_FINISHED;
       case Kind::ESCAPE:
-        drag.ending = "cancelled with Escape";
+        drag.ending = ESCAPED;
         return DRAG_ESCAPE;
       default:
         continue;  // a hold: the page is still there
@@ -407,27 +483,87 @@ int32_t LiveView::NextStep(DragStep* step) {
   }
 }
 
-// A click on an object in the list: it alone is selected, or with shift it joins or leaves the selection.
+// A click on an object in the list.
 void LiveView::Select(const LiveEvent& event) {
   Document& document = *session_->staged.document;
   if (event.object >= document.objects.size()) {
     Tell("selection: the scene has no object " + std::to_string(event.object));
     return;
   }
-  Object* picked = document.objects[event.object].get();
-  std::vector<Object*> chosen;
-  if (event.extend) {
-    for (Object* object : document.Selection(true)) {
-      if (object != picked) chosen.push_back(object);
+  Choose({document.objects[event.object].get()}, event.extend);
+}
+
+// A click or a box in the view: the object nearest the click within reach, or every object whose point
+// the box holds.
+void LiveView::Pick(const LiveEvent& event) {
+  const StagedScene& staged = session_->staged;
+  const Camera& camera = staged.view->camera;
+  std::vector<Object*> picked;
+  double nearest = PICK_RADIUS;
+  for (const auto& object : staged.document->objects) {
+    const Vec3 at = camera.WorldToScreen(object->position);
+    if (!(at.z > 0)) continue;
+    if (event.corner) {
+      const auto [x2, y2] = *event.corner;
+      if (at.x >= std::min(event.x, x2) && at.x <= std::max(event.x, x2) && at.y >= std::min(event.y, y2) &&
+          at.y <= std::max(event.y, y2))
+        picked.push_back(object.get());
+    } else if (const double distance = std::hypot(at.x - event.x, at.y - event.y); distance <= nearest) {
+      nearest = distance;
+      picked = {object.get()};
     }
-    if (!picked->selected) chosen.push_back(picked);
+  }
+  Choose(std::move(picked), event.extend);
+}
+
+// Through the host's selection: what was picked alone is selected, or with shift it is added, and what
+// was picked again is taken away.
+void LiveView::Choose(std::vector<Object*> picked, bool extend) {
+  Document& document = *session_->staged.document;
+  std::vector<Object*> chosen;
+  if (extend) {
+    for (Object* object : document.Selection(true)) {
+      if (std::find(picked.begin(), picked.end(), object) == picked.end()) chosen.push_back(object);
+    }
+    for (Object* object : picked) {
+      if (!object->selected) chosen.push_back(object);
+    }
   } else {
-    chosen.push_back(picked);
+    chosen = std::move(picked);
   }
   document.Select(chosen);
   std::string names;
   for (const Object* object : document.Selection(true)) names += (names.empty() ? "" : ", ") + object->name;
   Tell("selection: " + (names.empty() ? std::string("nothing") : names));
+}
+
+// Pan, zoom and fit change the host's view camera itself, so what the plug-in converts between screen
+// and world follows the page. The camera only slides and scales: its direction stays the scene's.
+void LiveView::MoveCamera(const LiveEvent& event) {
+  const StagedScene& staged = session_->staged;
+  Camera& camera = staged.view->camera;
+  const Camera before = camera;
+  // The depth at which a pan keeps points under the pointer: the scene's own focus.
+  const double depth = session_->focus;
+  const auto slide = [&](double dx, double dy) {
+    camera.position = camera.position - camera.right * (dx * depth / camera.focal) +
+                      camera.up * (dy * depth / camera.focal);
+  };
+  if (event.kind == LiveEvent::Kind::PAN) {
+    slide(event.x, event.y);
+  } else if (event.kind == LiveEvent::Kind::ZOOM) {
+    // About the pointer: the point under it at the focus depth stays there.
+    const Vec3 anchor = camera.ScreenToWorld({event.x, event.y, depth});
+    camera.focal =
+        std::clamp(camera.focal * event.factor, session_->focal / ZOOM_RANGE, session_->focal * ZOOM_RANGE);
+    const Vec3 now = camera.WorldToScreen(anchor);
+    slide(event.x - now.x, event.y - now.y);
+  } else {
+    FitCamera(camera, *staged.document);
+  }
+  const double reach =
+      std::max({std::abs(camera.position.x), std::abs(camera.position.y), std::abs(camera.position.z)});
+  if (!(reach <= CAMERA_REACH) || !std::isfinite(camera.focal)) camera = before;
 }
 
 void LiveView::SwitchScene(const std::string& name) {
@@ -449,7 +585,8 @@ void LiveView::Publish() {
   for (const auto& scene : options_.scenes) scenes.push_back(scene.name);
   state["scenes"] = scenes;
   json console = json::array();
-  for (const auto& [text, kind] : console_) console.push_back({{"text", text}, {"kind", kind}});
+  for (const auto& line : console_)
+    console.push_back({{"n", line.number}, {"text", line.text}, {"kind", line.kind}});
   state["console"] = console;
   state["loaded"] = session_ != nullptr;
   state["dragTimeout"] = std::chrono::duration<double>(options_.dragTimeout).count();
@@ -459,7 +596,9 @@ void LiveView::Publish() {
     const Camera& camera = staged.view->camera;
     state["title"] = staged.document->name;
     state["tool"] = {{"id", live.tool->id}, {"name", live.tool->name}, {"started", live.started}};
-    state["view"] = {{"width", camera.width}, {"height", camera.height}};
+    state["view"] = {{"width", camera.width},
+                     {"height", camera.height},
+                     {"camera", {{"position", Array(camera.position)}, {"focal", camera.focal}}}};
     json objects = json::array();
     for (const auto& object : staged.document->objects) {
       const Vec3 at = camera.WorldToScreen(object->position);
@@ -471,6 +610,8 @@ void LiveView::Publish() {
     }
     state["objects"] = objects;
     state["undo"] = staged.document->undo.size();
+    // The host undoes between drags only.
+    state["canUndo"] = !staged.document->undo.empty() && !live.drag.live && !gate_.IsOpen();
     // What the snapping library shows: the hover's target while the cursor is in the view; from a press
     // on, the latest snap of the drag.
     std::optional<SnapTarget> shown;
@@ -486,9 +627,23 @@ void LiveView::Publish() {
                        {"screen", Array(camera.WorldToScreen(shown->point))}};
     }
     json path = json::array();
-    for (const auto& [x, y] : live.drag.path) path.push_back({x, y});
+    // The path follows the camera when it moved since, through the points of the scene's focus depth.
+    const Camera& then = live.drag.camera;
+    const bool moved = then.position.x != camera.position.x || then.position.y != camera.position.y ||
+                       then.position.z != camera.position.z || then.focal != camera.focal;
+    for (const auto& [x, y] : live.drag.path) {
+      if (!moved) {
+        path.push_back({x, y});
+        continue;
+      }
+      const Vec3 now = camera.WorldToScreen(then.ScreenToWorld({x, y, live.focus}));
+      path.push_back({now.x, now.y});
+    }
     json before = json::array();
-    for (const Vec3& at : live.drag.before) before.push_back({at.x, at.y});
+    for (const Vec3& at : live.drag.before) {
+      const Vec3 screen = camera.WorldToScreen(at);
+      before.push_back({screen.x, screen.y});
+    }
     state["drag"] = {{"id", live.drag.id},       {"live", live.drag.live}, {"path", path},
                      {"steps", live.drag.steps}, {"before", before},       {"ending", live.drag.ending}};
   }

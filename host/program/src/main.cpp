@@ -153,7 +153,7 @@ CLI::App* AddServeCommand(CLI::App& app, mhost::ServeOptions& live, const std::s
                    "seconds without word from the dragging page before its drag ends as a release")
       ->capture_default_str()
       ->check(CLI::Range(0.05, 3600.0));
-  serve->add_option("--event-rate", live.eventRate, "events per second the pages may post")
+  serve->add_option("--event-rate", live.eventRate, "events per second each page may post")
       ->capture_default_str()
       ->check(CLI::Range(1, 100000));
   return serve;

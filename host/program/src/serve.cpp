@@ -11,9 +11,11 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <thread>
 
+#include "mhost/app/constants.h"
 #include "mhost/program/live_view.h"
 #include "mhost/program/scene_script.h"
 
@@ -33,26 +35,56 @@ constexpr uint64_t MAX_OBJECT = 1u << 20;
 constexpr double COORDINATE_LIMIT = 1e6;
 constexpr auto LONG_POLL = std::chrono::seconds(10);
 constexpr size_t THREADS = 12;
+// What one zoom event may scale the view by.
+constexpr double MIN_ZOOM = 0.125, MAX_ZOOM = 8;
 
 // A bucket of one second's events, refilled as time passes.
+struct Bucket {
+  double tokens;
+  Clock::time_point last;
+  // Refills, then takes one event if there is one.
+  bool Take(double rate, Clock::time_point now) {
+    tokens = std::min(rate, tokens + std::chrono::duration<double>(now - last).count() * rate);
+    last = now;
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
+  }
+};
+
+// Events limited per page, so that one page's flood never refuses another's; all pages together get a
+// larger budget, which bounds what pages of made-up names can post.
 class RateLimit {
  public:
-  explicit RateLimit(int perSecond) : rate_(std::max(perSecond, 1)), tokens_(rate_), last_(Clock::now()) {}
-  bool Take() {
+  explicit RateLimit(int perSecond) : rate_(std::max(perSecond, 1)), all_{rate_ * ALL_PAGES, Clock::now()} {}
+  bool Take(const std::string& client) {
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
-    tokens_ = std::min<double>(rate_, tokens_ + std::chrono::duration<double>(now - last_).count() * rate_);
-    last_ = now;
-    if (tokens_ < 1) return false;
-    tokens_ -= 1;
-    return true;
+    if (pages_.size() >= MAX_PAGES && pages_.count(client) == 0) Forget(now);
+    auto& page = pages_.try_emplace(client, Bucket{rate_, now}).first->second;
+    return page.Take(rate_, now) && all_.Take(rate_ * ALL_PAGES, now);
   }
 
  private:
+  // Pages whose bucket has refilled are as good as new; when none has, the longest quiet go.
+  void Forget(Clock::time_point now) {
+    for (auto it = pages_.begin(); it != pages_.end();) {
+      Bucket refilled = it->second;
+      refilled.Take(rate_, now);
+      it = refilled.tokens + 1 >= rate_ ? pages_.erase(it) : std::next(it);
+    }
+    while (pages_.size() >= MAX_PAGES) {
+      pages_.erase(std::min_element(pages_.begin(), pages_.end(),
+                                    [](auto& a, auto& b) { return a.second.last < b.second.last; }));
+    }
+  }
+
+  static constexpr double ALL_PAGES = 8;
+  static constexpr size_t MAX_PAGES = 256;
   std::mutex mutex_;
   double rate_;
-  double tokens_;
-  Clock::time_point last_;
+  Bucket all_;
+  std::map<std::string, Bucket> pages_;
 };
 
 struct Refusal {
@@ -66,22 +98,31 @@ struct EventShape {
   bool point;   // "x" and "y"
   bool drag;    // "drag"
   bool button;  // "button", a press
-  bool object;  // "object" and, optional, "extend": a selection click
+  bool object;  // "object" and, optional, "extend": a selection click in the list
   bool name;    // "name", a scene
+  bool box;     // optional "x2" and "y2" (a box, else a click) and "extend": a selection in the view
+  bool shift;   // "dx" and "dy", a pan
+  bool factor;  // "factor", a zoom about "x" and "y"
 };
 
 const std::map<std::string, EventShape>& Shapes() {
   static const std::map<std::string, EventShape> shapes = {
-      {"hover", {Kind::HOVER, true, false, false, false, false}},
-      {"leave", {Kind::LEAVE, false, false, false, false, false}},
-      {"press", {Kind::PRESS, true, false, true, false, false}},
-      {"move", {Kind::MOVE, true, true, false, false, false}},
-      {"hold", {Kind::HOLD, false, true, false, false, false}},
-      {"release", {Kind::RELEASE, true, true, false, false, false}},
-      {"escape", {Kind::ESCAPE, false, true, false, false, false}},
-      {"select", {Kind::SELECT, false, false, false, true, false}},
-      {"undo", {Kind::UNDO, false, false, false, false, false}},
-      {"scene", {Kind::SCENE, false, false, false, false, true}},
+      {"hover", {Kind::HOVER, true, false, false, false, false, false, false, false}},
+      {"leave", {Kind::LEAVE, false, false, false, false, false, false, false, false}},
+      {"press", {Kind::PRESS, true, false, true, false, false, false, false, false}},
+      {"move", {Kind::MOVE, true, true, false, false, false, false, false, false}},
+      {"hold", {Kind::HOLD, false, true, false, false, false, false, false, false}},
+      {"release", {Kind::RELEASE, true, true, false, false, false, false, false, false}},
+      {"escape", {Kind::ESCAPE, false, true, false, false, false, false, false, false}},
+      {"select", {Kind::SELECT, false, false, false, true, false, false, false, false}},
+      {"pick", {Kind::PICK, true, false, false, false, false, true, false, false}},
+      {"undo", {Kind::UNDO, false, false, false, false, false, false, false, false}},
+      {"pan", {Kind::PAN, false, false, false, false, false, false, true, false}},
+      {"zoom", {Kind::ZOOM, true, false, false, false, false, false, false, true}},
+      {"fit", {Kind::FIT, false, false, false, false, false, false, false, false}},
+      {"scene", {Kind::SCENE, false, false, false, false, true, false, false, false}},
+      // The page goes away: its drag, if it has one, ends as an Escape. Never queued as itself.
+      {"gone", {Kind::GONE, false, false, false, false, false, false, false, false}},
   };
   return shapes;
 }
@@ -94,6 +135,14 @@ double Coordinate(const json& body, const char* key) {
   if (!std::isfinite(value) || std::abs(value) > COORDINATE_LIMIT)
     throw Refusal{400, std::string("\"") + key + "\" is out of range"};
   return value;
+}
+
+// An optional true or false.
+bool Flag(const json& body, const char* key) {
+  const auto it = body.find(key);
+  if (it == body.end()) return false;
+  if (!it->is_boolean()) throw Refusal{400, std::string("\"") + key + "\" must be true or false"};
+  return it->get<bool>();
 }
 
 // The event a body describes, with its client; refused with the reason when it is not one.
@@ -110,6 +159,9 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
   if (shape.button) allowed.insert("button");
   if (shape.object) allowed.insert({"object", "extend"});
   if (shape.name) allowed.insert("name");
+  if (shape.box) allowed.insert({"x2", "y2", "extend"});
+  if (shape.shift) allowed.insert({"dx", "dy"});
+  if (shape.factor) allowed.insert("factor");
   for (const auto& [key, value] : body.items()) {
     if (allowed.count(key) == 0) throw Refusal{400, "unknown key \"" + key + "\""};
   }
@@ -136,8 +188,25 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
     const auto button = body.find("button");
     if (button == body.end() || !button->is_number_unsigned() || button->get<uint64_t>() > 4)
       throw Refusal{400, "\"button\" must be 0 to 4"};
-    static constexpr int32_t CHANNELS[] = {1, 3, 2, 4, 5};
+    static constexpr int32_t CHANNELS[] = {INPUT_CHANNEL_LEFT, INPUT_CHANNEL_MIDDLE, INPUT_CHANNEL_RIGHT, 4,
+                                           5};
     event.channel = CHANNELS[button->get<uint64_t>()];
+  }
+  if (shape.box) {
+    if (body.contains("x2") || body.contains("y2"))
+      event.corner = {Coordinate(body, "x2"), Coordinate(body, "y2")};
+    event.extend = Flag(body, "extend");
+  }
+  if (shape.shift) {
+    event.x = Coordinate(body, "dx");
+    event.y = Coordinate(body, "dy");
+  }
+  if (shape.factor) {
+    const auto factor = body.find("factor");
+    if (factor == body.end() || !factor->is_number() || !(factor->get<double>() >= MIN_ZOOM) ||
+        !(factor->get<double>() <= MAX_ZOOM))
+      throw Refusal{400, "\"factor\" must be a number from 0.125 to 8"};
+    event.factor = factor->get<double>();
   }
   if (shape.object) {
     // The plug-in's thread checks it against the scene.
@@ -145,10 +214,7 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
     if (object == body.end() || !object->is_number_unsigned() || object->get<uint64_t>() > MAX_OBJECT)
       throw Refusal{400, "\"object\" must be an object's place in the list"};
     event.object = object->get<size_t>();
-    if (body.contains("extend")) {
-      if (!body["extend"].is_boolean()) throw Refusal{400, "\"extend\" must be true or false"};
-      event.extend = body["extend"].get<bool>();
-    }
+    event.extend = Flag(body, "extend");
   }
   if (shape.name) {
     const auto name = body.find("name");
@@ -157,6 +223,13 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
     event.scene = name->get<std::string>();
   }
   return event;
+}
+
+std::string Instance() {
+  std::random_device device;
+  char text[17];
+  std::snprintf(text, sizeof(text), "%08x%08x", device(), device());
+  return text;
 }
 
 void Answer(httplib::Response& response, int status, const json& body) {
@@ -220,12 +293,21 @@ class Server {
   void Route() {
     http_.new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
     http_.set_payload_max_length(MAX_BODY);
+    // Small replies go out at once rather than wait for the browser's delayed acknowledgement.
+    http_.set_tcp_nodelay(true);
     http_.set_read_timeout(5);
     http_.set_write_timeout(5);
     http_.set_keep_alive_timeout(2);
     // A page elsewhere in the browser, or a name that merely resolves here, must not drive the view.
     http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      const bool ownOrigin = !request.has_header("Origin") || OwnOrigin(request.get_header_value("Origin"));
+      // One Host, one Origin at most: a second one may be what a proxy or a server further on reads.
+      const bool ownOrigin =
+          request.get_header_value_count("Origin") == 0 ||
+          (request.get_header_value_count("Origin") == 1 && OwnOrigin(request.get_header_value("Origin")));
+      if (request.get_header_value_count("Host") != 1) {
+        Answer(response, 400, {{"error", "a request names one Host"}});
+        return httplib::Server::HandlerResponse::Handled;
+      }
       if (OwnHost(request.get_header_value("Host")) && ownOrigin)
         return httplib::Server::HandlerResponse::Unhandled;
       Answer(response, 403, {{"error", "this server answers only its own page"}});
@@ -255,8 +337,12 @@ class Server {
         after = std::stoull(text);
         deadline += LONG_POLL;
       }
+      // A page that knew another instance of the server gets this one's state at once.
+      if (request.has_param("instance") && request.get_param_value("instance") != instance_)
+        deadline = Clock::now();
       const auto [version, state] = state_.Wait(after, deadline);
-      response.set_content("{\"version\":" + std::to_string(version) + ",\"state\":" + state + "}",
+      response.set_content("{\"version\":" + std::to_string(version) + ",\"instance\":\"" + instance_ +
+                               "\",\"state\":" + state + "}",
                            "application/json");
     });
     http_.Post("/api/event", [this](const httplib::Request& request, httplib::Response& response) {
@@ -274,7 +360,19 @@ class Server {
       throw Refusal{415, "events are JSON"};
     std::string client;
     LiveEvent event = ParseEvent(request.body, sceneNames_, &client);
-    if (!limit_.Take()) throw Refusal{429, "too many events"};
+    if (event.kind == Kind::GONE) {
+      // Answered whatever the page posted before: it is its last word.
+      const uint64_t drag = gate_.Abandon(client);
+      if (drag != 0) {
+        LiveEvent escape;
+        escape.kind = Kind::ESCAPE;
+        escape.drag = drag;
+        queue_.Post(escape);
+      }
+      Answer(response, 202, {{"ended", drag}});
+      return;
+    }
+    if (!limit_.Take(client)) throw Refusal{429, "too many events from this page"};
     switch (event.kind) {
       case Kind::PRESS:
         event.drag = gate_.Open(client);
@@ -310,6 +408,8 @@ class Server {
   std::set<std::string> sceneNames_;
   httplib::Server http_;
   int port_ = -1;
+  // Tells this run of the server from an earlier one on the same port, whose versions a page may know.
+  const std::string instance_ = Instance();
 };
 
 }  // namespace

@@ -30,8 +30,6 @@ namespace mhost {
 
 namespace {
 
-// The messages the host sends a tool: its settings changed, an element of them was triggered.
-constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
 // Names in the story's table and the picture stay short enough to keep their columns.
 constexpr size_t NAME_BYTES = 40;
 // What the plug-in and its records say is echoed escaped, one line each, at most this long.
@@ -345,7 +343,7 @@ class Story {
     SettingsStore event;
     event.values[KEY_X] = drag.steps[0][0];
     event.values[KEY_Y] = drag.steps[0][1];
-    event.values[KEY_CHANNEL] = 1;
+    event.values[KEY_CHANNEL] = INPUT_CHANNEL_LEFT;
     World().BeginMouseEvent();
     tell_("drag " + std::to_string(index + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
           Format(drag.steps[0][1]) + "), " + std::to_string(staged_.window->script.size()) + " steps" +
@@ -426,21 +424,22 @@ class Story {
     // The host's object of the registered tool, which the tool asks for its description.
     World().AddPluginObject(toolId_, static_cast<int32_t>(PLUGIN_KIND_TOOL));
     DescriptionRegistry& ids = session_.App().Descriptions();
-    // The tool's own parameter and the elements of a description tool's settings.
-    const int32_t elements[] = {toolId_, 701, 702, 703, 704, 1};
+    // The tool's own parameter, the elements of a description tool's settings, and one no tool has.
+    const int32_t elements[] = {
+        toolId_, TOOL_ELEMENT_SELECT, TOOL_ELEMENT_RESET, TOOL_ELEMENT_OPTION, TOOL_ELEMENT_AUTO_APPLY, 1};
     for (const int32_t element : elements) {
-      // An identifier of one level; message 18 carries it at byte 0.
+      // An identifier of one level; the trigger message carries it at byte 0.
       alignas(8) unsigned char id[16];
       ids.InitId(id);
       ids.Levels(id, "story")->push_back({element, 0, 0});
       int32_t flags = 0;
       record_->Query(staged_.document, settings_, id, &flags);
       record_->Enabled(staged_.document, settings_, id);
-      record_->Message(staged_.document, settings_, MESSAGE_ELEMENT_TRIGGERED, id);
+      record_->Message(staged_.document, settings_, TOOL_MESSAGE_ELEMENT_TRIGGERED, id);
       ids.FreeId(id);
     }
     alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
-    record_->Message(staged_.document, settings_, MESSAGE_SETTINGS_CHANGED, changed);
+    record_->Message(staged_.document, settings_, TOOL_MESSAGE_SETTINGS_CHANGED, changed);
     tell_("the tool was asked about its parameters, each element triggered, its settings changed");
   }
 
@@ -476,8 +475,9 @@ class Story {
     staged_.window->script.clear();
     staged_.window->end = DRAG_FINISHED;
     World().BeginMouseEvent();
-    record_->Mouse(staged_.document, settings_, staged_.view, staged_.window,
-                   World().MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
+    record_->Mouse(
+        staged_.document, settings_, staged_.view, staged_.window,
+        World().MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, INPUT_CHANNEL_LEFT}}}));
     record_->End();
     tell_("the tool's callbacks called once more after the end");
   }

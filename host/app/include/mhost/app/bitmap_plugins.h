@@ -6,7 +6,8 @@
 //
 // Loader record: slot 20 (byte 160) int32_t (void* data, const Filename* name, int32_t action, void*
 //   bitmap, int32_t frame): action 1 opens the movie, 2 reads the frame into the bitmap, 3 closes it
-//   (a file never opened is ignored); an IMAGERESULT. A movie left open at unload is a fault.
+//   (a file never opened is ignored, but closing the file of a reader whose opening failed is a
+//   fault); an IMAGERESULT. A movie left open at unload is a fault.
 // Saver record: byte 128 a String word (the saver's name); slot 17 (byte 136) int32_t (void* data, const
 //   Filename* name, void* bitmap, C* settings, int32_t flags): writes the bitmap; a bitmap beyond the
 //   size limit is refused with PARAM_ERROR and a fault; slot 23 (byte 184) int32_t (void* data, bool):
@@ -18,12 +19,13 @@
 //      false when the file records no frame rate
 // BitmapOps (position 6):
 //   107 int32_t (void** bitmap, const Filename* name, int32_t frame, bool* isMovie, Reader* reader,
-//      Cleanup* cleanup): the loader that accepts the file reads its first frame into *bitmap (allocated
-//      when null) and is written to the reader's word 0; the cleanup holder receives a function and a
-//      block of the host's that the caller must clean up. An IMAGERESULT; WRONGTYPE when no loader
-//      accepts the file.
+//      Cleanup* cleanup): the loader that accepts the file is written to the reader's word 0, also when
+//      it then fails to read it, and reads its first frame into *bitmap (allocated when null); the cleanup
+//      holder receives a function and a block of the host's that the caller must clean up. An IMAGERESULT;
+//      WRONGTYPE when no loader accepts the file.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ struct BitmapPluginEntry {
   std::vector<uint8_t> record;
   // The loader's open movies, by path, with how often each was opened.
   std::map<std::string, int32_t> open;
+  // The readers the loader was named in whose file it then failed to read, until they open another.
+  std::set<uintptr_t> failedOpens;
   // The saver's limit and the files it wrote.
   int32_t sizeLimit = 0;
   std::vector<std::string> saved;

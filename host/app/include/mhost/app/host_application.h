@@ -24,6 +24,7 @@ class StoredTexts;
 class SnapLibrary;
 class Registrations;
 class ResourceLoader;
+class ResultPlaces;
 class Session;
 
 class HostApplication {
@@ -61,6 +62,8 @@ class HostApplication {
   Scene& GetScene() { return *scene_; }
   DescriptionRegistry& Descriptions() { return *descriptions_; }
   SnapLibrary& Snapping() { return *snapping_; }
+  // The words the entries that produce a reference answer.
+  ResultPlaces& Results() { return *results_; }
   // Library entries count their calls under position -id, with the byte offset as entry.
   int64_t LibraryCalls(uint32_t id, int64_t offset) const {
     return Calls(-static_cast<int32_t>(id), static_cast<int32_t>(offset));
@@ -116,6 +119,7 @@ class HostApplication {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<DescriptionRegistry> descriptions_;
   std::unique_ptr<SnapLibrary> snapping_;
+  std::unique_ptr<ResultPlaces> results_;
 };
 
 }  // namespace mhost

@@ -19,19 +19,39 @@
 namespace mhost {
 
 struct LiveEvent {
-  enum class Kind { HOVER, LEAVE, PRESS, MOVE, HOLD, RELEASE, ESCAPE, SELECT, UNDO, SCENE, STOP };
+  enum class Kind {
+    HOVER,
+    LEAVE,
+    PRESS,
+    MOVE,
+    HOLD,
+    RELEASE,
+    ESCAPE,
+    GONE,
+    SELECT,
+    PICK,
+    UNDO,
+    PAN,
+    ZOOM,
+    FIT,
+    SCENE,
+    STOP
+  };
   Kind kind = Kind::HOVER;
-  double x = 0, y = 0;    // view coordinates
-  int32_t channel = 1;    // of a press
+  double x = 0, y = 0;                              // view coordinates; of a pan, how far
+  std::optional<std::pair<double, double>> corner;  // a box selection's other corner; none: a click
+  double factor = 1;                                // of a zoom, about x and y
+  int32_t channel = 1;                              // of a press
   uint64_t drag = 0;      // the drag a press opened, or the one the event belongs to
-  size_t object = 0;      // what a selection click chose, by its place in the document
-  bool extend = false;    // a selection click with shift
+  size_t object = 0;      // what a selection click in the list chose, by its place in the document
+  bool extend = false;    // a selection with shift: adds, or takes away what it chose again
   std::string scene;      // the scene to switch to
   uint64_t sequence = 0;  // given by the queue
 };
 
 // Events on their way to the plug-in's thread, in order. Bounded; a hover or a move replaces one of its
-// kind still waiting at the end, and a stop always gets through.
+// kind still waiting at the end, and a stop or an Escape (one per drag, the gate sees to it) always gets
+// through.
 class LiveQueue {
  public:
   explicit LiveQueue(size_t capacity) : capacity_(capacity) {}
@@ -58,6 +78,8 @@ class DragGate {
   // Whether an event of that client belongs to the open drag; closing ones close it.
   bool Admit(const std::string& client, uint64_t drag, bool closes);
   void Close(uint64_t drag);
+  // Closes the client's open drag, if it has one: its number, or 0.
+  uint64_t Abandon(const std::string& client);
   bool IsOpen() const;
 
  private:
@@ -114,6 +136,9 @@ class LiveView {
   int32_t NextStep(DragStep* step);
   void Press(const LiveEvent& event);
   void Select(const LiveEvent& event);
+  void Pick(const LiveEvent& event);
+  void MoveCamera(const LiveEvent& event);
+  void Choose(std::vector<Object*> picked, bool extend);
   void SwitchScene(const std::string& name);
   bool Load(const ExampleScene& scene, std::string* error);
   void Unload(const std::string& why);
@@ -127,7 +152,13 @@ class LiveView {
   LiveState& state_;
   std::unique_ptr<LiveSession> session_;
   std::string sceneName_;
-  std::deque<std::pair<std::string, const char*>> console_;
+  struct ConsoleLine {
+    uint64_t number;
+    std::string text;
+    const char* kind;
+  };
+  std::deque<ConsoleLine> console_;
+  uint64_t told_ = 0;       // console lines so far
   uint64_t handled_ = 0;    // sequence number of the latest event taken
   uint64_t published_ = 0;  // handled_ as last published
   bool stopping_ = false;

@@ -11,7 +11,7 @@ struct ServeOptions {
   std::string scenePath;   // shown first, before the examples; empty: the examples only
   int port = 8719;         // 0: any free port
   double dragTimeout = 4;  // seconds without word from the dragging page before the drag ends
-  int eventRate = 200;     // events per second the pages may post together, in bursts of as many
+  int eventRate = 200;     // events per second each page may post, in bursts of as many
 };
 
 // Serves until SIGINT or SIGTERM; answers the exit status: 0 when the plug-in never faulted or leaked,
