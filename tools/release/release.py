@@ -65,10 +65,15 @@ def archive_name(name, version, platform):
 
 def users_text(name, version, platform, module_file, has_licence):
     text = USERS_TEXT.read_text(encoding="utf-8")
+    separator = "\\" if is_windows(platform) else "/"
     values = {"NAME": name, "VERSION": version, "PLATFORM": platform, "MODULE": module_file,
+              "INSTALLED": separator.join(["plugins", name, module_file]),
+              "UNPACKED": separator.join([name, module_file]),
+              "HOST": "morvane-host.exe" if is_windows(platform) else "morvane-host",
               "LICENCE": ("The licence is in LICENSE beside this text." if has_licence else
                           "This release carries no licence file.")}
-    text = re.sub(r"@([A-Z]+)@", lambda m: values[m.group(1)], text)
+    title, underline, rest = re.sub(r"@([A-Z]+)@", lambda m: values[m.group(1)], text).split("\n", 2)
+    text = "\n".join([title, "=" * len(title), rest])
     # Notepad of older Windows shows a file of bare line feeds as one line.
     return text.replace("\n", "\r\n") if is_windows(platform) else text
 
