@@ -74,23 +74,18 @@ bool DragGate::IsOpen() const {
 }
 
 void LiveState::Publish(const std::string& json) {
-  std::lock_guard lock(mutex_);
-  json_ = json;
-  ++version_;
-  changed_.notify_all();
+  uint64_t version;
+  {
+    std::lock_guard lock(mutex_);
+    json_ = json;
+    version = ++version_;
+  }
+  if (published_) published_(version);
 }
 
-std::pair<uint64_t, std::string> LiveState::Wait(uint64_t after,
-                                                 std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return closed_ || version_ > after; });
+std::pair<uint64_t, std::string> LiveState::Current() {
+  std::lock_guard lock(mutex_);
   return {version_, json_};
-}
-
-void LiveState::Close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  changed_.notify_all();
 }
 
 namespace {
