@@ -33,9 +33,11 @@ TEST(IsolatedRunner, TellsEachEndingApart) {
       // The status an exit gives is no answer: exit(0) from inside a case is not a pass.
       {"exits with 0 before it answers", [](int) -> int { std::exit(0); }, RunOutcome::EXITED},
       {"exits with 1 before it answers", [](int) -> int { _exit(1); }, RunOutcome::EXITED},
-      {"never ends", [](int) -> int {
+      {"never ends",
+       [](int) -> int {
          for (;;) pause();
-       }, RunOutcome::TIMED_OUT},
+       },
+       RunOutcome::TIMED_OUT},
   };
   IsolatedOptions options;
   options.timeLimit = 1;
