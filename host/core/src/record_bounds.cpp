@@ -41,7 +41,8 @@ class Walker {
  private:
   bool Fail(const std::string& what, const void* pointer) {
     if (problem_.empty())
-      problem_ = "the module record points outside the module's own memory: " + what + " at " + Address(pointer);
+      problem_ =
+          "the module record points outside the module's own memory: " + what + " at " + Address(pointer);
     return false;
   }
   bool Record(const void* record, size_t size, const std::string& what) {
@@ -67,7 +68,8 @@ class Walker {
     return true;
   }
   template <typename Visit>
-  void ForList(const void* owner, size_t firstOffset, size_t nextOffset, const std::string& what, Visit visit) {
+  void ForList(const void* owner, size_t firstOffset, size_t nextOffset, const std::string& what,
+               Visit visit) {
     std::set<const void*> seen;
     for (const void* record = wire::ReadPointer(owner, firstOffset); record != nullptr && problem_.empty();
          record = wire::ReadPointer(record, nextOffset)) {
@@ -82,7 +84,8 @@ class Walker {
     if (!Record(module, MODULE_SIZE, "module record") || !Text(module, wire::entity::ID_TEXT, "module id"))
       return;
     const auto count = wire::Read<int64_t>(module, wire::module::DEPENDENCY_COUNT);
-    const auto* dependencies = static_cast<const char*>(wire::ReadPointer(module, wire::module::DEPENDENCIES));
+    const auto* dependencies =
+        static_cast<const char*>(wire::ReadPointer(module, wire::module::DEPENDENCIES));
     if (dependencies != nullptr) {
       if (count < 0 || count > TABLE_LIMIT) {
         Fail("dependency table of " + std::to_string(count) + " entries", dependencies);
@@ -145,7 +148,8 @@ class Walker {
     }
     if (!Record(entity, size, what) || !Text(entity, wire::entity::ID_TEXT, "id of a " + what)) return;
     if (kind == wire::kind::INTERFACE) {
-      Names(static_cast<const char*>(wire::ReadPointer(entity, INTERFACE_NAMES)), -1, "method names of an interface");
+      Names(static_cast<const char*>(wire::ReadPointer(entity, INTERFACE_NAMES)), -1,
+            "method names of an interface");
     } else if (kind == wire::kind::NVMTABLE) {
       if (Field(entity, wire::nvmtable::BUFFER, 1, "buffer of a method table"))
         Field(entity, wire::nvmtable::FILLER, 1, "filler of a method table");
