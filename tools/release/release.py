@@ -65,10 +65,15 @@ def archive_name(name, version, platform):
 
 def users_text(name, version, platform, module_file, has_licence):
     text = USERS_TEXT.read_text(encoding="utf-8")
+    separator = "\\" if is_windows(platform) else "/"
     values = {"NAME": name, "VERSION": version, "PLATFORM": platform, "MODULE": module_file,
+              "INSTALLED": separator.join(["plugins", name, module_file]),
+              "UNPACKED": separator.join([name, module_file]),
+              "HOST": "morvane-host.exe" if is_windows(platform) else "morvane-host",
               "LICENCE": ("The licence is in LICENSE beside this text." if has_licence else
                           "This release carries no licence file.")}
-    text = re.sub(r"@([A-Z]+)@", lambda m: values[m.group(1)], text)
+    title, underline, rest = re.sub(r"@([A-Z]+)@", lambda m: values[m.group(1)], text).split("\n", 2)
+    text = "\n".join([title, "=" * len(title), rest])
     # Notepad of older Windows shows a file of bare line feeds as one line.
     return text.replace("\n", "\r\n") if is_windows(platform) else text
 
@@ -248,9 +253,11 @@ def command_check(args):
                 fail(f"{members.path.name}: the unpacked module fails validation:\n{output}")
         status, output = run(host + ["--plugin", str(module_path), "--png", str(work / "view.png")],
                              work / "story.log")
-        console = [line[4:] for line in output.splitlines() if line.startswith("  | ")]
+        # The host marks the plug-in's console lines in front; the banner is their ends, in a row.
+        lines = output.splitlines()
         banner = banner_lines((unpacked / top / "README.txt").read_text(encoding="utf-8"))
-        position = next((i for i in range(len(console)) if console[i:i + len(banner)] == banner), None)
+        position = next((i for i in range(len(lines) - len(banner) + 1)
+                         if all(lines[i + k].endswith(b) for k, b in enumerate(banner))), None)
         if status != 0 or position is None or RESOURCE_FAILURE in output or RESOURCE_TEXT not in output:
             fail(f"{members.path.name}: the unpacked module does not start as README.txt says "
                  f"(status {status}; banner {'shown' if position is not None else 'not shown'}):\n{output}")

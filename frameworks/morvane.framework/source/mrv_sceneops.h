@@ -237,8 +237,9 @@ inline bool WriteFloatParameter(HostObject* object, int32_t id, double value) {
 enum NODEPARAMETER : int32_t {
   // The document's selection mode; 5, 6 and 7 select points, edges and polygons.
   PARAMETER_SELECTION_MODE = 1019,
-  // Written with flag 128 beside the write flag 8.
-  PARAMETER_1020 = 1020,
+  // The framework's own: the parameter writes give it the flags the host wants.
+  PARAMETER_1020 [[deprecated("not for plug-ins: WriteInt32Parameter and WriteFloatParameter write it with "
+                              "the flags the host wants")]] = 1020,
 };
 // [hosted, main thread] Whether the object's selection mode is one that works on components (5, 6 or 7).
 bool InComponentMode(HostObject* object);

@@ -27,6 +27,7 @@
 #include "mhost/program/staging.h"
 #include "mhost/program/tool_choice.h"
 #include "mhost/program/tool_record.h"
+#include "mhost/program/tool_settings.h"
 #include "mhost/program/view_picture.h"
 
 namespace mhost {
@@ -240,6 +241,7 @@ class Story {
     if (!PickTool()) return Finish();
     watch.At("the tool's defaults and start");
     TellDefaults();
+    if (!SceneSettings()) return Finish();
     StartTool();
     watch.At("the hover");
     if (script_.hover) Hover();
@@ -360,6 +362,31 @@ class Story {
     Console();
     DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
                      "    ", tell_);
+    const std::vector<ToolSetting> settings = ToolSettings(session_.App(), toolId_);
+    if (options_.list) {
+      tell_("  the tool's settings, by the names a scene's \"settings\" takes:");
+      for (const auto& line : ListToolSettings(settings)) tell_("    " + line);
+    }
+    // The snapping library reads the snap settings of the tool the host drives.
+    session_.App().Snapping().toolSettings = settings_;
+  }
+
+  // The scene's settings, by name, written into the host's container as a person would set them in the
+  // tool's panel; false when the scene names one wrongly.
+  bool SceneSettings() {
+    if (script_.settings.empty()) return true;
+    std::string error;
+    const std::vector<ToolSetting> settings = ToolSettings(session_.App(), toolId_);
+    if (!ApplyToolSettings(settings, script_.settings, session_.App().Settings().Find(settings_, "scene"),
+                           &error)) {
+      Complain(script_.name + ": " + error);
+      sceneRefused_ = true;
+      return false;
+    }
+    tell_("the scene's settings:");
+    DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
+                     "    ", tell_);
+    return true;
   }
 
   void StartTool() {
@@ -587,7 +614,7 @@ class Story {
                           session_.Faults(), leaks,
                           errors_,           tools_};
     if (!ok_ || !leaks.empty() || !session_.Faults().empty()) return 1;
-    return pictureWritten_ ? 0 : 2;
+    return pictureWritten_ && !sceneRefused_ ? 0 : 2;
   }
 
   const SceneScript& script_;
@@ -601,6 +628,7 @@ class Story {
   bool loaded_ = false;
   bool ok_ = true;
   bool pictureWritten_ = true;
+  bool sceneRefused_ = false;  // the scene's settings name what the tool does not have
   StagedScene staged_;
   std::optional<ToolRecord> record_;
   int32_t toolId_ = 0;
