@@ -256,6 +256,8 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
   live.removalEvent = containers.MakeHostContainer(removal);
   live.mouseEvent = containers.MakeHostContainer({});
   live.record->InitSettings(live.settings);
+  // The snapping library reads the snap settings of the tool the host drives.
+  session.App().Snapping().toolSettings = live.settings;
   live.started = live.record->Start();
   Tell("tool " + std::to_string(live.tool->id) + " \"" + live.tool->name + "\" " +
        (live.started ? "picked" : "refused to start") + "; scene \"" + live.staged.document->name + "\"");
