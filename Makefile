@@ -14,7 +14,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  LSAN_OPTIONS=exitcode=23
 
 .PHONY: all deps deps-windows build demo validate test test-normal test-clang test-sanitize test-windows \
-        test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan dist dist-twice
+        test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan dist dist-twice package
 
 # make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
 SECONDS ?= 60
@@ -54,6 +54,10 @@ demo: deps
 
 validate: build
 	./build/bin/morvane-host validate build/bin/tarrowtool.so
+
+# The SDK as build/morvane-sdk-*.tar.gz and build/morvane-sdk_*.deb.
+package: build
+	cmake --build build --target package
 
 # The Windows run of `make test` is the short one: the plug-in tests, the fault sweeps among them.
 test: test-normal test-clang test-sanitize

@@ -46,8 +46,11 @@ ALLOCATORS = {"malloc", "calloc", "realloc"}
 FOREIGN = ("benchhost::(anonymous namespace)::", "mhost::", "std::", "__gnu_cxx::")
 REPETITIONS = 9
 # The probe's modes run under callgrind; a mode's arguments may name files of the bin directory.
-PROBES = [["drag"], ["diagnostic"], ["standin"], ["startup", "{bin}/tarrowtool.so"],
+PROBES = [["drag"], ["diagnostic"], ["standin"], ["shapes"], ["startup", "{bin}/tarrowtool.so"],
           ["startup", "{bin}/empty_module.so"]]
+SHAPE_CALLS = 1000  # calls of a shapes region (bench/probe.cpp)
+# The suite's disassembly check of the host operations' shapes, run on the probe program itself.
+CHECK_SHAPES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "module", "check_shapes.sh")
 # Functions named in a difference by function: the largest, up to this many.
 TOP_FUNCTIONS = 4
 
@@ -179,6 +182,8 @@ class Run:
             self.dumps.update({label + suffix: dump for label, dump in dumps.items()})
             self.printed.update({label + suffix: value for label, value in printed.items()})
 
+        self.shapes, self.shape_faults = disassembly_shapes(os.path.join(bin_dir, "mrv_probe"))
+
     def pair(self, name):
         return self.pairs[name]
 
@@ -206,6 +211,22 @@ def callgrind(command, directory):
         if len(parts) == 3 and re.fullmatch(r"-?\d+", parts[2]):
             printed[f"{parts[0]} {parts[1]}"] = int(parts[2])
     return dumps, printed
+
+
+def disassembly_shapes(program):
+    """The disassembly check's count and mnemonics of each shape's path, and what it found beyond the
+    prescribed steps (empty when nothing)."""
+    result = subprocess.run([CHECK_SHAPES, program], capture_output=True, text=True, check=False)
+    shapes, faults = {}, []
+    for line in result.stdout.splitlines():
+        match = re.fullmatch(r"shape (\w+) (\d+): (.*)", line)
+        if match:
+            shapes[match.group(1)] = (int(match.group(2)), match.group(3))
+        else:
+            faults.append(line)
+    if result.returncode != 0 and not faults:
+        faults.append(result.stderr.strip() or f"the check answered {result.returncode}")
+    return shapes, faults
 
 
 def wall_times(bin_dir):
@@ -374,8 +395,25 @@ def section(function):
 
 @section
 def host_operations(run, table):
-    table.wall("forward", "forwarding operation vs indirect call (ns)", run.pair("Forward"), 1.05)
-    table.wall("cached", "cached library operation vs direct call (ns)", run.pair("CachedLibrary"), 1.2)
+    # Each shape's instructions per call beyond the same call through a plain pointer, against the steps
+    # of its path that the disassembly check counts; the wall-time pairs beside them are informative.
+    for key, shape, direct, figure in (
+            ("forward-instructions", "ProbeForward", "ProbeDirectForward",
+             "forwarding operation vs indirect call (instructions)"),
+            ("cached-instructions", "ProbeCached", "ProbeDirectCached",
+             "cached library operation vs direct call (instructions)")):
+        measured, baseline = run.dump(f"shape/{shape}"), run.dump(f"shape/{direct}")
+        (steps, mnemonics), (direct_steps, direct_mnemonics) = run.shapes[shape], run.shapes[direct]
+        table.instructions(key, figure, measured.total() / SHAPE_CALLS, baseline.total() / SHAPE_CALLS,
+                           prescribed=steps - direct_steps if not run.shape_faults else 0, per=SHAPE_CALLS,
+                           regions=([measured], [baseline]),
+                           note=join(f"path {mnemonics} against {direct_mnemonics}",
+                                     "the disassembly check found: " + " / ".join(run.shape_faults)
+                                     if run.shape_faults else ""))
+    table.wall("forward", "forwarding operation vs indirect call (ns)", run.pair("Forward"), 1.05,
+               judge="forward-instructions")
+    table.wall("cached", "cached library operation vs direct call (ns)", run.pair("CachedLibrary"), 1.2,
+               judge="cached-instructions")
 
 
 @section

@@ -43,9 +43,16 @@ if(NOT BUILD_TESTING)
 endif()
 
 # Two builds of the archive, from this source folder and from a copy of it elsewhere, give the same
-# bytes; the first is then unpacked and its module validated (on Linux) and played. One Linux build
-# runs it (make test turns it on for the normal build) and the Windows build, under Wine.
-option(MRV_RELEASE_TESTS "Build the release archive twice in two folders and compare the bytes" ${CMAKE_CROSSCOMPILING})
+# bytes; the first is then unpacked and its module validated (on Linux) and played. It runs in the
+# plain g++ build, whose compiler make dist uses (make test turns it on there), and in the Windows
+# build, under Wine.
+if(CMAKE_CROSSCOMPILING OR (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT (MRV_SANITIZE OR MRV_FUZZ OR MRV_TSAN)))
+  set(MRV_RELEASE_TESTS_DEFAULT ON)
+else()
+  set(MRV_RELEASE_TESTS_DEFAULT OFF)
+endif()
+option(MRV_RELEASE_TESTS "Build the release archive twice in two folders and compare the bytes"
+       ${MRV_RELEASE_TESTS_DEFAULT})
 if(MRV_RELEASE_TESTS)
   if(CMAKE_TOOLCHAIN_FILE)
     get_filename_component(MRV_RELEASE_TOOLCHAIN ${CMAKE_TOOLCHAIN_FILE} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})

@@ -231,6 +231,47 @@ TEST_F(SceneEntryTest, ObjectsAreFoundByPointerAndOthersAreFaults) {
   Host().ClearFaults();
 }
 
+// A drag's look-ups try the object after the last one found and the last array found first; that never
+// admits a pointer the host did not hand out or took back, and every call is still counted.
+TEST_F(SceneEntryTest, LookupsInADragsOrderStillCheckEveryPointerAndCountEveryCall) {
+  std::vector<mhost::Object*> objects;
+  for (int i = 0; i < 4; ++i) objects.push_back(document_->AddObject("o", {double(i), 0, 0}));
+  document_->Select(objects);
+  auto* alloc = Entry<void*()>(ARRAYS, 34);
+  auto* release = Entry<void(void**)>(ARRAYS, 35);
+  auto* count = Entry<int32_t(const void*)>(ARRAYS, 36);
+  auto* element = Entry<void*(const void*, int32_t)>(ARRAYS, 37);
+  auto* collect = Entry<void(void*, void*, int32_t)>(DOCUMENTS, 35);
+  auto* set = Entry<void(void*, const void*)>(OBJECTS, 4);
+  void* array = alloc();
+  collect(document_, array, 0);
+  const double moved[3] = {9, 9, 9};
+  for (int32_t i = 0; i < count(array); ++i) set(element(array, i), moved);
+  for (const mhost::Object* object : objects) EXPECT_EQ(object->position, (Vec3{9, 9, 9}));
+  EXPECT_EQ(Host().App().Calls(ARRAYS, 36), 5);
+  EXPECT_EQ(Host().App().Calls(ARRAYS, 37), 4);
+  EXPECT_EQ(Host().App().Calls(OBJECTS, 4), 4);
+  EXPECT_EQ(element(array, -1), nullptr);
+  EXPECT_EQ(element(array, 4), nullptr);
+  EXPECT_TRUE(Host().Faults().empty());
+
+  // Nothing follows the last object: a null pointer, or one inside an object, is no object.
+  set(nullptr, moved);
+  set(reinterpret_cast<char*>(objects[3]) + 8, moved);
+  // The array found last, once freed, is no array.
+  void* freed = array;
+  release(&array);
+  EXPECT_EQ(count(freed), 0);
+  EXPECT_EQ(element(freed, 0), nullptr);
+  const std::string notObject = "position write with something that is not an object of the host";
+  EXPECT_EQ(Host().Faults(),
+            (std::vector<std::string>{
+                notObject, notObject, "object array count with something that is not a live object array",
+                "object array element with something that is not a live object array"}));
+  EXPECT_EQ(Host().App().Calls(ARRAYS, 36), 6);
+  Host().ClearFaults();
+}
+
 TEST_F(SceneEntryTest, SettingsContainersNestCopiesAndCompare) {
   auto* init = Entry<void(void*, int32_t, const void*)>(SETTINGS, 5);
   auto* destroy = Entry<void(void*)>(SETTINGS, 7);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -277,6 +278,19 @@ TEST(LiveServer, AHoverShowsTheSnapTargetUntilThePointerLeaves) {
   server.After(server.Post(Event("hover", Point(324, 118))));
   EXPECT_TRUE(server.After(server.Post(Event("leave")))["snap"].is_null());
   EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+TEST(LiveServer, ARelativePluginPathIsTheWorkingFoldersAndFindsItsResources) {
+  const std::string relative = std::filesystem::relative(MRV_PLUGIN_PATH).string();
+  ASSERT_TRUE(std::filesystem::path(relative).is_relative()) << relative;
+  LiveServer server({"--plugin", relative});
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+  // The plug-in is named its own file by its absolute name and loads its resource beside it.
+  EXPECT_NE(server.Output().find("load " + std::string(MRV_PLUGIN_PATH) + " for "), std::string::npos)
+      << server.Output();
+  EXPECT_NE(server.Output().find("action 6 message 1: 1,"), std::string::npos) << server.Output();
+  EXPECT_EQ(server.Output().find("Failed to load resource!"), std::string::npos) << server.Output();
 }
 
 TEST(LiveServer, ADragIsDrivenByItsPageAloneAndEndsForGood) {

@@ -253,9 +253,11 @@ def command_check(args):
                 fail(f"{members.path.name}: the unpacked module fails validation:\n{output}")
         status, output = run(host + ["--plugin", str(module_path), "--png", str(work / "view.png")],
                              work / "story.log")
-        console = [line[4:] for line in output.splitlines() if line.startswith("  | ")]
+        # The host marks the plug-in's console lines in front; the banner is their ends, in a row.
+        lines = output.splitlines()
         banner = banner_lines((unpacked / top / "README.txt").read_text(encoding="utf-8"))
-        position = next((i for i in range(len(console)) if console[i:i + len(banner)] == banner), None)
+        position = next((i for i in range(len(lines) - len(banner) + 1)
+                         if all(lines[i + k].endswith(b) for k, b in enumerate(banner))), None)
         if status != 0 or position is None or RESOURCE_FAILURE in output or RESOURCE_TEXT not in output:
             fail(f"{members.path.name}: the unpacked module does not start as README.txt says "
                  f"(status {status}; banner {'shown' if position is not None else 'not shown'}):\n{output}")

@@ -121,10 +121,28 @@ struct LibraryOp<LIBRARY, CACHE, OFFSET, R(A...)> {
     return table != nullptr ? reinterpret_cast<Function>(LibraryEntry(table, OFFSET)) : nullptr;
   }
 
+  // A filled slot costs its load, the size check and the entry's null test before the call. The empty
+  // slot is met once: its fetch is out of line with the call, so that the filled slot's path saves no
+  // register for it.
   static R Call(A... args) {
-    const Function function = Entry();
+    const LibraryTable* table = std::atomic_ref<LibraryTable*>(CACHE.table).load(std::memory_order_relaxed);
+    if (table == nullptr) [[unlikely]]
+      return FetchAndCall(args...);
+    return CallIn(table, args...);
+  }
+
+ private:
+  static R CallIn(const LibraryTable* table, A... args) {
+    if (OFFSET > static_cast<int64_t>(table->size)) return R();
+    const auto function = reinterpret_cast<Function>(LibraryEntry(table, OFFSET));
     if (function == nullptr) return R();
     return function(args...);
+  }
+
+  [[gnu::noinline, gnu::cold]] static R FetchAndCall(A... args) {
+    const LibraryTable* table = FetchLibrary(LIBRARY, OFFSET, &CACHE);
+    if (table == nullptr) return R();
+    return CallIn(table, args...);
   }
 };
 

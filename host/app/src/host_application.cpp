@@ -135,13 +135,11 @@ void HostApplication::BuildTables(const HostOptions& options) {
   wire::Write<int64_t>(root_.data(), 0, 0);
   wire::Write<int32_t>(root_.data(), 0, options.version);
   subTables_.resize(HOST_POSITION_COUNT + 1);
-  calls_.resize(HOST_POSITION_COUNT + 1);
   for (int32_t position = 1; position <= HOST_POSITION_COUNT; ++position) {
     const int32_t entries = HostPositionEntries(position);
     if (entries == 0) continue;
     auto& table = subTables_[static_cast<size_t>(position)];
     table.resize(static_cast<size_t>(entries));
-    calls_[static_cast<size_t>(position)].assign(static_cast<size_t>(entries), 0);
     for (int32_t entry = 0; entry < entries; ++entry)
       table[static_cast<size_t>(entry)] = HostTrap(position, entry);
     root_[static_cast<size_t>(position)] = table.data();
@@ -199,11 +197,7 @@ void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) 
 }
 
 int64_t* HostApplication::CallCounter(int32_t position, int32_t entry) {
-  if (position >= 1 && position <= HOST_POSITION_COUNT) {
-    auto& counts = calls_[static_cast<size_t>(position)];
-    return entry >= 0 && static_cast<size_t>(entry) < counts.size() ? &counts[static_cast<size_t>(entry)]
-                                                                    : nullptr;
-  }
+  if (position >= 1 && position <= HOST_POSITION_COUNT) return RootCallCounter(position, entry);
   // Library entries count under position -id with the byte offset as entry.
   Library* library =
       position < 0 ? FindLibrary(static_cast<uint32_t>(-static_cast<int64_t>(position))) : nullptr;
@@ -221,7 +215,7 @@ int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
 }
 
 // Host entries may be called from several of the plug-in's threads at once.
-void HostApplication::CountCall(int32_t position, int32_t entry) {
+void HostApplication::CountOtherCall(int32_t position, int32_t entry) {
   if (int64_t* counter = CallCounter(position, entry)) {
     std::atomic_ref<int64_t>(*counter).fetch_add(1, std::memory_order_relaxed);
     return;

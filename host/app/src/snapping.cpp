@@ -59,7 +59,8 @@ std::optional<SnapTarget> SnapLibrary::Snap(const SnapEngine& engine, const Vec3
     }
   };
   for (const auto& object : engine.document->objects) {
-    if (ignoreSelected && Document::InSelection(object.get())) continue;
+    // A drag's own objects are the selected ones: told apart inline before their ancestors are walked.
+    if (ignoreSelected && (object->selected || Document::InSelection(object->parent))) continue;
     consider({object->position, object.get(), -1, SNAP_KIND_POINT});
     for (size_t i = 0; i < object->points.size(); ++i) {
       consider(
