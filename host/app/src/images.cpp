@@ -459,7 +459,11 @@ ValueWord BitmapGetData(const void* bitmap, int32_t id, const void* preset) {
 
 bool BitmapSetData(void* bitmap, int32_t id, const void* value) {
   Bitmap* target = Store(48).Find(bitmap, "bitmap 6.48");
-  if (target == nullptr || value == nullptr) return false;
+  if (value == nullptr) {
+    Session::RecordFault("bitmap 6.48 given no value");
+    return false;
+  }
+  if (target == nullptr) return false;
   DataValueCopy copy;
   copy.type = wire::Read<int32_t>(value, 0);
   copy.payload = wire::Read<uint64_t>(value, 8);
