@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # A plug-in author's whole road: the SDK's .deb (as `make package` writes it) unpacked into a fresh
-# root, each example plug-in built from that root alone in a fresh folder outside the tree, run in the
-# unpacked stand-in host and proved by its own morvane_add_plugin_test tests under CTest.
-# Arguments: build folder, the examples' folder, then CMake arguments for the plug-ins' builds
-# (compilers, flags).
+# root, each example plug-in copied out of that root and built from it alone in a fresh folder, run in
+# the unpacked stand-in host and proved by its own morvane_add_plugin_test tests under CTest.
+# Arguments: build folder, then CMake arguments for the plug-ins' builds (compilers, flags).
 set -euo pipefail
 build="$1"
-examples="$2"
-shift 2
+shift
 here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d)"
@@ -19,6 +17,7 @@ dpkg-deb --field "${deb[0]}" Package Depends
 dpkg -x "${deb[0]}" "$work/root"
 sdk="$work/root/usr"
 host="$sdk/bin/morvane-host"
+examples="$sdk/share/morvane-sdk/examples"
 # Nothing of the build tree may be reached from the unpacked host, the plug-in it plays by default
 # included.
 "$host" --png "$work/default.png" > "$work/default.log" 2>&1 || { cat "$work/default.log"; exit 1; }
