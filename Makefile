@@ -14,7 +14,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  LSAN_OPTIONS=exitcode=23
 
 .PHONY: all deps deps-windows build demo validate test test-normal test-clang test-sanitize test-windows \
-        test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan
+        test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan dist dist-twice package
 
 # make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
 SECONDS ?= 60
@@ -55,6 +55,10 @@ demo: deps
 validate: build
 	./build/bin/morvane-host validate build/bin/tarrowtool.so
 
+# The SDK as build/morvane-sdk-*.tar.gz and build/morvane-sdk_*.deb.
+package: build
+	cmake --build build --target package
+
 # The Windows run of `make test` is the short one: the plug-in tests, the fault sweeps among them.
 test: test-normal test-clang test-sanitize
 	@if $(MAKE) --no-print-directory deps-windows; then \
@@ -64,7 +68,7 @@ test: test-normal test-clang test-sanitize
 	fi
 
 test-normal: deps
-	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON)
+	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON -DMRV_RELEASE_TESTS=ON)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-clang: deps
@@ -86,6 +90,20 @@ test-windows: windows
 test-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
 test-windows-plugin: windows
 	ctest --preset windows -j $(JOBS) -L plugin
+
+# The archives for the tool's users, in dist/ with their SHA256SUMS: each built as released (the same bytes
+# from any checkout of a commit) in a folder of its own, then unpacked afresh and run by the stand-in host.
+dist: deps deps-windows
+	cmake -S . -B build-dist -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRV_REPRODUCIBLE=ON -DBUILD_TESTING=OFF > /dev/null
+	cmake --build build-dist -j $(JOBS) --target tarrowtool_archive_check
+	cmake --preset windows -B build-dist-windows -DMRV_REPRODUCIBLE=ON -DBUILD_TESTING=OFF > /dev/null
+	cmake --build build-dist-windows -j $(JOBS) --target tarrowtool_archive_check
+	rm -rf dist
+	python3 tools/release/release.py collect dist build-dist/dist/*.tar.gz build-dist-windows/dist/*.zip
+
+# make dist in two fresh clones of this commit, one after the other, and their dist/ compared byte for byte.
+dist-twice:
+	tools/release/dist_twice.sh build-dist-twice $(JOBS)
 
 build-fuzz: deps
 	$(call configure_and_build,build-fuzz,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMRV_FUZZ=ON) --target fuzz_all
@@ -110,4 +128,5 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-clang build-sanitize build-windows build-fuzz build-tsan
+	rm -rf build build-clang build-sanitize build-windows build-fuzz build-tsan build-dist build-dist-windows \
+	       build-dist-twice dist

@@ -2,7 +2,8 @@
 // collected alone and dumped under its label, and the host allocator's requests within it are printed as
 // "label host-allocations N". Modes: drag (the plug-in's step and the hand-written one over a host whose
 // entries cost a constant), standin (a step through the stand-in host), diagnostic (lines of 2,047 and 4,096
-// bytes), startup PATH (load, bind, actions 1, 6/1 and 2 of a module).
+// bytes), startup PATH (load, bind, actions 1, 6/1 and 2 of a module), shapes (host operations and calls
+// through a plain pointer, CALLS each, over the constant host).
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -10,11 +11,23 @@
 #include <string>
 
 #include "drag_hosts.h"
+#include "mrv_snapping.h"
 #include "zarnu/diagnostics.h"
+
+// The host operations' shapes (tests/module/forward_probe.cpp), compiled as plug-in code.
+extern "C" {
+void* ProbeForward(uint32_t id, int32_t kind);
+void* ProbeDirectForward(uint32_t id, int32_t kind);
+bool ProbeCached(mrv::SnapEngine* engine, const mrv::Vector* point, mrv::SnapHit* hit, int32_t flags);
+bool ProbeDirectCached(mrv::SnapEngine* engine, const mrv::Vector* point, mrv::SnapHit* hit, int32_t flags);
+extern void* (*g_probeDirectForward)(uint32_t, int32_t);
+extern bool (*g_probeDirectCached)(mrv::SnapEngine*, const mrv::Vector*, mrv::SnapHit*, int32_t);
+}
 
 namespace {
 
 constexpr int64_t STEPS = 4;
+constexpr int CALLS = 1000;
 constexpr int32_t SIZES[] = {1, 16, 1024, 65536};
 
 template <typename F>
@@ -99,13 +112,37 @@ int Startup(const char* path) {
   return 0;
 }
 
+// Each shape and its plain call, CALLS times over the constant host, the library's slot filled first.
+int Shapes() {
+  benchhost::StandIn memory;
+  benchhost::ConstantHost host(1);
+  g_probeDirectForward = mrv::HostOp<mrv::GENERAL_OPS, 56, void*(uint32_t, int32_t)>::Entry();
+  g_probeDirectCached = mrv::SnapPointOp::Entry();
+  const mrv::Vector point{1, 2, 3};
+  mrv::SnapHit hit{};
+  const auto calls = [&](const char* name, auto&& call) {
+    Region(memory.Session(), std::string("shape/") + name, [&] {
+      for (int i = 0; i < CALLS; ++i) {
+        auto answer = call();
+        asm volatile("" : : "r"(answer));
+      }
+    });
+  };
+  calls("ProbeForward", [] { return ProbeForward(440000112u, 17); });
+  calls("ProbeDirectForward", [] { return ProbeDirectForward(440000112u, 17); });
+  calls("ProbeCached", [&] { return ProbeCached(host.Engine(), &point, &hit, 1); });
+  calls("ProbeDirectCached", [&] { return ProbeDirectCached(host.Engine(), &point, &hit, 1); });
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "drag") == 0) return Drag();
   if (argc == 2 && std::strcmp(argv[1], "diagnostic") == 0) return Diagnostic();
   if (argc == 2 && std::strcmp(argv[1], "standin") == 0) return StandInDrag();
+  if (argc == 2 && std::strcmp(argv[1], "shapes") == 0) return Shapes();
   if (argc == 3 && std::strcmp(argv[1], "startup") == 0) return Startup(argv[2]);
-  std::fprintf(stderr, "usage: %s drag | standin | diagnostic | startup MODULE\n", argv[0]);
+  std::fprintf(stderr, "usage: %s drag | standin | diagnostic | shapes | startup MODULE\n", argv[0]);
   return 2;
 }

@@ -46,8 +46,11 @@ ALLOCATORS = {"malloc", "calloc", "realloc"}
 FOREIGN = ("benchhost::(anonymous namespace)::", "mhost::", "std::", "__gnu_cxx::")
 REPETITIONS = 9
 # The probe's modes run under callgrind; a mode's arguments may name files of the bin directory.
-PROBES = [["drag"], ["diagnostic"], ["standin"], ["startup", "{bin}/tarrowtool.so"],
+PROBES = [["drag"], ["diagnostic"], ["standin"], ["shapes"], ["startup", "{bin}/tarrowtool.so"],
           ["startup", "{bin}/empty_module.so"]]
+SHAPE_CALLS = 1000  # calls of a shapes region (bench/probe.cpp)
+# The suite's disassembly check of the host operations' shapes, run on the probe program itself.
+CHECK_SHAPES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "module", "check_shapes.sh")
 # Functions named in a difference by function: the largest, up to this many.
 TOP_FUNCTIONS = 4
 
@@ -179,6 +182,8 @@ class Run:
             self.dumps.update({label + suffix: dump for label, dump in dumps.items()})
             self.printed.update({label + suffix: value for label, value in printed.items()})
 
+        self.shapes, self.shape_faults = disassembly_shapes(os.path.join(bin_dir, "mrv_probe"))
+
     def pair(self, name):
         return self.pairs[name]
 
@@ -206,6 +211,22 @@ def callgrind(command, directory):
         if len(parts) == 3 and re.fullmatch(r"-?\d+", parts[2]):
             printed[f"{parts[0]} {parts[1]}"] = int(parts[2])
     return dumps, printed
+
+
+def disassembly_shapes(program):
+    """The disassembly check's count and mnemonics of each shape's path, and what it found beyond the
+    prescribed steps (empty when nothing)."""
+    result = subprocess.run([CHECK_SHAPES, program], capture_output=True, text=True, check=False)
+    shapes, faults = {}, []
+    for line in result.stdout.splitlines():
+        match = re.fullmatch(r"shape (\w+) (\d+): (.*)", line)
+        if match:
+            shapes[match.group(1)] = (int(match.group(2)), match.group(3))
+        else:
+            faults.append(line)
+    if result.returncode != 0 and not faults:
+        faults.append(result.stderr.strip() or f"the check answered {result.returncode}")
+    return shapes, faults
 
 
 def wall_times(bin_dir):
@@ -374,8 +395,25 @@ def section(function):
 
 @section
 def host_operations(run, table):
-    table.wall("forward", "forwarding operation vs indirect call (ns)", run.pair("Forward"), 1.05)
-    table.wall("cached", "cached library operation vs direct call (ns)", run.pair("CachedLibrary"), 1.2)
+    # Each shape's instructions per call beyond the same call through a plain pointer, against the steps
+    # of its path that the disassembly check counts; the wall-time pairs beside them are informative.
+    for key, shape, direct, figure in (
+            ("forward-instructions", "ProbeForward", "ProbeDirectForward",
+             "forwarding operation vs indirect call (instructions)"),
+            ("cached-instructions", "ProbeCached", "ProbeDirectCached",
+             "cached library operation vs direct call (instructions)")):
+        measured, baseline = run.dump(f"shape/{shape}"), run.dump(f"shape/{direct}")
+        (steps, mnemonics), (direct_steps, direct_mnemonics) = run.shapes[shape], run.shapes[direct]
+        table.instructions(key, figure, measured.total() / SHAPE_CALLS, baseline.total() / SHAPE_CALLS,
+                           prescribed=steps - direct_steps if not run.shape_faults else 0, per=SHAPE_CALLS,
+                           regions=([measured], [baseline]),
+                           note=join(f"path {mnemonics} against {direct_mnemonics}",
+                                     "the disassembly check found: " + " / ".join(run.shape_faults)
+                                     if run.shape_faults else ""))
+    table.wall("forward", "forwarding operation vs indirect call (ns)", run.pair("Forward"), 1.05,
+               judge="forward-instructions")
+    table.wall("cached", "cached library operation vs direct call (ns)", run.pair("CachedLibrary"), 1.2,
+               judge="cached-instructions")
 
 
 @section
@@ -469,6 +507,34 @@ def diagnostics(run, table):
         table.info(f"diagnostic-host/{length}", f"diagnostic line of {length:,} bytes: host allocator requests",
                    run.printed[f"{label} host-allocations"], None, "requests",
                    note="the line is handed to the host's console as text, not as a host object")
+
+
+LIVE_VIEW_BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "live_view_bench.py")
+# Two frames at 60 Hz: a pointer event waits for a frame to be dispatched, and its answer is painted in
+# the next.
+FRAME_TARGET_MS = 33.3
+
+
+@section
+def live_view(run, table):
+    # Measured by live_view_bench.py under the system's Python, which carries Selenium.
+    result = subprocess.run(["/usr/bin/python3", LIVE_VIEW_BENCH, os.path.join(run.bin_dir, "morvane-host")],
+                            capture_output=True, text=True, check=False)
+    if result.returncode != 0:
+        sys.exit(f"the live view's benchmark failed:\n{result.stderr[-2000:]}")
+    figures = json.loads(result.stdout)
+    reply = figures["post-to-reply"]
+    table.count("live-reply", "live view: event POST to its state reply, median (ms)", reply["median"], 2, "ms",
+                note=f"p90 {reply['p90']:.2f} ms, p99 {reply['p99']:.2f} ms over {reply['n']} events on loopback")
+    frame = figures["pointer-to-frame"]
+    figure = "live view: pointer event to the frame showing it, median (ms)"
+    if "error" in frame:
+        table._add("live-frame", figure, None, None, "ms", None, f"<= {FRAME_TARGET_MS:g}", "missed",
+                   "not measured: " + frame["error"])
+    else:
+        table.count("live-frame", figure, frame["median"], FRAME_TARGET_MS, "ms",
+                    note=f"p90 {frame['p90']:.1f} ms over {frame['n']} moves of a drag in headless Chromium; "
+                         f"the target is two frames at 60 Hz")
 
 
 def main():

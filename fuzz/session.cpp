@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/snapping.h"
@@ -21,7 +22,6 @@ namespace {
 using SnapFunction = bool (*)(void*, const void*, void*, int32_t);
 using MouseCallback = bool (*)(void*, void*, void*, void*, void*, void*);
 constexpr size_t TOOL_DATA = 64, ON_MOUSE = 160;
-constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361;
 
 fuzzsupport::Bytes* g_bytes = nullptr;
 SnapFunction g_realSnap = nullptr;
@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   window.end = escape ? mhost::DRAG_ESCAPE : mhost::DRAG_FINISHED;
   const uint8_t fault = bytes.Byte();
   mhost::SettingsStore* event = host.App().Settings().Find(stage.event, "fuzz press event");
-  event->values = {{KEY_X, pressX}, {KEY_Y, pressY}, {KEY_CHANNEL, 1}};
+  event->values = {
+      {mhost::KEY_X, pressX}, {mhost::KEY_Y, pressY}, {mhost::KEY_CHANNEL, mhost::INPUT_CHANNEL_LEFT}};
   host.App().GetScene().BeginMouseEvent();
 
   const int64_t pluginBlocks = PluginBlocks(host);

@@ -59,3 +59,46 @@ function(morvane_add_plugin name)
     add_dependencies(${name} ${name}_resources)
   endif()
 endfunction()
+
+# morvane_add_plugin_test(NAME [SCENES file...])
+#
+# Adds CTest tests that prove the plug-in NAME the way the SDK's own tests do: NAME.story plays it
+# through the stand-in host's story on the host's default scene, or NAME.story.<scene> once per scene
+# given (a path relative to the calling folder, or the name of an example scene installed with the
+# host, such as column.json), and NAME.validate runs every check of the host's rules on it. A test
+# fails when the host answers anything but 0: a fault, a block left, a step the plug-in failed, or a
+# scene it cannot read. The host is MORVANE_HOST_EXECUTABLE, which the package sets to the morvane-host
+# installed with it.
+function(morvane_add_plugin_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SCENES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "morvane_add_plugin_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT TARGET ${name})
+    message(FATAL_ERROR "morvane_add_plugin_test(${name}): no target ${name}; call morvane_add_plugin first")
+  endif()
+  if(NOT MORVANE_HOST_EXECUTABLE)
+    message(FATAL_ERROR "morvane_add_plugin_test(${name}): the stand-in host morvane-host was not found "
+                        "beside the frameworks; install the whole SDK or set MORVANE_HOST_EXECUTABLE")
+  endif()
+  set(module $<TARGET_FILE:${name}>)
+  if(NOT ARG_SCENES)
+    add_test(NAME ${name}.story COMMAND ${MORVANE_HOST_EXECUTABLE} --plugin ${module}
+                                        --png ${CMAKE_CURRENT_BINARY_DIR}/${name}.png)
+  endif()
+  foreach(scene ${ARG_SCENES})
+    get_filename_component(path ${scene} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${path} AND MORVANE_HOST_EXAMPLES AND EXISTS ${MORVANE_HOST_EXAMPLES}/${scene})
+      set(path ${MORVANE_HOST_EXAMPLES}/${scene})
+    endif()
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "morvane_add_plugin_test(${name}): no scene ${scene}, neither in "
+                          "${CMAKE_CURRENT_SOURCE_DIR} nor among the host's examples")
+    endif()
+    get_filename_component(stem ${path} NAME_WE)
+    add_test(NAME ${name}.story.${stem}
+             COMMAND ${MORVANE_HOST_EXECUTABLE} --plugin ${module} --scene ${path}
+                     --png ${CMAKE_CURRENT_BINARY_DIR}/${name}.${stem}.png)
+  endforeach()
+  add_test(NAME ${name}.validate COMMAND ${MORVANE_HOST_EXECUTABLE} validate ${module})
+endfunction()

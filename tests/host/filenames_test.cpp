@@ -18,14 +18,24 @@ using NameInPlace = void(void** name);
 
 class FilenamesTest : public testsupport::HostEntryTest {
  protected:
-  // Runs a slot-producing entry on a name and answers the result's text.
+  // What a producing entry answered: the reference is taken from the host's own word, which is then
+  // cleared; the caller's slot stays as it was given.
+  static void* Take(void* answer, void* const* slot) {
+    EXPECT_NE(answer, slot) << "answered in a place of the host's own";
+    EXPECT_EQ(*slot, nullptr) << "the slot is left alone";
+    if (answer == nullptr) return nullptr;
+    void** place = static_cast<void**>(answer);
+    void* object = *place;
+    *place = nullptr;
+    return object;
+  }
+  // Runs a producing entry on a name and answers the result's text.
   std::string Produce(int32_t entry, const std::string& path) {
     void* name = Filename(path);
     void* slot = nullptr;
-    void** answer = static_cast<void**>(Entry<NameResult>(FILENAMES, entry)(&slot, &name));
-    EXPECT_EQ(answer, &slot);
-    const std::string text = FilenameText(slot);
-    Release(slot);
+    void* result = Take(Entry<NameResult>(FILENAMES, entry)(&slot, &name), &slot);
+    const std::string text = FilenameText(result);
+    Release(result);
     Release(name);
     return text;
   }
@@ -88,8 +98,8 @@ TEST_F(FilenamesTest, NamesFromTextsAndBack) {
   EXPECT_EQ(FilenameText(name), "/opt/other");
   EXPECT_EQ(host.Memory().LiveBlocks(), blocks);
 
-  void* asString = nullptr;
-  EXPECT_EQ(Entry<void*(void**, void* const*)>(FILENAMES, 6)(&asString, &name), &asString);
+  void* slot = nullptr;
+  void* asString = Take(Entry<void*(void**, void* const*)>(FILENAMES, 6)(&slot, &name), &slot);
   EXPECT_EQ(StringText(asString), "/opt/other");
 
   // An empty text makes the empty name, a null word.
@@ -169,14 +179,14 @@ TEST_F(FilenamesTest, StartupDirectoryAndThePluginFile) {
   {
     auto& host = Start();
     void* slot = nullptr;
-    EXPECT_EQ(Entry<void*(void**)>(GENERAL, 8)(&slot), &slot);
+    void* directory = Take(Entry<void*(void**)>(GENERAL, 8)(&slot), &slot);
     // The program's own folder: the build's bin, where the module lies too.
     EXPECT_TRUE(
-        std::filesystem::equivalent(FilenameText(slot), std::filesystem::path(MRV_BINARY_DIR) / "bin"))
-        << FilenameText(slot);
+        std::filesystem::equivalent(FilenameText(directory), std::filesystem::path(MRV_BINARY_DIR) / "bin"))
+        << FilenameText(directory);
     // Until it loads a module the host names no plug-in file.
     EXPECT_EQ(FilenameText(*static_cast<void**>(host.App().PluginFile())), "");
-    Release(slot);
+    Release(directory);
     TearDown();
   }
   mhost::HostOptions options;
@@ -184,10 +194,18 @@ TEST_F(FilenamesTest, StartupDirectoryAndThePluginFile) {
   options.pluginFileName = "plugins/tool/x.so";
   auto& host = Start(options);
   void* slot = nullptr;
-  Entry<void*(void**)>(GENERAL, 8)(&slot);
-  EXPECT_EQ(FilenameText(slot), "/opt/morvane");
+  void* directory = Take(Entry<void*(void**)>(GENERAL, 8)(&slot), &slot);
+  EXPECT_EQ(FilenameText(directory), "/opt/morvane");
   EXPECT_EQ(FilenameText(*static_cast<void**>(host.App().PluginFile())), "/opt/morvane/plugins/tool/x.so");
-  Release(slot);
+  Release(directory);
+  // A reference left where the host answered it is the caller's fault, and the host takes it back.
+  Entry<void*(void**)>(GENERAL, 8)(&slot);
+  void* again = Take(Entry<void*(void**)>(GENERAL, 8)(&slot), &slot);
+  Release(again);
+  ASSERT_EQ(host.Faults().size(), 1u);
+  EXPECT_EQ(host.Faults()[0],
+            "the reference that general 1.8 answered was left in its place instead of being taken");
+  host.ClearFaults();
 }
 
 }  // namespace

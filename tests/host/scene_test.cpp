@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host_entry_fixture.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/settings.h"
 
@@ -89,8 +90,8 @@ TEST_F(SceneEntryTest, ADragPlaysItsScriptAndEndsAsScripted) {
   for (const int32_t end : {mhost::DRAG_FINISHED, mhost::DRAG_ESCAPE}) {
     window_->script = {{3, 4}, {0, 0}, {-1, 0.5}};
     window_->end = end;
-    begin(window_, 61440, 100, 200, 3);
-    EXPECT_EQ(window_->channel, 61440);
+    begin(window_, mhost::DRAG_CHANNEL_LEFT, 100, 200, 3);
+    EXPECT_EQ(window_->channel, mhost::DRAG_CHANNEL_LEFT);
     EXPECT_EQ(window_->flags, 3);
     double dx = -1, dy = -1;
     std::vector<std::pair<double, double>> steps;
@@ -122,7 +123,7 @@ TEST_F(SceneEntryTest, ALiveDragAsksItsSourceForEachStepUntilItEnds) {
       feed.erase(feed.begin());
       return mhost::DRAG_CONTINUE;
     };
-    begin(window_, 61440, 10, 20, 3);
+    begin(window_, mhost::DRAG_CHANNEL_LEFT, 10, 20, 3);
     double dx = 0, dy = 0;
     EXPECT_EQ(poll(window_, &dx, &dy, &channels), mhost::DRAG_CONTINUE);
     EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(2.0, -1.0));
@@ -227,6 +228,47 @@ TEST_F(SceneEntryTest, ObjectsAreFoundByPointerAndOthersAreFaults) {
   EXPECT_EQ(objects[7]->position, (Vec3{7, 0, 0}));
   EXPECT_EQ(Host().Faults(),
             (std::vector<std::string>(2, "position write with something that is not an object of the host")));
+  Host().ClearFaults();
+}
+
+// A drag's look-ups try the object after the last one found and the last array found first; that never
+// admits a pointer the host did not hand out or took back, and every call is still counted.
+TEST_F(SceneEntryTest, LookupsInADragsOrderStillCheckEveryPointerAndCountEveryCall) {
+  std::vector<mhost::Object*> objects;
+  for (int i = 0; i < 4; ++i) objects.push_back(document_->AddObject("o", {double(i), 0, 0}));
+  document_->Select(objects);
+  auto* alloc = Entry<void*()>(ARRAYS, 34);
+  auto* release = Entry<void(void**)>(ARRAYS, 35);
+  auto* count = Entry<int32_t(const void*)>(ARRAYS, 36);
+  auto* element = Entry<void*(const void*, int32_t)>(ARRAYS, 37);
+  auto* collect = Entry<void(void*, void*, int32_t)>(DOCUMENTS, 35);
+  auto* set = Entry<void(void*, const void*)>(OBJECTS, 4);
+  void* array = alloc();
+  collect(document_, array, 0);
+  const double moved[3] = {9, 9, 9};
+  for (int32_t i = 0; i < count(array); ++i) set(element(array, i), moved);
+  for (const mhost::Object* object : objects) EXPECT_EQ(object->position, (Vec3{9, 9, 9}));
+  EXPECT_EQ(Host().App().Calls(ARRAYS, 36), 5);
+  EXPECT_EQ(Host().App().Calls(ARRAYS, 37), 4);
+  EXPECT_EQ(Host().App().Calls(OBJECTS, 4), 4);
+  EXPECT_EQ(element(array, -1), nullptr);
+  EXPECT_EQ(element(array, 4), nullptr);
+  EXPECT_TRUE(Host().Faults().empty());
+
+  // Nothing follows the last object: a null pointer, or one inside an object, is no object.
+  set(nullptr, moved);
+  set(reinterpret_cast<char*>(objects[3]) + 8, moved);
+  // The array found last, once freed, is no array.
+  void* freed = array;
+  release(&array);
+  EXPECT_EQ(count(freed), 0);
+  EXPECT_EQ(element(freed, 0), nullptr);
+  const std::string notObject = "position write with something that is not an object of the host";
+  EXPECT_EQ(Host().Faults(),
+            (std::vector<std::string>{
+                notObject, notObject, "object array count with something that is not a live object array",
+                "object array element with something that is not a live object array"}));
+  EXPECT_EQ(Host().App().Calls(ARRAYS, 36), 6);
   Host().ClearFaults();
 }
 

@@ -60,9 +60,11 @@ TEST(TraceTables, ATwinRecordsItsCallWithTheArgumentsDecoded) {
     mhost::Object* crate = document->AddObject("Crate \"1\"", {0, 0, 0});
     trace.SetStep("drag 1");
     const double position[3] = {1.5, -2, 0.25};
-    reinterpret_cast<void (*)(void*, const double*)>(HostEntry(session, OBJECTS, SET_POSITION))(crate, position);
+    reinterpret_cast<void (*)(void*, const double*)>(HostEntry(session, OBJECTS, SET_POSITION))(crate,
+                                                                                                position);
     int stray = 0;
-    reinterpret_cast<void (*)(void*, const double*)>(HostEntry(session, OBJECTS, SET_POSITION))(&stray, position);
+    reinterpret_cast<void (*)(void*, const double*)>(HostEntry(session, OBJECTS, SET_POSITION))(&stray,
+                                                                                                position);
     EXPECT_EQ(crate->position, (mhost::Vec3{1.5, -2, 0.25}));
     EXPECT_EQ(trace.Count(), 2);
     // The second call drew a host fault: it failed, and it is the last failure of a plug-in's call.

@@ -13,6 +13,7 @@ import json
 import os
 import pathlib
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -72,6 +73,16 @@ def generated(folder, plugin):
     yield "bad_plugin_text", 2, ["--plugin", str(folder / "text.so")]
     yield "bad_plugin_a_folder", 2, ["--plugin", str(folder)]
     yield "bad_picture_in_missing_folder", 2, ["--png", str(folder / "missing" / "view.png")]
+    # A picture replaces only a regular file: a pipe, a link to one, a device node (root alone makes one).
+    picture_pipe = folder / "picture.fifo"
+    os.mkfifo(picture_pipe)
+    yield "bad_picture_is_a_pipe", 2, ["--png", str(picture_pipe)]
+    (folder / "picture_link").symlink_to(picture_pipe)
+    yield "bad_picture_is_a_link_to_a_pipe", 2, ["--png", str(folder / "picture_link")]
+    if os.geteuid() == 0:
+        device = folder / "picture_device"
+        os.mknod(device, stat.S_IFCHR | 0o600, os.makedev(1, 3))
+        yield "bad_picture_is_a_device", 2, ["--png", str(device)]
 
 
 def check(host, plugin, picture, timeout, case):
@@ -104,6 +115,7 @@ def main():
                         help="the plug-in module it runs (default: build/bin/tarrowtool.so)")
     parser.add_argument("--timeout", type=float, default=30, help="seconds a run may take (default 30)")
     parser.add_argument("--jobs", type=int, default=2, help="runs at a time (default 2)")
+    parser.add_argument("--label", default="", help="said after the figure's name, e.g. the build")
     options = parser.parse_args()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="mhost_hostile_"))
     try:
@@ -119,8 +131,8 @@ def main():
     failed = [(name, why) for name, why in results if why is not None]
     for name, why in failed:
         print("%s: %s" % (name, why))
-    print("hostile scenes: %d of %d answered with status 0 or 2 and at most one line, each within %g s" %
-          (len(cases) - len(failed), len(cases), options.timeout))
+    print("hostile scenes%s: %d of %d answered with status 0 or 2 and at most one line, each within %g s" %
+          (" (%s)" % options.label if options.label else "", len(cases) - len(failed), len(cases), options.timeout))
     return 1 if failed else 0
 
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
+#include "mhost/app/constants.h"
 #include "mhost/core/wire.h"
 
 namespace {
@@ -21,8 +22,13 @@ TEST_F(EntryTest, AnswersEveryActionCode) {
     int32_t answer;
   };
   const Case cases[] = {
-      {4, 0, 5},   {0, 0, -1},    {5, 0, -1}, {7, 0, -1},
-      {-1, 0, -1}, {1000, 0, -1}, {6, 2, -1},  // only message 1 is handled
+      {mhost::ENTRY_QUERY, 0, mhost::ENTRY_QUERY_ANSWER},
+      {0, 0, mhost::ENTRY_UNHANDLED},
+      {5, 0, mhost::ENTRY_UNHANDLED},
+      {7, 0, mhost::ENTRY_UNHANDLED},
+      {-1, 0, mhost::ENTRY_UNHANDLED},
+      {1000, 0, mhost::ENTRY_UNHANDLED},
+      {mhost::ENTRY_MESSAGE, 2, mhost::ENTRY_UNHANDLED},  // only the resource's message is handled
   };
   for (const auto& c : cases) {
     EXPECT_EQ(host.Main(c.action, c.first), c.answer) << "action " << c.action;
@@ -53,7 +59,8 @@ TEST_F(EntryTest, VersionGate) {
 
 TEST_F(EntryTest, RejectsAMissingPluginFileName) {
   auto& host = LoadPlugin();
-  EXPECT_EQ(host.Main(1, reinterpret_cast<intptr_t>(host.App().Table()), 0, nullptr), -3);
+  EXPECT_EQ(host.Main(mhost::ENTRY_SYSTEM_INIT, reinterpret_cast<intptr_t>(host.App().Table()), 0, nullptr),
+            mhost::ENTRY_REJECTED);
   EXPECT_EQ(host.Memory().Attempts(), 0);
   EXPECT_EQ(host.End(), 1);
   EXPECT_EQ(host.App().Calls(FILENAMES, 18), 0);
@@ -108,13 +115,28 @@ TEST_F(EntryTest, ActionsOutOfOrderLeaveThePluginReadyToStart) {
     int32_t version;
     std::vector<Step> steps;
   };
+  constexpr int32_t INIT = mhost::ENTRY_SYSTEM_INIT, START = mhost::ENTRY_START, END = mhost::ENTRY_END,
+                    MESSAGE = mhost::ENTRY_MESSAGE, LOAD = mhost::MESSAGE_LOAD_RESOURCE,
+                    REJECTED = mhost::ENTRY_REJECTED, UNHANDLED = mhost::ENTRY_UNHANDLED;
   const Case cases[] = {
-      {"end first", 21000, {{3, 0, false, 1}, {3, 0, false, 1}}},
-      {"start first", 21000, {{2, 0, false, 0}}},
-      {"message first", 21000, {{6, 1, false, -1}}},
-      {"null table", 21000, {{1, 0, true, -3}, {2, 0, false, 0}, {6, 1, false, -1}, {3, 0, false, 1}}},
-      {"rejected host", 20999, {{1, 0, false, -3}, {2, 0, false, 0}, {6, 1, false, -1}, {3, 0, false, 1}}},
-      {"ended host", 21000, {{1, 0, false, 1}, {3, 0, false, 1}, {2, 0, false, 0}, {3, 0, false, 1}}},
+      {"end first", 21000, {{END, 0, false, 1}, {END, 0, false, 1}}},
+      {"start first", 21000, {{START, 0, false, 0}}},
+      {"message first", 21000, {{MESSAGE, LOAD, false, UNHANDLED}}},
+      {"null table",
+       21000,
+       {{INIT, 0, true, REJECTED},
+        {START, 0, false, 0},
+        {MESSAGE, LOAD, false, UNHANDLED},
+        {END, 0, false, 1}}},
+      {"rejected host",
+       20999,
+       {{INIT, 0, false, REJECTED},
+        {START, 0, false, 0},
+        {MESSAGE, LOAD, false, UNHANDLED},
+        {END, 0, false, 1}}},
+      {"ended host",
+       21000,
+       {{INIT, 0, false, 1}, {END, 0, false, 1}, {START, 0, false, 0}, {END, 0, false, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,9 +144,10 @@ TEST_F(EntryTest, ActionsOutOfOrderLeaveThePluginReadyToStart) {
     options.version = c.version;
     auto& host = LoadPlugin(options);
     for (const Step& step : c.steps) {
-      const int32_t answer = step.action == 1 ? (step.nullTable ? host.Main(1, 0, 0, host.App().PluginFile())
-                                                                : host.SystemInit())
-                                              : host.Main(step.action, step.first);
+      const int32_t answer =
+          step.action == INIT
+              ? (step.nullTable ? host.Main(INIT, 0, 0, host.App().PluginFile()) : host.SystemInit())
+              : host.Main(step.action, step.first);
       EXPECT_EQ(answer, step.answer) << "action " << step.action;
     }
     EXPECT_TRUE(host.App().Console().empty());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../support/plugin_fixture.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/images.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/scene.h"
@@ -120,9 +121,9 @@ TEST_F(StartupTest, ADragThroughTheToolRecordLandsOnTheTargetAndEscapeRestores) 
     for (int i = 0; i < 5; ++i) window->script.push_back({(to.x - press.x) / 5, (to.y - press.y) / 5});
     window->end = end;
     mhost::SettingsStore event;
-    event.values[0x69707678] = press.x;  // 'ipvx'
-    event.values[0x69707679] = press.y;  // 'ipvy'
-    event.values[0x69706361] = 1;        // 'ipca'
+    event.values[mhost::KEY_X] = press.x;
+    event.values[mhost::KEY_Y] = press.y;
+    event.values[mhost::KEY_CHANNEL] = mhost::INPUT_CHANNEL_LEFT;
     world.BeginMouseEvent();
     return mouse(object, document, nullptr, view, window, world.MakeEventContainer(event));
   };

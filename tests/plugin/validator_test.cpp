@@ -3,6 +3,7 @@
 // the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -57,6 +58,10 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
        "/unresolved_symbol.so: undefined symbol: mhost_fixture_defined_nowhere"},
       {"claims_initialized", "record.walk", "Failed",
        "module \"net.fixture.claimsinitialized\" carries flags only the host sets (0x4)"},
+      {"points_elsewhere", "record.walk", "Failed",
+       "the module record points outside the module's own memory: module id at 0x"},
+      {"points_elsewhere", "record.binding", "Failed",
+       "the module record points outside the module's own memory: module id at 0x"},
       {"no_version_gate", "entry.version-gate", "Failed",
        "action 1 with a host table of version 20999 answered 1, not -3"},
       {"dirty_record", "register.records", "Failed",
@@ -116,6 +121,31 @@ TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
   EXPECT_NE(Line(here.output, "entry.version-gate").find("answered 1, not -3"), std::string::npos)
       << here.output;
   EXPECT_EQ(Validate(Fixture("no_version_gate") + " --in-process --only entry.actions").status, 0);
+}
+
+// A plug-in misbehaving as a process: the check that finished keeps its own result, a warning for the
+// process it left holding the output open, and what the plug-in printed is shown bounded and with every
+// control character escaped.
+TEST(Validator, BoundsAndEscapesWhatAChildLeavesAndPrints) {
+  const ProgramRun forks = Validate(Fixture("forks_at_start") + " --only entry.actions --timeout 20");
+  EXPECT_EQ(forks.status, 0) << forks.output;
+  const std::string line = Line(forks.output, "entry.actions");
+  EXPECT_EQ(line.substr(0, line.find(' ')), "Warning") << forks.output;
+  EXPECT_NE(line.find("the plug-in left processes running that held the check's output open; the host "
+                      "ended them"),
+            std::string::npos)
+      << line;
+
+  const ProgramRun floods = Validate(Fixture("floods_at_start") + " --only entry.actions");
+  EXPECT_EQ(floods.status, 1) << floods.output;
+  EXPECT_EQ(Line(floods.output, "entry.actions").substr(0, 8), "Crashed ") << floods.output;
+  EXPECT_NE(floods.output.find("| \\x1B]0;owned\\x07\\x1B[2J\n"), std::string::npos) << floods.output;
+  EXPECT_NE(floods.output.find(" ... (a line of 4194304 bytes)\n"), std::string::npos);
+  // 4 MiB were written; a dozen lines of a few hundred bytes are shown.
+  EXPECT_LT(floods.output.size(), 8192u);
+  const auto raw = std::find_if(floods.output.begin(), floods.output.end(),
+                                [](unsigned char c) { return c < 0x20 && c != '\n'; });
+  EXPECT_EQ(raw, floods.output.end()) << "a control character at byte " << (raw - floods.output.begin());
 }
 
 }  // namespace

@@ -25,19 +25,26 @@ int main(int argc, char** argv) {
   mhost::SweepOptions options;
   options.pluginPath = (ProgramDirectory() / "tarrowtool.so").string();
   std::string examples = MRV_SOURCE_DIR "/examples";
-  std::vector<std::string> only;
-  int orders = 4;
-  int cycles = 1000;
+  std::vector<std::string> only, keys;
+  for (const auto& kind : mhost::ReliabilityFigures()) keys.emplace_back(kind.key);
   std::string label;
+  bool list = false;
   app.add_option("--plugin", options.pluginPath, "the plug-in module")->capture_default_str();
   app.add_option("--examples", examples, "the folder of scenes to play")->capture_default_str();
-  app.add_option("--only", only, "the figures to take: allocation, entries, order, cycles, copies")
-      ->check(CLI::IsMember({"allocation", "entries", "order", "cycles", "copies"}));
-  app.add_option("--orders", orders, "the longest order of entry actions")->check(CLI::Range(0, 6));
-  app.add_option("--cycles", cycles, "load cycles in one process")->check(CLI::NonNegativeNumber);
+  app.add_option("--only", only, "the figures to take, by key (--list shows them)")
+      ->check(CLI::IsMember(keys));
+  app.add_option("--orders", options.maxOrderLength, "the longest order of entry actions")
+      ->check(CLI::Range(0, 6));
+  app.add_option("--cycles", options.cycles, "load cycles in one process")->check(CLI::NonNegativeNumber);
+  app.add_flag("--list", list, "print each figure's key, name and what it counts, one line each, and stop");
   app.add_option("--label", label, "said after each figure's name, e.g. the build");
   app.add_option("--time-limit", options.timeLimit, "seconds per run")->check(CLI::PositiveNumber);
   CLI11_PARSE(app, argc, argv);
+  if (list) {
+    for (const auto& kind : mhost::ReliabilityFigures())
+      std::printf("%s\t%s\t%s\n", kind.key, kind.name, kind.counts);
+    return 0;
+  }
 
   std::vector<std::filesystem::path> files;
   std::error_code error;
@@ -64,20 +71,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const auto wanted = [&](const char* name) {
-    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
-  };
   bool held = true;
-  const auto print = [&](mhost::Figure figure) {
+  for (const auto& kind : mhost::ReliabilityFigures()) {
+    if (!only.empty() && std::find(only.begin(), only.end(), kind.key) == only.end()) continue;
+    mhost::Figure figure = mhost::TakeFigure(kind, options);
     if (!label.empty()) figure.name += " (" + label + ")";
     std::printf("%s\n", figure.Line().c_str());
     std::fflush(stdout);
     held = held && figure.Held();
-  };
-  if (wanted("allocation")) print(mhost::AllocationFailuresSurvived(options));
-  if (wanted("entries")) print(mhost::MissingEntriesAnsweredNeutrally(options));
-  if (wanted("order")) print(mhost::HostCallsOutOfOrderSurvived(options, orders));
-  if (wanted("cycles")) print(mhost::LoadCycles(options, cycles));
-  if (wanted("copies")) print(mhost::TwoCopiesSideBySide(options));
+  }
   return held ? 0 : 1;
 }

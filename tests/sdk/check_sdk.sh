@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# A plug-in author's whole road: install the frameworks from this build, build each example plug-in
-# from the installed package alone in a fresh folder outside the tree, and run it in the stand-in host.
-# Arguments: build folder, the examples' folder, morvane-host, then CMake arguments for the plug-ins'
-# builds (compilers, flags).
+# A plug-in author's whole road: the SDK's .deb (as `make package` writes it) unpacked into a fresh
+# root, each example plug-in copied out of that root and built from it alone in a fresh folder, run in
+# the unpacked stand-in host and proved by its own morvane_add_plugin_test tests under CTest.
+# Arguments: build folder, then CMake arguments for the plug-ins' builds (compilers, flags).
 set -euo pipefail
 build="$1"
-examples="$2"
-host="$3"
-shift 3
+shift
 here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/sdk" > "$work/install.log"
+cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" > "$work/package.log" ||
+  { cat "$work/package.log"; exit 1; }
+deb=("$work"/package/*.deb)
+dpkg-deb --field "${deb[0]}" Package Depends
+dpkg -x "${deb[0]}" "$work/root"
+sdk="$work/root/usr"
+host="$sdk/bin/morvane-host"
+examples="$sdk/share/morvane-sdk/examples"
+# Nothing of the build tree may be reached from the unpacked host, the plug-in it plays by default
+# included.
+"$host" --png "$work/default.png" > "$work/default.log" 2>&1 || { cat "$work/default.log"; exit 1; }
+grep -q "^load $sdk/lib/morvane-host/tarrowtool.so$" "$work/default.log" ||
+  { echo "the unpacked host did not play the plug-in installed with it:"; cat "$work/default.log"; exit 1; }
+grep -q 'registered: tool 1030693 "Tarrow Move Tool", icon 32x32' "$work/default.log" ||
+  { echo "the installed plug-in did not find its resources:"; cat "$work/default.log"; exit 1; }
+test -f "$sdk/share/morvane-host/examples/column.json"
+test -f "$sdk/share/doc/morvane-sdk/RESOURCES.md"
+test -x "$sdk/bin/morvane-icon"
 
 # check_example FOLDER MODULE_NAME MODULE_ID RESOURCE... -- EXPECTED_LINE...
 check_example() {
@@ -23,14 +38,15 @@ check_example() {
   shift
   cp -r "$examples/$name" "$plugin"
   # Nothing but a compiler and CMake: the configure must not look for Python or image libraries.
-  cmake -S "$plugin" -B "$plugin/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/sdk" "${cmake_arguments[@]}" \
+  cmake -S "$plugin" -B "$plugin/build" -G Ninja -DCMAKE_PREFIX_PATH="$sdk" "${cmake_arguments[@]}" \
     > "$plugin/configure.log"
   if grep -E '^(Python|TIFF|PNG|Python3)_' "$plugin/build/CMakeCache.txt"; then
     echo "$name: the plug-in's build looked for packages it must not need"
     exit 1
   fi
+  grep -q "^MorvaneFrameworks_DIR:PATH=$sdk/" "$plugin/build/CMakeCache.txt" ||
+    { echo "$name: the frameworks were not found in the unpacked package"; exit 1; }
   cmake --build "$plugin/build" > "$plugin/build.log" || { cat "$plugin/build.log"; exit 1; }
-
   local module="$plugin/build/$module_name.so"
   "$here/../module/check_exports.sh" "$module"
   for resource in "${resources[@]}"; do test -f "$plugin/build/res/$resource"; done
@@ -54,9 +70,12 @@ check_example() {
       exit 1
     }
   done
-  # And it keeps the host's rules.
-  "$host" validate "$module" > "$plugin/validate.log" 2>&1 || { cat "$plugin/validate.log"; exit 1; }
-  echo "$name: built from the installed frameworks, run and validated in the stand-in host"
+  # Its own tests: the story and the validator through the unpacked host.
+  ctest --test-dir "$plugin/build" --output-on-failure > "$plugin/ctest.log" 2>&1 ||
+    { cat "$plugin/ctest.log"; exit 1; }
+  grep -qE '100% tests passed, 0 tests failed out of [2-9]' "$plugin/ctest.log" ||
+    { echo "$name: morvane_add_plugin_test added no story and validation:"; cat "$plugin/ctest.log"; exit 1; }
+  echo "$name: built from the unpacked SDK, run in its host and proved by its own CTest tests"
 }
 
 cmake_arguments=("$@")
@@ -67,3 +86,24 @@ check_example selection_report selectionreport net.zarnuexample.selectionreport 
   'registered: tool 1059001 "Selection Report", icon 32x32' '| Selection Report: 3 selected, centre ('
 check_example drag_move dragmove net.zarnuexample.dragmove -- \
   'registered: tool 1059003 "Drag Move Tool"' 'snapped onto Anchor at' 'Escape: every position restored'
+
+# The tests morvane_add_plugin_test adds fail when the host does: a scene it cannot read fails its
+# story; a scene that is nowhere stops the configure with a line that says so.
+broken="$work/broken"
+cp -r "$examples/gather" "$broken"
+echo '{"objects": [' > "$broken/broken.json"
+sed -i 's/^morvane_add_plugin_test(gather)$/morvane_add_plugin_test(gather SCENES broken.json)/' "$broken/CMakeLists.txt"
+cmake -S "$broken" -B "$broken/build" -G Ninja -DCMAKE_PREFIX_PATH="$sdk" "${cmake_arguments[@]}" > /dev/null
+cmake --build "$broken/build" > /dev/null
+if ctest --test-dir "$broken/build" > "$broken/ctest.log" 2>&1; then
+  echo "a story on a broken scene passed:"; cat "$broken/ctest.log"; exit 1
+fi
+grep -q "gather.story.broken .*Failed" "$broken/ctest.log" || { cat "$broken/ctest.log"; exit 1; }
+grep -q "gather.validate .*Passed" "$broken/ctest.log" || { cat "$broken/ctest.log"; exit 1; }
+sed -i 's/SCENES broken.json/SCENES nowhere.json/' "$broken/CMakeLists.txt"
+if cmake -S "$broken" -B "$broken/build2" -G Ninja -DCMAKE_PREFIX_PATH="$sdk" "${cmake_arguments[@]}" \
+  > "$broken/configure.log" 2>&1; then
+  echo "a scene that is nowhere was accepted"; exit 1
+fi
+grep -q "no scene nowhere.json" "$broken/configure.log" || { cat "$broken/configure.log"; exit 1; }
+echo "morvane_add_plugin_test: a broken scene fails its story, a missing one stops the configure"

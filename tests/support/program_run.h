@@ -14,9 +14,10 @@ struct ProgramRun {
   std::string output;
 };
 
-inline ProgramRun RunHost(const std::string& arguments) {
+// Runs one of the build's programs, e.g. MRV_ICON_PROGRAM.
+inline ProgramRun RunProgram(const std::string& path, const std::string& arguments) {
   ProgramRun run;
-  const std::string program = std::filesystem::path(MRV_HOST_PROGRAM).make_preferred().string();
+  const std::string program = std::filesystem::path(path).make_preferred().string();
   std::FILE* pipe = mhost::StartProgram(program + " " + arguments + " 2>&1");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
@@ -24,6 +25,10 @@ inline ProgramRun RunHost(const std::string& arguments) {
   while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
   run.status = mhost::FinishProgram(pipe);
   return run;
+}
+
+inline ProgramRun RunHost(const std::string& arguments) {
+  return RunProgram(MRV_HOST_PROGRAM, arguments);
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "mhost/app/bitmap_plugins.h"
@@ -26,6 +27,13 @@ uint32_t Red(uint32_t pixel) {
 }
 uint32_t Alpha(uint32_t pixel) {
   return pixel >> 24;
+}
+
+// BitmapOps 57 of a host that claims layers and hands over no list.
+bool TrueWithoutList(const void*, int32_t, void** list, int32_t* count) {
+  *list = nullptr;
+  *count = 3;
+  return true;
 }
 
 class BitmapTest : public testsupport::SceneTest {
@@ -69,39 +77,44 @@ TEST_F(BitmapTest, IconSizesFollowTheSheetsDisplayScale) {
     const char* name;
     bool stored;
     double scale;
-    int32_t logical;
+    int32_t w, h;  // image pixels
+    int32_t logicalW, logicalH;
   };
   const Case cases[] = {
-      {"scale 2", true, 2.0, 16},
-      {"scale 3", true, 3.0, 10},
-      {"no value 100", false, 0.0, 32},
-      {"scale 0", true, 0.0, 32},
+      {"scale 2", true, 2.0, 32, 32, 16, 16},
+      {"scale 3", true, 3.0, 32, 32, 10, 10},
+      {"no value 100", false, 0.0, 32, 32, 32, 32},
+      {"scale 0", true, 0.0, 32, 32, 32, 32},
+      {"wider than high, scale 2", true, 2.0, 32, 12, 16, 6},
+      {"higher than wide, scale 3", true, 3.0, 8, 31, 2, 10},
   };
   Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mrv::Bitmap* sheet = Sheet(64, 32, c.stored ? &c.scale : nullptr);
-    ASSERT_TRUE(mrv::RegisterIcon(TEST_ICON, sheet, 32, 0, 32, 32, 5));
+    ASSERT_TRUE(mrv::RegisterIcon(TEST_ICON, sheet, 32, 0, c.w, c.h, 5));
     mrv::IconRecord icon;
     mrv::GetIconData(TEST_ICON, &icon);
     EXPECT_EQ(icon.bitmap, sheet);
     EXPECT_EQ(icon.x, 32);
-    EXPECT_EQ(icon.w, 32);
+    EXPECT_EQ(icon.w, c.w);
+    EXPECT_EQ(icon.h, c.h);
     EXPECT_EQ(icon.flags, 5);
-    EXPECT_EQ(mrv::IconWidth(icon), c.logical);
-    EXPECT_EQ(mrv::IconHeight(icon), c.logical);
+    EXPECT_EQ(mrv::IconWidth(icon), c.logicalW);
+    EXPECT_EQ(mrv::IconHeight(icon), c.logicalH);
 
     mrv::Bitmap* scaled = mrv::IconScaledCopy(icon);
     ASSERT_NE(scaled, nullptr);
-    EXPECT_EQ(mrv::GetBitmapWidth(scaled), c.logical);
-    EXPECT_EQ(mrv::GetBitmapHeight(scaled), c.logical);
+    EXPECT_EQ(mrv::GetBitmapWidth(scaled), c.logicalW);
+    EXPECT_EQ(mrv::GetBitmapHeight(scaled), c.logicalH);
     EXPECT_EQ(mrv::GetBitmapScale(scaled), 1.0);
     EXPECT_NE(mrv::GetAlphaChannel(scaled), nullptr) << "the sheet has alpha, so has the copy";
 
     // The copy keeps the sheet's scale, or reads 1.0 for a sheet without one.
     mrv::Bitmap* copy = mrv::GetIconBitmap(TEST_ICON);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(mrv::GetBitmapWidth(copy), 32);
+    EXPECT_EQ(mrv::GetBitmapWidth(copy), c.w);
+    EXPECT_EQ(mrv::GetBitmapHeight(copy), c.h);
     EXPECT_EQ(mrv::GetBitmapScale(copy), c.stored ? c.scale : 1.0);
     EXPECT_EQ(Image(copy).Pixel(0, 0), Image(sheet).Pixel(32, 0));
     mrv::FreeBitmap(copy);
@@ -229,6 +242,14 @@ TEST_F(BitmapTest, LayersAreCollectedFromLayeredBitmapsOnly) {
       EXPECT_EQ(error->file, "mrv_basebitmap");
     }
   }
+
+  // A host that answers true with a null list and a count: no layers, and no folders at all.
+  host.App().SetEntry(6, 57, reinterpret_cast<void*>(&TrueWithoutList));
+  ASSERT_TRUE(mrv::CollectLayers(layered, layers, 0));
+  EXPECT_EQ(layers.GetCount(), 0);
+  ASSERT_NE(layers.Append(plain), nullptr);
+  EXPECT_FALSE(mrv::CollectLayerFolders(layered, layers, 0));
+  EXPECT_EQ(layers.GetCount(), 0);
   mrv::FreeBitmap(plain);
   mrv::FreeBitmap(layered);
 }
@@ -264,18 +285,30 @@ TEST_F(MovieTest, AMovieIsReadFrameByFrameThenResetAndReadAgain) {
   Start();
   mrv::MovieReader* reader = mrv::MovieReader::Alloc();
   ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "constructed";
   ASSERT_EQ(Open(*reader, Media("media/movie.tif")), mrv::IMAGERESULT::OK);
   EXPECT_TRUE(reader->IsMovie());
   int64_t count = 0;
   EXPECT_EQ(reader->GetInfo(&count), mhost::MOVIE_FPS);
   EXPECT_EQ(count, mhost::MOVIE_FRAMES);
   EXPECT_EQ(OpenMovies().size(), 1u);
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "opened, no frame read yet";
   ReadFrames(*reader, {0, 1, 2, 3, 3});
+  EXPECT_EQ(reader->GetCurrentFrame(), 3);
   mrv::IMAGERESULT result = mrv::IMAGERESULT::MISC_ERROR;
   EXPECT_EQ(reader->GetFrame(9, &result), nullptr);
   EXPECT_EQ(result, mrv::IMAGERESULT::PARAM_ERROR);
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "a frame that failed to load";
+  ReadFrames(*reader, {2});
 
+  // Loader slot 18, which takes only the loader's data, answers the stand-in's count of open movies.
+  auto* loader = static_cast<mrv::BitmapPlugin*>(
+      mrv::LookupPluginObject(mhost::TIFF_LOADER_ID, mrv::PLUGINTYPE::BITMAPLOADER));
+  EXPECT_EQ(mrv::BitmapLoaderSlot18(loader), 1);
   reader->Reset();
+  EXPECT_EQ(mrv::BitmapLoaderSlot18(loader), 0);
+  EXPECT_EQ(mrv::BitmapLoaderSlot18(nullptr), 0);
+  EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "after Reset";
   EXPECT_TRUE(OpenMovies().empty()) << "reset closes the movie with its loader";
   EXPECT_EQ(reader->GetInfo(&count), 1);
   EXPECT_EQ(count, 0);
@@ -306,6 +339,8 @@ TEST_F(MovieTest, AStillImageAnswersItsBitmapForEveryFrame) {
   EXPECT_EQ(count, 0);
 }
 
+// A failed open clears what the host set without calling the loader, which never saw the file; only a
+// movie whose loader refused to start it is closed with that loader.
 TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
   struct Case {
     const char* name;
@@ -314,9 +349,12 @@ TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
     mrv::IMAGERESULT result;
   };
   Start();
+  // A TIFF header and nothing the loader can read: the host names its loader, and the read fails.
+  std::ofstream(Media("media/broken.tif"), std::ios::binary) << std::string("II*\0\xff\xff\xff\x7f", 8);
   const Case cases[] = {
       {"missing file", Media("media/none.tif"), 0, mrv::IMAGERESULT::NOTEXISTING},
       {"not an image", Media("projects/scenes/notes.txt"), 0, mrv::IMAGERESULT::WRONGTYPE},
+      {"an image its loader cannot read", Media("media/broken.tif"), 0, mrv::IMAGERESULT::FILESTRUCTURE},
       {"loader without slot 20", Media("media/movie.tif"), mhost::LOADER_ACTION,
        mrv::IMAGERESULT::NOTEXISTING},
   };
@@ -326,8 +364,10 @@ TEST_F(MovieTest, FailedOpensLeaveTheReaderAsConstructed) {
     const std::vector<uint8_t> kept = record;
     if (c.emptiedLoaderSlot != 0) mhost::wire::Write<void*>(record.data(), c.emptiedLoaderSlot, nullptr);
     mrv::MovieReader reader;
+    EXPECT_EQ(reader.GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "constructed";
     EXPECT_EQ(Open(reader, c.file), c.result);
     EXPECT_EQ(reader.GetResult(), c.result);
+    EXPECT_EQ(reader.GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "after the failed open";
     EXPECT_EQ(reader.GetFrame(0, nullptr), nullptr);
     EXPECT_EQ(reader.GetInfo(nullptr), 0);
     record = kept;
@@ -344,6 +384,11 @@ TEST_F(MovieTest, AMovieWithoutFrameRateStopsAndOpensAtRateZero) {
   EXPECT_EQ(reader.GetInfo(&count), 0);
   EXPECT_EQ(count, 0);
   ReadFrames(reader, {1});
+}
+
+// Saver slot 23 of a saver that writes smaller images when asked with the flag.
+int32_t LimitBySecondBit(void*, bool flag) {
+  return flag ? 100 : 4096;
 }
 
 class SaverTest : public BitmapTest {
@@ -384,6 +429,25 @@ TEST_F(SaverTest, TheSizeLimitIsCheckedBeforeTheSaverWrites) {
   EXPECT_EQ(header.width, 4096u);
   EXPECT_EQ(header.height, 4096u);
   png_image_free(&header);
+
+  // The limit is asked with the save flags' second bit alone, and the save follows that limit.
+  mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SIZE_LIMIT,
+                            reinterpret_cast<void*>(&LimitBySecondBit));
+  struct Case {
+    int32_t saveFlags;
+    int32_t limit;
+  };
+  const Case cases[] = {{0, 4096}, {2, 100}, {1, 4096}, {3, 100}, {~2, 4096}, {-1, 100}};
+  mrv::Bitmap* medium = Blank(200, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("save flags " + std::to_string(c.saveFlags));
+    EXPECT_EQ(mrv::BitmapSaverSizeLimit(saver, c.saveFlags), c.limit);
+    mrv::Filename name = mrv::FilenameFromCText(Media("saved/medium.png").c_str());
+    EXPECT_EQ(mrv::SaveBitmap(saver, &name, medium, nullptr, c.saveFlags),
+              c.limit < 200 ? mrv::IMAGERESULT::PARAM_ERROR : mrv::IMAGERESULT::OK);
+    mrv::FreeFilename(&name);
+  }
+  mrv::FreeBitmap(medium);
 
   // Without a stated limit the saver takes up to 32000.
   mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SIZE_LIMIT, nullptr);
@@ -427,6 +491,31 @@ TEST_F(SaverTest, SaverQueriesAnswerNeutrallyWithoutASaverOrItsSlots) {
   EXPECT_FALSE(mrv::BitmapSaverHasBit6(mhost::TIFF_LOADER_ID));
   EXPECT_FALSE(mrv::BitmapSaverHasBit6(nullptr));
   EXPECT_EQ(mrv::BitmapSaverSizeLimit(nullptr, 0), 32000);
+
+  // Slot 19 gets a container made for the call, which is gone afterwards (the unload reports any left);
+  // slot 25 answers the two values fitted to the saver, or them unchanged without the slot.
+  EXPECT_EQ(mrv::BitmapSaverSlot19(saver), 1);
+  int32_t second = 0, third = 0;
+  mrv::BitmapSaverSlot25(saver, 7, 40000, 300, &second, &third);
+  EXPECT_EQ(second, session_->App().BitmapLoadersAndSavers().Saver().sizeLimit);
+  EXPECT_EQ(third, 300);
+  struct Empty {
+    const char* what;
+    const mrv::BitmapPlugin* saver;
+    bool emptied;
+  };
+  const Empty empties[] = {{"no saver", nullptr, false}, {"empty slots", saver, true}};
+  for (const Empty& e : empties) {
+    SCOPED_TRACE(e.what);
+    if (e.emptied) {
+      mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SLOT19, nullptr);
+      mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SLOT25, nullptr);
+    }
+    EXPECT_EQ(mrv::BitmapSaverSlot19(e.saver), 0);
+    mrv::BitmapSaverSlot25(e.saver, 7, 40000, 300, &second, &third);
+    EXPECT_EQ(second, 40000);
+    EXPECT_EQ(third, 300);
+  }
 
   mrv::Bitmap* bitmap = Blank(8, 8);
   mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SAVE, nullptr);

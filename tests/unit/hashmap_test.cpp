@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "mhost/core/errors.h"
 #include "string_fixture.h"
@@ -115,6 +118,59 @@ TEST_F(StringTest, OptionsFallBackToTheEmptyName) {
   copy = statement;
   EXPECT_STREQ(zarnu::CStringText(copy.Get("int")), "d");
   EXPECT_EQ(Text(zarnu::AddressToString(reinterpret_cast<const void*>(0xbeef), nullptr)), "beef");
+}
+
+// The options the core's AppendUInt was handed for an address, read while the call lasts.
+struct AddressOptions {
+  std::string intOption;
+  std::string width;
+};
+AddressOptions g_addressOptions;
+
+std::string OptionText(const zarnu::FormatStatement* statement, const char* name) {
+  const char* text = statement != nullptr ? zarnu::CStringText(statement->Get(name)) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+zarnu::Result<void> RecordAddressOptions(void*, uint64_t, int64_t, const zarnu::FormatStatement* statement) {
+  g_addressOptions = {OptionText(statement, "int"), OptionText(statement, "width")};
+  return zarnu::OK;
+}
+
+// An address goes to the core with a copy of the caller's options, "int" set to "x" unless the caller
+// set it; the caller's own statement is left as it was.
+TEST_F(StringTest, AnAddressIsPrintedWithACopyOfTheCallersOptions) {
+  Keep(&zarnu::StringConversionInterface::methods[static_cast<int>(
+           zarnu::StringConversionInterface::SLOT::AppendUInt)],
+       reinterpret_cast<void*>(&RecordAddressOptions));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> options;
+    bool withStatement;
+    AddressOptions seen;
+  };
+  const Case cases[] = {
+      {"no statement", {}, false, {"x", ""}},
+      {"an empty statement", {}, true, {"x", ""}},
+      {"another option", {{"width", "8"}}, true, {"x", "8"}},
+      {"the caller's own int", {{"int", "d"}, {"width", "8"}}, true, {"d", "8"}},
+      {"an empty int", {{"int", ""}, {"width", "4"}}, true, {"x", "4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zarnu::FormatStatement statement;
+    for (const auto& [name, value] : c.options)
+      ASSERT_TRUE(statement.Set(name, zarnu::CStringFromCText(value)).Success());
+    g_addressOptions = {"unset", "unset"};
+    zarnu::AddressToString(reinterpret_cast<const void*>(0xbeef), c.withStatement ? &statement : nullptr);
+    EXPECT_EQ(g_addressOptions.intOption, c.seen.intOption);
+    EXPECT_EQ(g_addressOptions.width, c.seen.width);
+  }
+  // The caller's statement keeps no "int" it did not set.
+  zarnu::FormatStatement widthOnly;
+  ASSERT_TRUE(widthOnly.Set("width", zarnu::CStringFromCText("8")).Success());
+  zarnu::AddressToString(reinterpret_cast<const void*>(0xbeef), &widthOnly);
+  EXPECT_TRUE(widthOnly.Get("int").IsNull());
 }
 
 // One failure, one error: the map's own, not a second one raised over it.

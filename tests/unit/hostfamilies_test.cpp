@@ -1,18 +1,24 @@
 // Host operations of the catalogue beyond the tool's path: files and directories, the stored text of
-// position 10, data values and their conversions, and the node parameter accessors.
+// position 10, data values and their conversions, the node parameter accessors, and the operations
+// whose result comes back through a reference slot.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "mhost/app/data_values.h"
+#include "mhost/app/handed_objects.h"
 #include "mhost/app/media_folder.h"
 #include "mhost/app/stored_texts.h"
 #include "mhost/core/objects.h"
 #include "mrv_filename.h"
 #include "mrv_generalops.h"
 #include "mrv_hostobjects.h"
+#include "mrv_resource.h"
 #include "mrv_sceneops.h"
+#include "mrv_settings.h"
 #include "scene_fixture.h"
 #include "zarnu/string.h"
 
@@ -144,7 +150,82 @@ TEST_F(HostFamiliesTest, DataValuesCopyConvertAndComeFromFourCharacterCodes) {
   EXPECT_EQ(pair.first, 120.5);
   for (mrv::DataValue* value : {&x, &channel, &none, &copy}) mrv::DataValueFree(value);
   EXPECT_EQ(copy.type, 0);
+
+  // The stored values themselves, borrowed from the container; none under an id it does not hold.
+  const mrv::DataValue* storedX = mrv::GetContainerData(&event, static_cast<int32_t>(IPVX));
+  ASSERT_NE(storedX, nullptr);
+  EXPECT_EQ(storedX->type, mrv::DATA_TYPE_FLOAT);
+  EXPECT_EQ(mrv::DataValueGetFloat(storedX), 120.5);
+  const mrv::DataValue* storedChannel = mrv::GetContainerData(&event, static_cast<int32_t>(IPCA));
+  ASSERT_NE(storedChannel, nullptr);
+  EXPECT_EQ(mrv::DataValueGetInt32(storedChannel), 2);
+  EXPECT_EQ(mrv::GetContainerData(&event, 0x6E6F6E65), nullptr);
   mrv::SettingsContainerFree(&event);
+}
+
+// The stand-in answers every produced reference in a word of its own and leaves the slot as given: an
+// operation that read its slot would answer an empty text, and one that left the reference in its place
+// would be reported at unload.
+TEST_F(HostFamiliesTest, AProducedReferenceIsTakenFromWhereTheHostAnswersIt) {
+  mhost::HostOptions options;
+  options.startupDirectory = "/opt/morvane";
+  Start(options);
+  const zarnu::String editorName = zarnu::StringFromCText("M_EDITOR", -1);
+  const mrv::SettingsContainer* editor = mrv::GetMenuResource(&editorName);
+  ASSERT_NE(editor, nullptr);
+  // The editor menu's first entry is the File sub-menu, whose first entry is a command.
+  int32_t id = 0;
+  const mrv::DataValue* first = nullptr;
+  mrv::BrowseContainer(editor, nullptr, &id, &first);
+  const mrv::SettingsContainer* fileMenu = mrv::DataValueGetContainer(first);
+  ASSERT_NE(fileMenu, nullptr);
+  const mrv::DataValue* command = nullptr;
+  mrv::BrowseContainer(fileMenu, nullptr, &id, &command);
+  ASSERT_NE(command, nullptr);
+
+  mrv::Filename name = mrv::FilenameFromCText("/opt/morvane/plugins/x.so");
+  auto textOf = [](mrv::Filename produced) {
+    const std::string text = Text(mrv::FilenameText(produced));
+    mrv::FreeFilename(&produced);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string()> text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a file name's text", [&] { return Text(mrv::FilenameText(name)); }, "/opt/morvane/plugins/x.so"},
+      {"its folder", [&] { return textOf(mrv::FilenameDirectory(name)); }, "/opt/morvane/plugins"},
+      {"its last component", [&] { return textOf(mrv::FilenameLastComponent(name)); }, "x.so"},
+      {"the start-up directory", [&] { return textOf(mrv::GetStartupDirectory()); }, "/opt/morvane"},
+      {"a sub-menu's title", [&] { return Text(mrv::GetString(fileMenu, mrv::MENU_TITLE, nullptr)); },
+       "File"},
+      {"a command's name", [&] { return Text(mrv::DataValueGetString(command)); }, "IDM_NEW"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text(), c.expected) << c.what;
+  mrv::FreeFilename(&name);
+}
+
+// What a position 16 operation handed over goes back through entry 4; an empty variable is not passed
+// on, and the host refuses what it never handed out.
+TEST_F(HostFamiliesTest, ObjectsOfPosition16GoBackThroughEntry4) {
+  auto& host = Start();
+  void* object = host.App().Handed().Hand();
+  ASSERT_NE(object, nullptr);
+  mrv::FreePosition16Object(object);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(host.App().Handed().Live(), 0u);
+  mrv::FreePosition16Object(object);
+  EXPECT_EQ(host.App().Calls(mrv::POSITION_16, 4), 1);
+
+  int stranger = 0;
+  void* unknown = &stranger;
+  mrv::FreePosition16Object(unknown);
+  EXPECT_EQ(unknown, nullptr);
+  ASSERT_EQ(host.Faults().size(), 1u);
+  EXPECT_EQ(host.Faults()[0], "position 16.4 given a pointer it never handed out");
+  host.ClearFaults();
 }
 
 }  // namespace

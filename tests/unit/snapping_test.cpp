@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "mrv_snapmode.h"
 #include "mrv_snapping.h"
 #include "scene_fixture.h"
 
@@ -175,6 +178,82 @@ TEST_F(SnapClientTest, MembersTheToolDoesNotCallForwardInTheLibrarysOrder) {
   EXPECT_TRUE(mrv::GetBool(&copy, 440000121, false));
   EXPECT_EQ(mrv::GetFloat(&copy, 440000120, 0.0), 10.0);
   mrv::SettingsContainerFree(&copy);  // the client freed its temporary: no container is left behind
+}
+
+uint64_t W(const void* pointer) {
+  return reinterpret_cast<uint64_t>(pointer);
+}
+
+// The members the tool does not call, against the stand-in's own library: each reaches its entry with
+// the arguments in the library's order, and the library's answer comes back unchanged.
+TEST_F(SnapClientTest, EveryMemberReachesTheHostsLibraryInItsOrder) {
+  auto& host = Start();
+  mhost::SnapLibrary& library = host.App().Snapping();
+  int p = 0, a = 0, b = 0, c = 0;
+  uint64_t half;
+  const double x = 2.5;
+  std::memcpy(&half, &x, sizeof(half));
+  struct Case {
+    int64_t offset;
+    std::function<void()> call;
+    std::vector<uint64_t> words;
+  };
+  const Case cases[] = {
+      {16, [&] { EXPECT_TRUE(mrv::SnapOp16(&p)); }, {W(&p)}},
+      {32,
+       [&] { EXPECT_TRUE(mrv::SnapOp32(&p, &a, &b, true, &c, -5)); },
+       {W(&p), W(&a), W(&b), 1, W(&c), static_cast<uint64_t>(int32_t{-5})}},
+      {56, [&] { mrv::SnapOp56(&p, &a); }, {W(&p), W(&a)}},
+      {272, [&] { EXPECT_TRUE(mrv::SnapOp272(&p, 42)); }, {42, W(&p)}},
+      {280, [&] { mrv::SnapOp280(true, &p, 43); }, {43, 1, W(&p)}},
+      {296, [&] { mrv::SnapOp296(&p, &a, 7); }, {W(&p), W(&a), 7}},
+      {304, [&] { EXPECT_TRUE(mrv::SnapOp304(&p)); }, {W(&p)}},
+      {312, [&] { mrv::SnapOp312(&p, &a, 8); }, {W(&p), W(&a), 8}},
+      {320, [&] { mrv::SnapOp320(&p, &a, 9, x); }, {W(&p), W(&a), 9, half}},
+      {520, [&] { EXPECT_TRUE(mrv::SnapOp520(&p, &a, &b, &c)); }, {W(&p), W(&a), W(&b), W(&c)}},
+      {528, [&] { EXPECT_EQ(mrv::SnapOp528(&p), 0) << "no engine is alive"; }, {W(&p)}},
+      {536, [&] { EXPECT_TRUE(mrv::SnapOp536(&p)); }, {W(&p)}},
+      {544, [&] { mrv::SnapOp544(&p, 11); }, {W(&p), 11}},
+      {776, [&] { mrv::SnapOp776(&p, &a); }, {W(&p), W(&a)}},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE("entry " + std::to_string(entry.offset));
+    library.calls.clear();
+    entry.call();
+    ASSERT_EQ(library.calls.size(), 1u);
+    EXPECT_EQ(library.calls[0].offset, entry.offset);
+    EXPECT_EQ(library.calls[0].words, entry.words);
+  }
+
+  // The two that answer a copy: of the library's own matrix and container, not of the temporary.
+  library.calls.clear();
+  Matrix out = mrv::IDENTITY_MATRIX;
+  EXPECT_EQ(mrv::SnapOp552(&out, &a, &b), &out);
+  EXPECT_EQ(std::memcmp(&out, mhost::SNAP_WORKING_FRAME, sizeof(out)), 0);
+  mrv::SettingsContainer copy;
+  EXPECT_EQ(mrv::SnapOp288(&copy, &p, 44), &copy);
+  EXPECT_TRUE(mrv::GetBool(&copy, mhost::SNAP_SETTING_ENABLED, false));
+  EXPECT_EQ(mrv::GetFloat(&copy, mhost::SNAP_SETTING_RADIUS, 0.0), library.settings.radius);
+  mrv::SettingsContainerFree(&copy);
+  ASSERT_EQ(library.calls.size(), 2u);
+  EXPECT_EQ(std::vector<uint64_t>(library.calls[0].words.begin() + 1, library.calls[0].words.end()),
+            (std::vector<uint64_t>{W(&a), W(&b)}));
+  EXPECT_NE(library.calls[0].words[0], W(&out)) << "a temporary of the client's own";
+  EXPECT_EQ(std::vector<uint64_t>(library.calls[1].words.begin() + 1, library.calls[1].words.end()),
+            (std::vector<uint64_t>{W(&p), 44}));
+
+  // A snapping mode: the record as the library reads it.
+  const zarnu::String name = zarnu::StringFromCText("Edge middles", -1);
+  mrv::SnapModeArguments arguments;
+  arguments.first = &a;
+  arguments.value = 3;
+  arguments.pointer128 = &b;
+  arguments.value148 = 9;
+  EXPECT_TRUE(mrv::RegisterSnapMode(77, &name, 5, arguments));
+  ASSERT_EQ(library.modes.size(), 1u);
+  EXPECT_EQ(library.modes[0].id, 77);
+  EXPECT_EQ(library.modes[0].name, "Edge middles");
+  EXPECT_EQ(library.modes[0].info, 5);
 }
 
 class SnapLibraryTest : public testsupport::SceneTest {

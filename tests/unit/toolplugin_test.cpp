@@ -13,6 +13,9 @@
 
 namespace {
 
+// The host-only slots of a tool, reached as the registration reaches them.
+using Reserved = mrv::detail::ReservedSlots;
+
 using testsupport::TestTool;
 
 constexpr uint32_t DESCRIPTIONS = 1000467;
@@ -105,13 +108,13 @@ TEST_F(DataClassTest, EverySlotAnswersItsDefault) {
       {"4 EndTool", [&] { return tool->EndTool(), 0; }, 0},
       {"5 HandleMouseInput",
        [&] { return tool->HandleMouseInput(Doc(), &settings_, nullptr, nullptr, nullptr); }, 1},
-      {"6 ToolHook6", [&] { return tool->ToolHook6(); }, 0},
-      {"7 ToolHook7", [&] { return tool->ToolHook7(); }, 2},
-      {"8 ToolHook8", [&] { return tool->ToolHook8(); }, 1},
-      {"9 ToolHook9", [&] { return tool->ToolHook9(); }, 0},
-      {"10 ToolHook10", [&] { return tool->ToolHook10(), 0; }, 0},
+      {"6 reserved", [&] { return (tool->*Reserved::SLOT_6)(); }, 0},
+      {"7 reserved", [&] { return (tool->*Reserved::SLOT_7)(); }, 2},
+      {"8 reserved", [&] { return (tool->*Reserved::SLOT_8)(); }, 1},
+      {"9 reserved", [&] { return (tool->*Reserved::SLOT_9)(); }, 0},
+      {"10 reserved", [&] { return (tool->*Reserved::SLOT_10)(), 0; }, 0},
       {"11 CreatePanel", [&] { return tool->CreatePanel(nullptr, &panelHandle, 1) != nullptr; }, 0},
-      {"12 ToolHook12", [&] { return tool->ToolHook12(); }, 0},
+      {"12 reserved", [&] { return (tool->*Reserved::SLOT_12)(); }, 0},
       {"13 ShowCursorInfo", [&] { return tool->ShowCursorInfo(Doc(), &settings_, nullptr, 1, 2, nullptr); },
        0},
       {"14 GetDescriptionName",
@@ -119,11 +122,13 @@ TEST_F(DataClassTest, EverySlotAnswersItsDefault) {
       {"15 GetToolState", [&] { return tool->GetToolState(); }, 0x40000000},
       {"17 QueryParameter, other id", [&] { return tool->QueryParameter(Doc(), &settings_, &other, &flags); },
        0},
-      {"18 ToolHook18", [&] { return tool->ToolHook18(nullptr, nullptr, nullptr, nullptr, &flag); }, 1},
-      {"19 ToolHook19", [&] { return tool->ToolHook19(nullptr, nullptr, nullptr, nullptr, &flag); }, 1},
+      {"18 reserved", [&] { return (tool->*Reserved::SLOT_18)(nullptr, nullptr, nullptr, nullptr, &flag); },
+       1},
+      {"19 reserved", [&] { return (tool->*Reserved::SLOT_19)(nullptr, nullptr, nullptr, nullptr, &flag); },
+       1},
       {"20 IsParameterEnabled",
        [&] { return tool->IsParameterEnabled(Doc(), &settings_, &other, nullptr, 0, nullptr); }, 1},
-      {"21 ToolHook21", [&] { return tool->ToolHook21(); }, 0},
+      {"21 reserved", [&] { return (tool->*Reserved::SLOT_21)(); }, 0},
       {"22 HandleMessage, other type", [&] { return tool->HandleMessage(Doc(), &settings_, 99, nullptr); },
        0},
       {"23 GetPluginId", [&] { return tool->GetPluginId(); }, TestTool::ID},
@@ -202,21 +207,21 @@ TEST_F(DataClassTest, PanelsAttachWithTheirHostHandleAndReleaseThroughTheirDestr
   g_panelOfHandle = nullptr;
 }
 
-TEST_F(DataClassTest, ToolHooks18And19AnswerBit1OfTheFlagsByte) {
+TEST_F(DataClassTest, ReservedSlots18And19AnswerBit1OfTheFlagsByte) {
   StartWith();
   for (const auto& [flag, answer] :
        {std::pair{0x02, true}, {0x01, false}, {0x04, false}, {0x03, true}, {0x00, false}}) {
     const auto byte = static_cast<uint8_t>(flag);
-    EXPECT_EQ(tool_->ToolHook18(nullptr, nullptr, nullptr, nullptr, &byte), answer) << flag;
-    EXPECT_EQ(tool_->ToolHook19(nullptr, nullptr, nullptr, nullptr, &byte), answer) << flag;
+    EXPECT_EQ((tool_->*Reserved::SLOT_18)(nullptr, nullptr, nullptr, nullptr, &byte), answer) << flag;
+    EXPECT_EQ((tool_->*Reserved::SLOT_19)(nullptr, nullptr, nullptr, nullptr, &byte), answer) << flag;
   }
 }
 
 // A careless host: the records and flags these callbacks read are left out.
 TEST_F(DataClassTest, CallbacksWithoutTheirRecordAnswerFalse) {
   StartWith();
-  EXPECT_FALSE(tool_->ToolHook18(nullptr, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_FALSE(tool_->ToolHook19(nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE((tool_->*Reserved::SLOT_18)(nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE((tool_->*Reserved::SLOT_19)(nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_FALSE(tool_->HandleMessage(Doc(), &settings_, 17, nullptr));
   EXPECT_FALSE(tool_->HandleMessage(Doc(), &settings_, 18, nullptr));
   EXPECT_TRUE(Settings().values.empty());

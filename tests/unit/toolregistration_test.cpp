@@ -17,6 +17,9 @@
 
 namespace {
 
+// The host-only slots of a tool, reached as the registration reaches them.
+using Reserved = mrv::detail::ReservedSlots;
+
 constexpr int32_t PROBE_ID = 2001901;
 constexpr zarnu::SourceLocation PROBE_SITE{"probe_site", 77, 0};
 
@@ -36,13 +39,13 @@ class ProbeTool : public mrv::ToolData {
                         mrv::ViewWindow*, const mrv::SettingsContainer*) override {
     return Note(5, document), true;
   }
-  bool ToolHook6() override { return Note(6), true; }
-  int32_t ToolHook7() override { return Note(7), 0; }
-  bool ToolHook8() override { return Note(8), true; }
-  bool ToolHook9() override { return Note(9), true; }
-  void ToolHook10() override { Note(10); }
+  bool ReservedSlot6() override { return Note(6), true; }
+  int32_t ReservedSlot7() override { return Note(7), 0; }
+  bool ReservedSlot8() override { return Note(8), true; }
+  bool ReservedSlot9() override { return Note(9), true; }
+  void ReservedSlot10() override { Note(10); }
   mrv::PanelData* CreatePanel(void* context, void*, int32_t) override { return Note(11, context), nullptr; }
-  bool ToolHook12() override { return Note(12), true; }
+  bool ReservedSlot12() override { return Note(12), true; }
   bool ShowCursorInfo(mrv::SceneDocument* document, mrv::SettingsContainer*, mrv::EditorView*, double x,
                       double y, const mrv::SettingsContainer*) override {
     Note(13, document);
@@ -61,13 +64,13 @@ class ProbeTool : public mrv::ToolData {
                       int32_t*) override {
     return Note(17, document), true;
   }
-  bool ToolHook18(void* a, void*, void*, void*, const uint8_t*) override { return Note(18, a), true; }
-  bool ToolHook19(void* a, void*, void*, void*, const uint8_t*) override { return Note(19, a), true; }
+  bool ReservedSlot18(void* a, void*, void*, void*, const uint8_t*) override { return Note(18, a), true; }
+  bool ReservedSlot19(void* a, void*, void*, void*, const uint8_t*) override { return Note(19, a), true; }
   bool IsParameterEnabled(mrv::SceneDocument* document, mrv::SettingsContainer*, const mrv::ParamId*, void*,
                           int32_t, void*) override {
     return Note(20, document), true;
   }
-  bool ToolHook21() override { return Note(21), true; }
+  bool ReservedSlot21() override { return Note(21), true; }
   bool HandleMessage(mrv::SceneDocument* document, mrv::SettingsContainer*, int32_t, void*) override {
     return Note(22, document), true;
   }
@@ -155,19 +158,29 @@ TEST_F(ToolRegistrationTest, EveryOperationKeepsTheHostsDispatchEntry) {
   GTEST_SKIP() << "member pointers to virtual operations are thunks here";
 #else
   const int64_t first = 2;  // after the two destructor entries
-  const int64_t tool[] = {
-      EntryOf(&mrv::ToolData::AttachPanel),      EntryOf(&mrv::ToolData::ReleasePanel),
-      EntryOf(&mrv::ToolData::StartTool),        EntryOf(&mrv::ToolData::EndTool),
-      EntryOf(&mrv::ToolData::HandleMouseInput), EntryOf(&mrv::ToolData::ToolHook6),
-      EntryOf(&mrv::ToolData::ToolHook7),        EntryOf(&mrv::ToolData::ToolHook8),
-      EntryOf(&mrv::ToolData::ToolHook9),        EntryOf(&mrv::ToolData::ToolHook10),
-      EntryOf(&mrv::ToolData::CreatePanel),      EntryOf(&mrv::ToolData::ToolHook12),
-      EntryOf(&mrv::ToolData::ShowCursorInfo),   EntryOf(&mrv::ToolData::GetDescriptionName),
-      EntryOf(&mrv::ToolData::GetToolState),     EntryOf(&mrv::ToolData::InitSettings),
-      EntryOf(&mrv::ToolData::QueryParameter),   EntryOf(&mrv::ToolData::ToolHook18),
-      EntryOf(&mrv::ToolData::ToolHook19),       EntryOf(&mrv::ToolData::IsParameterEnabled),
-      EntryOf(&mrv::ToolData::ToolHook21),       EntryOf(&mrv::ToolData::HandleMessage),
-      EntryOf(&mrv::ToolData::GetPluginId)};
+  const int64_t tool[] = {EntryOf(&mrv::ToolData::AttachPanel),
+                          EntryOf(&mrv::ToolData::ReleasePanel),
+                          EntryOf(&mrv::ToolData::StartTool),
+                          EntryOf(&mrv::ToolData::EndTool),
+                          EntryOf(&mrv::ToolData::HandleMouseInput),
+                          EntryOf(Reserved::SLOT_6),
+                          EntryOf(Reserved::SLOT_7),
+                          EntryOf(Reserved::SLOT_8),
+                          EntryOf(Reserved::SLOT_9),
+                          EntryOf(Reserved::SLOT_10),
+                          EntryOf(&mrv::ToolData::CreatePanel),
+                          EntryOf(Reserved::SLOT_12),
+                          EntryOf(&mrv::ToolData::ShowCursorInfo),
+                          EntryOf(&mrv::ToolData::GetDescriptionName),
+                          EntryOf(&mrv::ToolData::GetToolState),
+                          EntryOf(&mrv::ToolData::InitSettings),
+                          EntryOf(&mrv::ToolData::QueryParameter),
+                          EntryOf(Reserved::SLOT_18),
+                          EntryOf(Reserved::SLOT_19),
+                          EntryOf(&mrv::ToolData::IsParameterEnabled),
+                          EntryOf(Reserved::SLOT_21),
+                          EntryOf(&mrv::ToolData::HandleMessage),
+                          EntryOf(&mrv::ToolData::GetPluginId)};
   for (size_t i = 0; i < std::size(tool); ++i)
     EXPECT_EQ(tool[i], first + static_cast<int64_t>(i)) << "slot " << i + 1;
   // The description tool's overrides take the same entries.

@@ -21,7 +21,6 @@ constexpr zarnu::SourceLocation LAYERS_SITE{MODULE, 556, 0};
 constexpr zarnu::SourceLocation READER_SITE{MODULE, 360, 0};
 
 constexpr int32_t ICON_BITS_PER_PIXEL = 24;
-constexpr int32_t NO_FRAME = -2;
 constexpr int32_t DEFAULT_SIZE_LIMIT = 32000;
 // The bit of the save flags the size limit depends on.
 constexpr int32_t SIZE_LIMIT_FLAG = 2;
@@ -200,6 +199,33 @@ IMAGERESULT BitmapLoaderAction(const BitmapPlugin* loader, const Filename* name,
   return record->action(record->data, name, action, bitmap, frame);
 }
 
+int32_t BitmapLoaderSlot18(const BitmapPlugin* loader) {
+  const BitmapLoaderRecord* record = RecordOf<BitmapLoaderRecord>(loader);
+  return record != nullptr && record->slot18 != nullptr ? record->slot18(record->data) : 0;
+}
+
+int32_t BitmapSaverSlot19(const BitmapPlugin* saver) {
+  const BitmapSaverRecord* record = RecordOf<BitmapSaverRecord>(saver);
+  // An empty slot is not called: there is nothing to call.
+  if (record == nullptr || record->slot19 == nullptr) return 0;
+  SettingsContainer settings;
+  SettingsContainerInit(&settings, NO_CONTAINER_ID, nullptr);
+  const int32_t answer = record->slot19(record->data, &settings);
+  SettingsContainerFree(&settings);
+  return answer;
+}
+
+void BitmapSaverSlot25(const BitmapPlugin* saver, int32_t first, int32_t second, int32_t third,
+                       int32_t* secondOut, int32_t* thirdOut) {
+  const BitmapSaverRecord* record = RecordOf<BitmapSaverRecord>(saver);
+  if (record != nullptr && record->slot25 != nullptr) {
+    record->slot25(record->data, first, second, third, secondOut, thirdOut);
+    return;
+  }
+  if (secondOut != nullptr) *secondOut = second;
+  if (thirdOut != nullptr) *thirdOut = third;
+}
+
 zarnu::String BitmapSaverName(const BitmapPlugin* saver) {
   const BitmapSaverRecord* record = RecordOf<BitmapSaverRecord>(saver);
   return record != nullptr ? record->name : zarnu::String();
@@ -245,7 +271,7 @@ MovieReader::MovieReader()
       isMovie_(false),
       fps_(0),
       frameCount_(0),
-      currentFrame_(NO_FRAME),
+      currentFrame_(MOVIE_NO_FRAME),
       result_(IMAGERESULT::OK) {}
 
 MovieReader::~MovieReader() {
@@ -269,7 +295,7 @@ IMAGERESULT MovieReader::Open(const Filename* name) {
   result_ = OpenBitmapFile(&bitmap_, name, currentFrame_, &isMovie_, this, &cleanup);
   if (cleanup.cleanup != nullptr) cleanup.cleanup(cleanup.data);
   if (result_ == IMAGERESULT::OK && loader_ == nullptr) result_ = IMAGERESULT::WRONGTYPE;
-  if (result_ != IMAGERESULT::OK) return Fail(result_);
+  if (result_ != IMAGERESULT::OK) return FailOpen(result_);
   if (!isMovie_) return IMAGERESULT::OK;
   if (!GetMovieInfo(name, &fps_, &frameCount_)) {
     fps_ = 0;
@@ -279,7 +305,7 @@ IMAGERESULT MovieReader::Open(const Filename* name) {
   FilenameCopy(name, &fileName_);
   result_ = BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION::INIT, nullptr, 0);
   if (result_ != IMAGERESULT::OK) return Fail(result_);
-  currentFrame_ = NO_FRAME;
+  currentFrame_ = MOVIE_NO_FRAME;
   return IMAGERESULT::OK;
 }
 
@@ -288,7 +314,7 @@ Bitmap* MovieReader::GetFrame(int32_t frame, IMAGERESULT* result) {
   result_ = BitmapLoaderAction(loader_, &fileName_, BITMAPLOADERACTION::LOAD, bitmap_, frame);
   if (result != nullptr) *result = result_;
   if (result_ != IMAGERESULT::OK) {
-    currentFrame_ = NO_FRAME;
+    currentFrame_ = MOVIE_NO_FRAME;
     return nullptr;
   }
   currentFrame_ = frame;
@@ -309,6 +335,15 @@ void MovieReader::Close() {
   if (bitmap_ != nullptr) FreeBitmap(bitmap_);
 }
 
+IMAGERESULT MovieReader::FailOpen(IMAGERESULT failure) {
+  // A loader the host named has not started on the file yet: it is forgotten, not told to close.
+  loader_ = nullptr;
+  if (bitmap_ != nullptr) FreeBitmap(bitmap_);
+  Restore();
+  result_ = failure;
+  return failure;
+}
+
 IMAGERESULT MovieReader::Fail(IMAGERESULT failure) {
   // Back to a new reader's state, so that nothing of the movie that failed to open is answered.
   Reset();
@@ -316,13 +351,17 @@ IMAGERESULT MovieReader::Fail(IMAGERESULT failure) {
   return failure;
 }
 
-void MovieReader::Reset() {
-  Close();
+void MovieReader::Restore() {
   isMovie_ = false;
   fps_ = 0;
   frameCount_ = 0;
-  currentFrame_ = NO_FRAME;
+  currentFrame_ = MOVIE_NO_FRAME;
   result_ = IMAGERESULT::OK;
+}
+
+void MovieReader::Reset() {
+  Close();
+  Restore();
 }
 
 }  // namespace mrv

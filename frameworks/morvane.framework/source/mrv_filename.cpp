@@ -38,15 +38,11 @@ Filename CopyFilename(const Filename& source) {
 }
 
 Filename FilenameDirectory(const Filename& name) {
-  Filename directory = MakeFilename();
-  HostOp<FILENAME_OPS, 8, Filename*(Filename*, const Filename*)>::Call(&directory, &name);
-  return directory;
+  return HostFilenameOp<FILENAME_OPS, 8, const Filename*>::Call(&name);
 }
 
 Filename FilenameLastComponent(const Filename& name) {
-  Filename component = MakeFilename();
-  HostOp<FILENAME_OPS, 9, Filename*(Filename*, const Filename*)>::Call(&component, &name);
-  return component;
+  return HostFilenameOp<FILENAME_OPS, 9, const Filename*>::Call(&name);
 }
 
 Filename JoinFilename(const Filename& base, const Filename& component) {
@@ -63,9 +59,7 @@ Filename JoinFilename(const Filename& base, const char* component) {
 }
 
 Filename GetStartupDirectory() {
-  Filename directory = MakeFilename();
-  HostOp<GENERAL_OPS, 8, Filename*(Filename*)>::Call(&directory);
-  return directory;
+  return HostFilenameOp<GENERAL_OPS, 8>::Call();
 }
 
 bool MakeDirectory(const Filename& name) {
@@ -78,9 +72,7 @@ bool MakeDirectory(const Filename& name) {
 }
 
 zarnu::String FilenameText(const Filename& name) {
-  zarnu::String text;
-  HostOp<FILENAME_OPS, 6, zarnu::String*(zarnu::String*, const Filename*)>::Call(&text, &name);
-  return text;
+  return HostStringOp<FILENAME_OPS, 6, const Filename*>::Call(&name);
 }
 
 }  // namespace mrv

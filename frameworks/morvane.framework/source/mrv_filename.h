@@ -2,7 +2,7 @@
 // The host's file-name objects: one pointer-sized word in the plug-in's memory, built in place by the host.
 #include <cstddef>
 
-#include "mrv_hosttable.h"
+#include "mrv_hostops.h"
 #include "zarnu/string.h"
 
 namespace mrv {
@@ -60,6 +60,16 @@ bool MakeDirectory(const Filename& name);
 
 // [hosted, main thread, takes] Destroys a file name and releases what its word still holds.
 void FreeFilename(Filename* name);
+
+// A file name produced through a result slot: the temporary slot is a constructed name.
+template <>
+struct ResultSlot<Filename> {
+  // [hosted, main thread, caller owns] Constructs the empty name in place.
+  static void Prepare(Filename* name) { FilenameInit(name); }
+};
+// Result through a reference slot, for an entry that produces a file name.
+template <int32_t POSITION, int32_t ENTRY, typename... A>
+using HostFilenameOp = HostResultOp<POSITION, ENTRY, Filename, &FreeFilename, A...>;
 
 // [hosted, main thread, caller owns] New file names, each the caller's to free with FreeFilename: an
 // empty one, or one from a text or a copy.

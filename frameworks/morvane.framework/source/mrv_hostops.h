@@ -5,6 +5,7 @@
 
 #include "mrv_hosttable.h"
 #include "mrv_library.h"
+#include "zarnu/string.h"
 
 namespace mrv {
 
@@ -28,27 +29,48 @@ struct HostNotOp<POSITION, ENTRY, bool(A...)> {
   static bool Call(A... args) { return !HostOp<POSITION, ENTRY, bool(A...)>::Call(args...); }
 };
 
-// Result through a reference slot. REF is a one-word reference (a pointer to a shared object);
-// RELEASE drops what a word still holds. The entry gets a temporary slot and answers where the
-// produced reference lies; it is moved out, its place cleared, and the temporary released.
+// Result through a reference slot. REF is a one-word reference (a pointer to a shared object, a file
+// name word); moving it leaves the source null, and RELEASE drops what a word still holds. The entry gets
+// a temporary slot and answers where the produced reference lies, which need not be the slot: the
+// reference is moved out of that place, the place cleared, and the temporary released.
 template <typename REF>
-concept ReferenceWord = sizeof(REF) == sizeof(void*) && __is_trivially_copyable(REF);
+concept ReferenceWord = sizeof(REF) == sizeof(void*) && requires(REF& word) {
+  REF(static_cast<REF&&>(word));
+};
+
+// How a temporary slot of REF is made before the call: a reference starts null. A value the host builds
+// in place (a file name) specialises it.
+template <typename REF>
+struct ResultSlot {
+  static void Prepare(REF*) {}
+};
 
 template <int32_t POSITION, int32_t ENTRY, typename REF, void (*RELEASE)(REF*), typename... A>
 requires ReferenceWord<REF>
 struct HostResultOp {
   static REF Call(A... args) {
     REF slot{};
+    ResultSlot<REF>::Prepare(&slot);
     REF* produced = HostOp<POSITION, ENTRY, REF*(REF*, A...)>::Call(&slot, args...);
     REF result{};
     if (produced != nullptr) {
-      result = *produced;
+      result = static_cast<REF&&>(*produced);
       *produced = REF{};
+    } else {
+      ResultSlot<REF>::Prepare(&result);
     }
     RELEASE(&slot);
     return result;
   }
 };
+
+// The release of a String result slot.
+inline void ReleaseString(zarnu::String* text) {
+  text->Reset();
+}
+// Result through a reference slot, for an entry that produces a String.
+template <int32_t POSITION, int32_t ENTRY, typename... A>
+using HostStringOp = HostResultOp<POSITION, ENTRY, zarnu::String, &ReleaseString, A...>;
 
 // Free and clear, for entries that take the object: the variable is null afterwards, so a freed
 // object is never left reachable. SKIP_NULL spares the host a call for an empty variable.
@@ -99,10 +121,28 @@ struct LibraryOp<LIBRARY, CACHE, OFFSET, R(A...)> {
     return table != nullptr ? reinterpret_cast<Function>(LibraryEntry(table, OFFSET)) : nullptr;
   }
 
+  // A filled slot costs its load, the size check and the entry's null test before the call. The empty
+  // slot is met once: its fetch is out of line with the call, so that the filled slot's path saves no
+  // register for it.
   static R Call(A... args) {
-    const Function function = Entry();
+    const LibraryTable* table = std::atomic_ref<LibraryTable*>(CACHE.table).load(std::memory_order_relaxed);
+    if (table == nullptr) [[unlikely]]
+      return FetchAndCall(args...);
+    return CallIn(table, args...);
+  }
+
+ private:
+  static R CallIn(const LibraryTable* table, A... args) {
+    if (OFFSET > static_cast<int64_t>(table->size)) return R();
+    const auto function = reinterpret_cast<Function>(LibraryEntry(table, OFFSET));
     if (function == nullptr) return R();
     return function(args...);
+  }
+
+  [[gnu::noinline, gnu::cold]] static R FetchAndCall(A... args) {
+    const LibraryTable* table = FetchLibrary(LIBRARY, OFFSET, &CACHE);
+    if (table == nullptr) return R();
+    return CallIn(table, args...);
   }
 };
 

@@ -9,11 +9,13 @@ namespace mrv {
 namespace {
 
 constexpr int32_t WRITE_FLAGS = 8;
+// The host wants this parameter written with flag 128 beside the write flag.
+constexpr int32_t PARAMETER_WRITTEN_WITH_FLAG_128 = 1020;
 // The ids written with other flags than WRITE_FLAGS.
 constexpr struct {
   int32_t id;
   int32_t flags;
-} WRITE_FLAGS_OF[] = {{PARAMETER_1020, 136}};
+} WRITE_FLAGS_OF[] = {{PARAMETER_WRITTEN_WITH_FLAG_128, WRITE_FLAGS | 128}};
 
 int32_t WriteFlags(int32_t id) {
   for (const auto& entry : WRITE_FLAGS_OF) {

@@ -128,7 +128,9 @@ inline void NotifyChange(EVENT event) {
   HostOp<GENERAL_OPS, 78, void(EVENT)>::Call(event);
 }
 
-// Views: the two conversions are inverse to each other at the same depth.
+// Views: a screen point is (x, y, depth), x and y in view pixels from the top left, depth the distance
+// in front of the camera in world units (mrv_input.h); the two conversions are inverse to each other at
+// the same depth.
 
 // [tool, main thread] The screen point (x, y, depth) of a world point, written into result; answers result.
 inline Vector* WorldToScreen(Vector* result, EditorView* view, const Vector* world) {
@@ -145,13 +147,15 @@ inline void RedrawViews(DRAWFLAGS flags, intptr_t reserved) {
 
 // Mouse drags, inside HandleMouseInput.
 
-// [tool, main thread] Starts a drag of the mouse channel at the window point (x, y).
+// [tool, main thread] Starts a drag at the press point (x, y) in view pixels; channel is a drag channel,
+// DRAG_CHANNEL_LEFT or DRAG_CHANNEL_RIGHT for the event's button (DragChannel, mrv_input.h).
 inline void BeginMouseDrag(ViewWindow* window, int32_t channel, double x, double y, MOUSEDRAGFLAGS flags) {
   HostOp<GENERAL_OPS, 49, void(ViewWindow*, int32_t, double, double, MOUSEDRAGFLAGS)>::Call(window, channel,
                                                                                             x, y, flags);
 }
-// [drag, main thread] CONTINUE while the drag goes on, with dx and dy the movement since the previous
-// poll; channels is a container of the caller's that receives the input state.
+// [drag, main thread] CONTINUE while the drag goes on, with dx and dy the movement in view pixels since
+// the previous poll (0 and 0 when the mouse stood still); FINISHED at the release, ESCAPE at Escape.
+// channels is a container of the caller's that receives the input state.
 inline MOUSEDRAGRESULT PollMouseDrag(ViewWindow* window, double* dx, double* dy,
                                      SettingsContainer* channels) {
   return PollMouseDragOp::Call(window, dx, dy, channels);
@@ -187,9 +191,7 @@ inline RealPair DataValueGetRealPair(const DataValue* value) {
 }
 // [hosted, main thread, caller owns] The value as a new String, released with it.
 inline zarnu::String DataValueGetString(const DataValue* value) {
-  zarnu::String text;
-  HostOp<DATA_VALUE_OPS, 18, zarnu::String*(zarnu::String*, const DataValue*)>::Call(&text, value);
-  return text;
+  return HostStringOp<DATA_VALUE_OPS, 18, const DataValue*>::Call(value);
 }
 // [hosted, main thread, borrowed, may answer null] The container the value holds, the value's while it lives.
 inline const SettingsContainer* DataValueGetContainer(const DataValue* value) {
@@ -239,8 +241,9 @@ inline bool WriteFloatParameter(HostObject* object, int32_t id, double value) {
 enum NODEPARAMETER : int32_t {
   // The document's selection mode; 5, 6 and 7 select points, edges and polygons.
   PARAMETER_SELECTION_MODE = 1019,
-  // Written with flag 128 beside the write flag 8.
-  PARAMETER_1020 = 1020,
+  // The framework's own: the parameter writes give it the flags the host wants.
+  PARAMETER_1020 [[deprecated("not for plug-ins: WriteInt32Parameter and WriteFloatParameter write it with "
+                              "the flags the host wants")]] = 1020,
 };
 // [hosted, main thread] Whether the object's selection mode is one that works on components (5, 6 or 7).
 bool InComponentMode(HostObject* object);

@@ -90,11 +90,11 @@ bool ToolData::QueryParameter(SceneDocument*, SettingsContainer*, const ParamId*
 }
 
 // A host that hands no flags has not set the flag.
-bool detail::ToolSlots::ToolHook18(void*, void*, void*, void*, const uint8_t* flags) {
+bool detail::ToolSlots::ReservedSlot18(void*, void*, void*, void*, const uint8_t* flags) {
   return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 
-bool detail::ToolSlots::ToolHook19(void*, void*, void*, void*, const uint8_t* flags) {
+bool detail::ToolSlots::ReservedSlot19(void*, void*, void*, void*, const uint8_t* flags) {
   return flags != nullptr && (*flags & HOOK_FLAG) != 0;
 }
 

@@ -63,17 +63,17 @@ bool RegisterTool(int32_t id, const zarnu::String* name, int32_t infoFlags, void
   record.helpText = helpText;
   record.icon = icon;
   const Callback callbacks[] = {
-      ForwardTo<&ToolData::StartTool>(),          ForwardTo<&ToolData::EndTool>(),
-      ForwardTo<&ToolData::HandleMouseInput>(),   ForwardTo<&ToolData::GetToolState>(),
-      ForwardTo<&ToolData::ShowCursorInfo>(),     ForwardTo<&ToolData::ToolHook7>(),
-      ForwardTo<&ToolData::AttachPanel>(),        ForwardTo<&ToolData::ReleasePanel>(),
-      ForwardTo<&ToolData::ToolHook9>(),          ForwardTo<&ToolData::ToolHook10>(),
-      ForwardTo<&ToolData::ToolHook6>(),          ForwardTo<&ToolData::QueryParameter>(),
-      ForwardTo<&ToolData::ToolHook18>(),         ForwardTo<&ToolData::IsParameterEnabled>(),
-      ForwardTo<&ToolData::ToolHook19>(),         ForwardTo<&ToolData::HandleMessage>(),
-      ForwardTo<&ToolData::InitSettings>(),       ForwardTo<&ToolData::ToolHook12>(),
-      ForwardTo<&ToolData::GetDescriptionName>(), ForwardTo<&ToolData::ToolHook8>(),
-      ForwardTo<&ToolData::ToolHook21>(),
+      ForwardTo<&ToolData::StartTool>(),           ForwardTo<&ToolData::EndTool>(),
+      ForwardTo<&ToolData::HandleMouseInput>(),    ForwardTo<&ToolData::GetToolState>(),
+      ForwardTo<&ToolData::ShowCursorInfo>(),      ForwardTo<detail::ReservedSlots::SLOT_7>(),
+      ForwardTo<&ToolData::AttachPanel>(),         ForwardTo<&ToolData::ReleasePanel>(),
+      ForwardTo<detail::ReservedSlots::SLOT_9>(),  ForwardTo<detail::ReservedSlots::SLOT_10>(),
+      ForwardTo<detail::ReservedSlots::SLOT_6>(),  ForwardTo<&ToolData::QueryParameter>(),
+      ForwardTo<detail::ReservedSlots::SLOT_18>(), ForwardTo<&ToolData::IsParameterEnabled>(),
+      ForwardTo<detail::ReservedSlots::SLOT_19>(), ForwardTo<&ToolData::HandleMessage>(),
+      ForwardTo<&ToolData::InitSettings>(),        ForwardTo<detail::ReservedSlots::SLOT_12>(),
+      ForwardTo<&ToolData::GetDescriptionName>(),  ForwardTo<detail::ReservedSlots::SLOT_8>(),
+      ForwardTo<detail::ReservedSlots::SLOT_21>(),
   };
   CopyCallbacks(record.callbacks, callbacks);
   if (!RegisterPlugin(API_VERSION, static_cast<uint32_t>(PLUGINTYPE::TOOL), static_cast<uint32_t>(id), name,

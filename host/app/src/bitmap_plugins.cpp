@@ -1,10 +1,13 @@
 #include "mhost/app/bitmap_plugins.h"
 
+#include <algorithm>
+
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/media_folder.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/session.h"
+#include "mhost/app/settings.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
@@ -15,7 +18,7 @@ namespace {
 
 constexpr int32_t GENERAL = 1, BITMAPS = 6;
 constexpr int32_t ACTION_INIT = 1, ACTION_LOAD = 2, ACTION_FREE = 3;
-constexpr size_t READER_LOADER = 0;
+constexpr size_t READER_LOADER = 0, READER_FILE_NAME = 8;
 constexpr size_t CLEANUP_FUNCTION = 0, CLEANUP_DATA = 8;
 constexpr int32_t CLEANUP_BLOCK_BYTES = 64;
 
@@ -67,6 +70,12 @@ int32_t LoaderAction(void* data, const void* name, int32_t action, void* bitmap,
       return LoadImageInto(store, target, path, frame, nullptr);
     }
     case ACTION_FREE: {
+      // The name lies in the reader, at its byte 8: a reader whose file the loader failed to read has
+      // nothing for the loader to close.
+      if (loader->failedOpens.count(reinterpret_cast<uintptr_t>(name) - READER_FILE_NAME) != 0) {
+        Session::RecordFault("loader slot 20 told to close the file of a reader whose opening failed");
+        return IMAGE_PARAM_ERROR;
+      }
       auto it = loader->open.find(path);
       if (it != loader->open.end() && --it->second == 0) loader->open.erase(it);
       return IMAGE_OK;
@@ -74,6 +83,32 @@ int32_t LoaderAction(void* data, const void* name, int32_t action, void* bitmap,
     default:
       return IMAGE_PARAM_ERROR;
   }
+}
+
+// Loader slot 18.
+int32_t LoaderOpenMovies(void* data) {
+  BitmapPluginEntry* loader = EntryOf(data, PLUGIN_KIND_BITMAPLOADER, "loader slot 18");
+  return loader != nullptr ? static_cast<int32_t>(loader->open.size()) : 0;
+}
+
+// Saver slot 19.
+int32_t SaverSettings(void* data, void* settings) {
+  BitmapPluginEntry* saver = EntryOf(data, PLUGIN_KIND_BITMAPSAVER, "saver slot 19");
+  SettingsStore* store = Host().App().Settings().Find(settings, "saver slot 19");
+  if (saver == nullptr || store == nullptr) return 0;
+  store->values.insert_or_assign(SAVER_SETTING_COMPRESSION, SettingsValue(SAVER_COMPRESSION));
+  return 1;
+}
+
+// Saver slot 25.
+void SaverFit(void* data, int32_t, int32_t second, int32_t third, int32_t* secondOut, int32_t* thirdOut) {
+  BitmapPluginEntry* saver = EntryOf(data, PLUGIN_KIND_BITMAPSAVER, "saver slot 25");
+  if (saver == nullptr || secondOut == nullptr || thirdOut == nullptr) {
+    if (saver != nullptr) Session::RecordFault("saver slot 25 without its two outputs");
+    return;
+  }
+  *secondOut = std::min(second, saver->sizeLimit);
+  *thirdOut = std::min(third, saver->sizeLimit);
 }
 
 // Saver slot 17.
@@ -168,9 +203,17 @@ int32_t OpenImage(void** bitmap, const void* name, int32_t frame, bool* isMovie,
   if (target == nullptr) return IMAGE_PARAM_ERROR;
   bool movie = false;
   const int32_t result = LoadImageInto(store, target, path, frame < 0 ? -1 : frame, &movie);
-  if (result != IMAGE_OK) return result;
+  // The loader is named as soon as it takes the file, so a file it then fails to read leaves the reader
+  // holding a loader that never started.
+  BitmapPluginEntry& loader = Host().App().BitmapLoadersAndSavers().Loader();
+  const bool taken = result != IMAGE_NOTEXISTING && result != IMAGE_WRONGTYPE && result != IMAGE_FILEERROR;
+  if (taken) wire::Write<void*>(reader, READER_LOADER, loader.object);
+  loader.failedOpens.erase(reinterpret_cast<uintptr_t>(reader));
+  if (result != IMAGE_OK) {
+    if (taken) loader.failedOpens.insert(reinterpret_cast<uintptr_t>(reader));
+    return result;
+  }
   if (isMovie != nullptr) *isMovie = movie;
-  wire::Write<void*>(reader, READER_LOADER, Host().App().BitmapLoadersAndSavers().Loader().object);
   return IMAGE_OK;
 }
 
@@ -190,11 +233,14 @@ BitmapPlugins::BitmapPlugins(HostApplication& app, int32_t saverSizeLimit) : app
   };
   loader_ = make(TIFF_LOADER_ID, PLUGIN_KIND_BITMAPLOADER, 0);
   wire::Write<void*>(loader_->record.data(), LOADER_ACTION, reinterpret_cast<void*>(&LoaderAction));
+  wire::Write<void*>(loader_->record.data(), LOADER_SLOT18, reinterpret_cast<void*>(&LoaderOpenMovies));
   saver_ = make(PNG_SAVER_ID, PLUGIN_KIND_BITMAPSAVER, PNG_SAVER_INFO_FLAGS);
   saver_->sizeLimit = saverSizeLimit;
   wire::Write<void*>(saver_->record.data(), SAVER_NAME, MakeStringObject(Host().Memory(), "PNG"));
   wire::Write<void*>(saver_->record.data(), SAVER_SAVE, reinterpret_cast<void*>(&SaverSave));
   wire::Write<void*>(saver_->record.data(), SAVER_SIZE_LIMIT, reinterpret_cast<void*>(&SaverSizeLimit));
+  wire::Write<void*>(saver_->record.data(), SAVER_SLOT19, reinterpret_cast<void*>(&SaverSettings));
+  wire::Write<void*>(saver_->record.data(), SAVER_SLOT25, reinterpret_cast<void*>(&SaverFit));
 }
 
 BitmapPlugins::~BitmapPlugins() {

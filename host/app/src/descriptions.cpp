@@ -140,6 +140,17 @@ const ParamLevel* Level(const void* id, uint32_t index) {
   return &(*levels)[index];
 }
 
+void Check208(void* id) {
+  Registry(208).Levels(id, "identifier operation 208");
+}
+
+const void* Fill416(void* temporary, int32_t value) {
+  std::vector<ParamLevel>* levels = Registry(416).Levels(temporary, "identifier fill 416");
+  if (levels == nullptr) return nullptr;
+  *levels = {ParamLevel{value, 0, 0}};
+  return temporary;
+}
+
 void Copy(const void* source, void* id) {
   auto& registry = Registry(232);
   const std::vector<ParamLevel>* from = registry.Levels(source, "identifier copy");
@@ -159,8 +170,10 @@ std::map<int64_t, void*> DescriptionLibraryEntries() {
       {184, MHOST_TRACED_AS("ParamIdFree", "", FreeId)},
       {192, MHOST_TRACED_AS("ParamIdSetLevel", "", SetLevel)},
       {200, MHOST_TRACED_AS("ParamIdPushLevel", "", PushLevel)},
+      {208, MHOST_TRACED_AS("DescriptionEntry208", "", Check208)},
       {216, MHOST_TRACED_AS("ParamIdLevel", "", Level)},
       {232, MHOST_TRACED_AS("ParamIdCopy", "", Copy)},
+      {416, MHOST_TRACED_AS("DescriptionEntry416", "", Fill416)},
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/platform.h"
+#include "mhost/app/result_places.h"
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/trace.h"
@@ -38,9 +39,18 @@ std::string NameText(const void* name, const char* entry) {
   return text;
 }
 
+void* NameObject(const std::string& text) {
+  return text.empty() ? nullptr : MakeFilenameObject(Host().Memory(), text);
+}
+
 void SetName(void* name, const std::string& text) {
   ReleaseObject(Host().Memory(), wire::ReadPointer(name, 0));
-  wire::Write<void*>(name, 0, text.empty() ? nullptr : MakeFilenameObject(Host().Memory(), text));
+  wire::Write<void*>(name, 0, NameObject(text));
+}
+
+// A produced reference goes to a place of the host's own; the caller's slot is left as it was.
+void* Produce(const char* entry, void* object) {
+  return Host().App().Results().Hold(entry, object);
 }
 
 void FilenameInit(void** name) {
@@ -78,24 +88,19 @@ void FilenameSetString(void* name, const void* text) {
   SetName(name, utf8);
 }
 
-void* FilenameAsString(void* slot, const void* name) {
+void* FilenameAsString(void*, const void* name) {
   Host().App().CountCall(FILENAMES, 6);
-  const std::string text = NameText(name, "file name 9.6");
-  ReleaseObject(Host().Memory(), wire::ReadPointer(slot, 0));
-  wire::Write<void*>(slot, 0, MakeStringObject(Host().Memory(), text));
-  return slot;
+  return Produce("file name 9.6", MakeStringObject(Host().Memory(), NameText(name, "file name 9.6")));
 }
 
-void* FilenameDirectory(void* slot, const void* name) {
+void* FilenameDirectory(void*, const void* name) {
   Host().App().CountCall(FILENAMES, 8);
-  SetName(slot, ParentPath(NameText(name, "file name 9.8")));
-  return slot;
+  return Produce("file name 9.8", NameObject(ParentPath(NameText(name, "file name 9.8"))));
 }
 
-void* FilenameLastComponent(void* slot, const void* name) {
+void* FilenameLastComponent(void*, const void* name) {
   Host().App().CountCall(FILENAMES, 9);
-  SetName(slot, LastComponent(NameText(name, "file name 9.9")));
-  return slot;
+  return Produce("file name 9.9", NameObject(LastComponent(NameText(name, "file name 9.9"))));
 }
 
 bool FilenameEqual(const void* a, const void* b) {
@@ -131,10 +136,9 @@ bool CreateDirectory(const void* name) {
   return !path.empty() && std::filesystem::create_directory(path, error);
 }
 
-void* GetStartupDirectory(void* slot) {
+void* GetStartupDirectory(void*) {
   Host().App().CountCall(GENERAL, 8);
-  SetName(slot, StartupDirectory(Host().Options()));
-  return slot;
+  return Produce("general 1.8", NameObject(StartupDirectory(Host().Options())));
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include "mhost/app/data_values.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/filenames.h"
+#include "mhost/app/handed_objects.h"
 #include "mhost/app/icons.h"
 #include "mhost/app/images.h"
 #include "mhost/app/media_folder.h"
 #include "mhost/app/menus.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/resources.h"
+#include "mhost/app/result_places.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
@@ -81,8 +83,10 @@ HostApplication::HostApplication(Session& session, const HostOptions& options) :
   scene_ = std::make_unique<Scene>(*this);
   descriptions_ = std::make_unique<DescriptionRegistry>();
   snapping_ = std::make_unique<SnapLibrary>();
+  results_ = std::make_unique<ResultPlaces>(session_.Memory());
   media_ = std::make_unique<MediaFolder>();
   texts_ = std::make_unique<StoredTexts>(session_.Memory());
+  handed_ = std::make_unique<HandedObjects>(session_.Memory());
   icons_ = std::make_unique<IconLibrary>(*this);
   bitmapPlugins_ = std::make_unique<BitmapPlugins>(*this, options.saverSizeLimit);
   BuildTables(options);
@@ -122,9 +126,11 @@ void HostApplication::ReleaseOwnObjects() {
   pluginFile_ = nullptr;
   // The core keeps its literals and default instances until the library is gone.
   ReleaseStringCore(session_);
+  if (results_) results_->ReportAndRelease();
   if (resources_) resources_->ReleaseAll();
   if (icons_) icons_->Release();
   if (texts_) texts_->ReportAndRelease();
+  if (handed_) handed_->ReportAndRelease();
   if (bitmapPlugins_) bitmapPlugins_->ReportAndRelease();
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
@@ -142,13 +148,11 @@ void HostApplication::BuildTables(const HostOptions& options) {
   wire::Write<int64_t>(root_.data(), 0, 0);
   wire::Write<int32_t>(root_.data(), 0, options.version);
   subTables_.resize(HOST_POSITION_COUNT + 1);
-  calls_.resize(HOST_POSITION_COUNT + 1);
   for (int32_t position = 1; position <= HOST_POSITION_COUNT; ++position) {
     const int32_t entries = HostPositionEntries(position);
     if (entries == 0) continue;
     auto& table = subTables_[static_cast<size_t>(position)];
     table.resize(static_cast<size_t>(entries));
-    calls_[static_cast<size_t>(position)].assign(static_cast<size_t>(entries), 0);
     for (int32_t entry = 0; entry < entries; ++entry)
       table[static_cast<size_t>(entry)] = HostTrap(position, entry);
     root_[static_cast<size_t>(position)] = table.data();
@@ -166,6 +170,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallSceneEntries(*this);
   InstallDataValueEntries(*this);
   InstallStoredTextEntries(*this);
+  InstallHandedObjectEntries(*this);
   InstallStringOps(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");
@@ -229,11 +234,7 @@ void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) 
 }
 
 int64_t* HostApplication::CallCounter(int32_t position, int32_t entry) {
-  if (position >= 1 && position <= HOST_POSITION_COUNT) {
-    auto& counts = calls_[static_cast<size_t>(position)];
-    return entry >= 0 && static_cast<size_t>(entry) < counts.size() ? &counts[static_cast<size_t>(entry)]
-                                                                    : nullptr;
-  }
+  if (position >= 1 && position <= HOST_POSITION_COUNT) return RootCallCounter(position, entry);
   // Library entries count under position -id with the byte offset as entry.
   Library* library =
       position < 0 ? FindLibrary(static_cast<uint32_t>(-static_cast<int64_t>(position))) : nullptr;
@@ -251,7 +252,7 @@ int64_t HostApplication::Calls(int32_t position, int32_t entry) const {
 }
 
 // Host entries may be called from several of the plug-in's threads at once.
-void HostApplication::CountCall(int32_t position, int32_t entry) {
+void HostApplication::CountOtherCall(int32_t position, int32_t entry) {
   if (int64_t* counter = CallCounter(position, entry)) {
     std::atomic_ref<int64_t>(*counter).fetch_add(1, std::memory_order_relaxed);
     return;

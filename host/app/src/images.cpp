@@ -214,7 +214,41 @@ bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error)
   }
   return true;
 }
+
+bool ReadPng(const std::string& path, Bitmap* bitmap, std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    *error = path + ": " + image.message;
+    return false;
+  }
+  if (uint64_t{image.width} * image.height > MAX_PIXELS || image.width > INT32_MAX ||
+      image.height > INT32_MAX) {
+    png_image_free(&image);
+    *error = path + ": image too large";
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) {
+    *error = path + ": " + image.message;
+    return false;
+  }
+  bitmap->width = static_cast<int32_t>(image.width);
+  bitmap->height = static_cast<int32_t>(image.height);
+  bitmap->bitsPerPixel = 32;
+  bitmap->pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+  for (size_t i = 0; i < bitmap->pixels.size(); ++i) {
+    for (int c = 0; c < 4; ++c)
+      bitmap->pixels[i] |= uint32_t{bytes[4 * i + static_cast<size_t>(c)]} << (8 * c);
+  }
+  return true;
+}
 #else
+bool ReadPng(const std::string& path, Bitmap*, std::string* error) {
+  *error = path + ": " + NO_PNG_WRITER;
+  return false;
+}
 bool WritePng(const std::string& path, const Bitmap&, std::string* error) {
   *error = path + ": " + NO_PNG_WRITER;
   return false;
@@ -426,7 +460,11 @@ ValueWord BitmapGetData(const void* bitmap, int32_t id, const void* preset) {
 
 bool BitmapSetData(void* bitmap, int32_t id, const void* value) {
   Bitmap* target = Store(48).Find(bitmap, "bitmap 6.48");
-  if (target == nullptr || value == nullptr) return false;
+  if (value == nullptr) {
+    Session::RecordFault("bitmap 6.48 given no value");
+    return false;
+  }
+  if (target == nullptr) return false;
   DataValueCopy copy;
   copy.type = wire::Read<int32_t>(value, 0);
   copy.payload = wire::Read<uint64_t>(value, 8);

@@ -4,6 +4,7 @@
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/resources.h"
+#include "mhost/app/result_places.h"
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
 #include "mhost/core/objects.h"
@@ -81,9 +82,9 @@ const MenuEntry* EntryOf(const void* pointer, const char* entry) {
   return found;
 }
 
-void* Fill(void* slot, const std::string& text) {
-  wire::Write<void*>(slot, 0, MakeStringObject(Host().Memory(), text));
-  return slot;
+// The text goes to a place of the host's own; the caller's slot is left as it was.
+void* Produce(const char* entry, const std::string& text) {
+  return Host().App().Results().Hold(entry, MakeStringObject(Host().Memory(), text));
 }
 
 const void* GetMenu(const void* name) {
@@ -124,7 +125,7 @@ void* Browse(const void* container, void* cursor, int32_t* id, const void** valu
   return reinterpret_cast<void*>(index + 1);
 }
 
-void* GetString(void* slot, const void* container, int32_t id, const void* preset) {
+void* GetString(void*, const void* container, int32_t id, const void* preset) {
   Host().App().CountCall(SETTINGS, 41);
   MenuView view;
   std::string text;
@@ -133,13 +134,13 @@ void* GetString(void* slot, const void* container, int32_t id, const void* prese
   } else if (preset != nullptr) {
     StringObjectText(wire::ReadPointer(preset, 0), &text);
   }
-  return Fill(slot, text);
+  return Produce("settings 4.41", text);
 }
 
-void* ValueString(void* slot, const void* value) {
+void* ValueString(void*, const void* value) {
   Host().App().CountCall(VALUES, 18);
   const MenuEntry* entry = EntryOf(value, "value 33.18");
-  return Fill(slot, entry != nullptr ? entry->text : std::string());
+  return Produce("value 33.18", entry != nullptr ? entry->text : std::string());
 }
 
 const void* ValueContainer(const void* value) {

@@ -93,4 +93,51 @@ bool CheckModuleFile(const std::string& path, std::string* error) {
   return true;
 }
 
+bool ReadOwnExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    *error = why;
+    return false;
+  };
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat status {};
+  if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    return fail("cannot be read");
+  const auto size = static_cast<uint64_t>(status.st_size);
+  Elf64_Ehdr header{};
+  if (size < sizeof(header) || !ReadAt(file.Get(), &header, sizeof(header), 0) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return fail("is not a 64-bit ELF module");
+  if (header.e_shentsize != sizeof(Elf64_Shdr) ||
+      !Within(header.e_shoff, uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), size))
+    return fail("has no readable section table");
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  if (!ReadAt(file.Get(), sections.data(), sections.size() * sizeof(Elf64_Shdr), header.e_shoff))
+    return fail("has no readable section table");
+  for (const Elf64_Shdr& symbols : sections) {
+    if (symbols.sh_type != SHT_DYNSYM) continue;
+    if (symbols.sh_link >= sections.size() || !Within(symbols.sh_offset, symbols.sh_size, size)) break;
+    const Elf64_Shdr& strings = sections[symbols.sh_link];
+    if (!Within(strings.sh_offset, strings.sh_size, size)) break;
+    std::vector<Elf64_Sym> table(symbols.sh_size / sizeof(Elf64_Sym));
+    std::string text(strings.sh_size, '\0');
+    if (!ReadAt(file.Get(), table.data(), table.size() * sizeof(Elf64_Sym), symbols.sh_offset) ||
+        !ReadAt(file.Get(), text.data(), text.size(), strings.sh_offset))
+      break;
+    // The first symbol is the null one.
+    for (size_t k = 1; k < table.size(); ++k) {
+      const Elf64_Sym& symbol = table[k];
+      const int binding = ELF64_ST_BIND(symbol.st_info);
+      if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= text.size() ||
+          (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) ||
+          ELF64_ST_VISIBILITY(symbol.st_other) == STV_HIDDEN) {
+        continue;
+      }
+      const char* name = text.data() + symbol.st_name;
+      names->emplace_back(name, strnlen(name, text.size() - symbol.st_name));
+    }
+    return true;
+  }
+  return fail("has no readable dynamic symbol table");
+}
+
 }  // namespace mhost

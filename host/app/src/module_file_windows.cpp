@@ -67,4 +67,10 @@ bool CheckModuleFile(const std::string& path, std::string* error) {
   return true;
 }
 
+bool ReadOwnExports(const std::string& /*path*/, std::vector<std::string>* /*names*/, std::string* error) {
+  // Only the validator reads export lists, and it runs on the ELF systems.
+  *error = "has exports this platform's host does not read";
+  return false;
+}
+
 }  // namespace mhost

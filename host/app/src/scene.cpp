@@ -84,6 +84,7 @@ Object* Document::AddObject(const std::string& objectName, Vec3 objectPosition, 
   object->position = objectPosition;
   object->parent = objectParent;
   object->document = this;
+  if (!objects.empty()) objects.back()->following = object.get();
   objects.push_back(std::move(object));
   index_.Add(objects.back().get());
   return objects.back().get();
@@ -198,8 +199,13 @@ T* FindIn(const std::vector<std::unique_ptr<T>>& items, const void* pointer) {
   return nullptr;
 }
 
-void Fault(const char* operation, const char* what) {
+// Faults are rare: their texts are built out of line, so that an entry's own path stays short.
+[[gnu::cold, gnu::noinline]] void Fault(const char* operation, const char* what) {
   Session::RecordFault(std::string(operation) + " with something that is not " + what);
+}
+
+[[gnu::cold, gnu::noinline]] void RecordFault(const char* fault) {
+  Session::RecordFault(fault);
 }
 
 }  // namespace
@@ -233,9 +239,12 @@ Document* Scene::FindDocument(const void* pointer, const char* operation) {
   return document;
 }
 
-Object* Scene::FindObject(const void* pointer, const char* operation) {
+Object* Scene::FindIndexedObject(const void* pointer, const char* operation) {
   for (const auto& document : documents_) {
-    if (Object* object = document->ObjectAt(pointer)) return object;
+    if (Object* object = document->ObjectAt(pointer)) {
+      nextObject_.store(object->following, std::memory_order_relaxed);
+      return object;
+    }
   }
   Fault(operation, "an object of the host");
   return nullptr;
@@ -263,12 +272,13 @@ Window* Scene::FindWindow(const void* pointer, const char* operation) {
   return window;
 }
 
-ObjectList* Scene::FindList(const void* pointer, const char* operation) {
+ObjectList* Scene::FindListInSet(const void* pointer, const char* operation) {
   auto it = lists_.find(static_cast<ObjectList*>(const_cast<void*>(pointer)));
   if (it == lists_.end()) {
     Fault(operation, "a live object array");
     return nullptr;
   }
+  lastList_.store(*it, std::memory_order_relaxed);
   return *it;
 }
 
@@ -286,6 +296,7 @@ ObjectList* Scene::NewList() {
 }
 
 void Scene::FreeList(ObjectList* list) {
+  if (list == lastList_.load(std::memory_order_relaxed)) lastList_.store(nullptr, std::memory_order_relaxed);
   lists_.erase(list);
   delete list;
 }
@@ -295,6 +306,7 @@ void Scene::ReportLeftovers() {
     Session::RecordFault(std::to_string(lists_.size()) + " object arrays were never freed");
   for (ObjectList* list : lists_) delete list;
   lists_.clear();
+  lastList_.store(nullptr, std::memory_order_relaxed);
   for (const auto& document : documents_) {
     if (document->changeDepth != 0) {
       Session::RecordFault("document " + document->name + " left with an open change bracket");
@@ -306,9 +318,12 @@ namespace {
 
 constexpr int32_t GENERAL = 1, OBJECTS = 18, DOCUMENTS = 19, VIEWS = 26, ARRAYS = 34;
 
-Scene& World(int32_t position, int32_t entry) {
-  Session::Current()->App().CountCall(position, entry);
-  return Session::Current()->App().GetScene();
+// The entry's position and number are constants, so that counting the call is one increment.
+template <int32_t POSITION, int32_t ENTRY>
+Scene& World() {
+  HostApplication& app = Session::Current()->App();
+  app.CountCall(POSITION, ENTRY);
+  return app.GetScene();
 }
 
 Vec3 ReadVector(const void* pointer) {
@@ -324,21 +339,21 @@ void WriteVector(void* pointer, const Vec3& v) {
 // General services.
 
 void Entry23(int32_t value, bool flag) {
-  World(GENERAL, 23).entry23.emplace_back(value, flag);
+  World<GENERAL, 23>().entry23.emplace_back(value, flag);
 }
 void RedrawViews(int32_t flags, intptr_t) {
-  Scene& scene = World(GENERAL, 29);
+  Scene& scene = World<GENERAL, 29>();
   scene.redraws.push_back(flags);
   if (scene.onRedraw) scene.onRedraw();
 }
 void* ActiveDocument() {
-  return World(GENERAL, 37).active;
+  return World<GENERAL, 37>().active;
 }
 
 void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t flags) {
-  Window* window = World(GENERAL, 49).FindWindow(pointer, "mouse drag start");
+  Window* window = World<GENERAL, 49>().FindWindow(pointer, "mouse drag start");
   if (window == nullptr) return;
-  if (window->dragging) Session::RecordFault("mouse drag started twice");
+  if (window->dragging) RecordFault("mouse drag started twice");
   window->dragging = true;
   window->channel = channel;
   window->flags = flags;
@@ -351,18 +366,18 @@ void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t 
 }
 
 int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
-  Scene& scene = World(GENERAL, 50);
+  Scene& scene = World<GENERAL, 50>();
   Window* window = scene.FindWindow(pointer, "mouse drag poll");
   Session::Current()->App().Settings().Find(channels, "mouse drag poll");
   if (dx == nullptr || dy == nullptr) {
-    Session::RecordFault("mouse drag poll without movement outputs");
+    RecordFault("mouse drag poll without movement outputs");
     return DRAG_ESCAPE;
   }
   *dx = 0;
   *dy = 0;
   if (window == nullptr) return DRAG_ESCAPE;
   if (!window->dragging) {
-    Session::RecordFault("mouse drag polled before it was started");
+    RecordFault("mouse drag polled before it was started");
     return DRAG_ESCAPE;
   }
   ++window->polls;
@@ -392,22 +407,22 @@ int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
 }
 
 int32_t FinishMouseDrag(void* pointer) {
-  Window* window = World(GENERAL, 51).FindWindow(pointer, "mouse drag finish");
+  Window* window = World<GENERAL, 51>().FindWindow(pointer, "mouse drag finish");
   if (window == nullptr) return DRAG_ESCAPE;
-  if (!window->dragging) Session::RecordFault("mouse drag finished before it was started");
+  if (!window->dragging) RecordFault("mouse drag finished before it was started");
   window->dragging = false;
   ++window->finishes;
   return window->end;
 }
 
 void* LookupPluginObject(int32_t id, int32_t kind) {
-  return static_cast<HostObject*>(World(GENERAL, 66).FindPlugin(id, kind));
+  return static_cast<HostObject*>(World<GENERAL, 66>().FindPlugin(id, kind));
 }
 
 bool RunPluginCommand(int32_t command, void* record) {
-  Scene& scene = World(GENERAL, 77);
+  Scene& scene = World<GENERAL, 77>();
   if (record == nullptr) {
-    Session::RecordFault("plug-in command without a record");
+    RecordFault("plug-in command without a record");
     return false;
   }
   CommandCall call;
@@ -429,7 +444,7 @@ bool RunPluginCommand(int32_t command, void* record) {
     }
   }
   if (wire::ReadPointer(record, 40) != nullptr)
-    Session::RecordFault("plug-in command record with a result already set");
+    RecordFault("plug-in command record with a result already set");
   if (scene.commandResult) {
     ObjectList* result = scene.NewList();
     result->objects = *scene.commandResult;
@@ -440,15 +455,15 @@ bool RunPluginCommand(int32_t command, void* record) {
 }
 
 void NotifyChange(int32_t event) {
-  World(GENERAL, 78).notifications.push_back(event);
+  World<GENERAL, 78>().notifications.push_back(event);
 }
 
 // Objects.
 
 void* GetObjectPosition(void* pointer, void* result) {
-  Object* object = World(OBJECTS, 3).FindObject(pointer, "position read");
+  Object* object = World<OBJECTS, 3>().FindObject(pointer, "position read");
   if (result == nullptr) {
-    Session::RecordFault("position read into a null buffer");
+    RecordFault("position read into a null buffer");
     return nullptr;
   }
   WriteVector(result, object != nullptr ? object->position : Vec3{});
@@ -456,10 +471,10 @@ void* GetObjectPosition(void* pointer, void* result) {
 }
 
 void SetObjectPosition(void* pointer, const void* position) {
-  Object* object = World(OBJECTS, 4).FindObject(pointer, "position write");
+  Object* object = World<OBJECTS, 4>().FindObject(pointer, "position write");
   if (object == nullptr) return;
   if (position == nullptr) {
-    Session::RecordFault("position write from a null vector");
+    RecordFault("position write from a null vector");
     return;
   }
   object->position = ReadVector(position);
@@ -467,31 +482,31 @@ void SetObjectPosition(void* pointer, const void* position) {
 }
 
 int32_t GetChangeCount(void* pointer, int32_t) {
-  HostObject* object = World(OBJECTS, 99).FindHostObject(pointer, "change count");
+  HostObject* object = World<OBJECTS, 99>().FindHostObject(pointer, "change count");
   return object != nullptr ? object->changeCount : 0;
 }
 
 // Documents.
 
 void BeginChange(void* pointer) {
-  Document* document = World(DOCUMENTS, 19).FindDocument(pointer, "change start");
+  Document* document = World<DOCUMENTS, 19>().FindDocument(pointer, "change start");
   if (document == nullptr) return;
   ++document->changeDepth;
   ++document->changeBrackets;
 }
 
 void EndChange(void* pointer) {
-  Document* document = World(DOCUMENTS, 20).FindDocument(pointer, "change end");
+  Document* document = World<DOCUMENTS, 20>().FindDocument(pointer, "change end");
   if (document == nullptr) return;
   if (document->changeDepth == 0) {
-    Session::RecordFault("change ended that was never started");
+    RecordFault("change ended that was never started");
     return;
   }
   --document->changeDepth;
 }
 
 void CollectSelectedObjects(void* pointer, void* array, int32_t flags) {
-  Scene& scene = World(DOCUMENTS, 35);
+  Scene& scene = World<DOCUMENTS, 35>();
   Document* document = scene.FindDocument(pointer, "selection");
   ObjectList* list = scene.FindList(array, "selection");
   if (document == nullptr || list == nullptr) return;
@@ -499,14 +514,14 @@ void CollectSelectedObjects(void* pointer, void* array, int32_t flags) {
 }
 
 void RevertLastUndo(void* pointer, int32_t) {
-  Document* document = World(DOCUMENTS, 48).FindDocument(pointer, "undo");
+  Document* document = World<DOCUMENTS, 48>().FindDocument(pointer, "undo");
   if (document == nullptr) return;
   ++document->reverts;
   document->RevertLastUndoStep();
 }
 
 void RecordUndo(void* pointer, int32_t, void* objectPointer, void*) {
-  Scene& scene = World(DOCUMENTS, 98);
+  Scene& scene = World<DOCUMENTS, 98>();
   Document* document = scene.FindDocument(pointer, "undo entry");
   // The host accepts an entry without an object and records nothing for it.
   if (document == nullptr || objectPointer == nullptr) return;
@@ -521,9 +536,9 @@ void RecordUndo(void* pointer, int32_t, void* objectPointer, void*) {
 // Views.
 
 void* WorldToScreen(void* result, void* pointer, const void* world) {
-  View* view = World(VIEWS, 11).FindView(pointer, "world to screen");
+  View* view = World<VIEWS, 11>().FindView(pointer, "world to screen");
   if (result == nullptr || world == nullptr) {
-    Session::RecordFault("world to screen with a null vector");
+    RecordFault("world to screen with a null vector");
     return result;
   }
   WriteVector(result, view != nullptr ? view->camera.WorldToScreen(ReadVector(world)) : Vec3{});
@@ -531,9 +546,9 @@ void* WorldToScreen(void* result, void* pointer, const void* world) {
 }
 
 void* ScreenToWorld(void* result, void* pointer, const void* screen) {
-  View* view = World(VIEWS, 12).FindView(pointer, "screen to world");
+  View* view = World<VIEWS, 12>().FindView(pointer, "screen to world");
   if (result == nullptr || screen == nullptr) {
-    Session::RecordFault("screen to world with a null vector");
+    RecordFault("screen to world with a null vector");
     return result;
   }
   WriteVector(result, view != nullptr ? view->camera.ScreenToWorld(ReadVector(screen)) : Vec3{});
@@ -543,7 +558,7 @@ void* ScreenToWorld(void* result, void* pointer, const void* screen) {
 // Object arrays and parameters.
 
 bool LoadObjectDescription(void* pointer, void* description, int32_t) {
-  Scene& scene = World(ARRAYS, 6);
+  Scene& scene = World<ARRAYS, 6>();
   auto* plugin = dynamic_cast<PluginObject*>(scene.FindHostObject(pointer, "description load"));
   DescriptionObject* target = Session::Current()->App().Descriptions().Find(description, "description load");
   if (plugin == nullptr || target == nullptr || !plugin->hasDescription) return false;
@@ -559,7 +574,7 @@ int32_t FirstLevel(const void* id, const char* operation) {
 }
 
 bool ReadParameter(void* pointer, const void* id, void* value, int32_t) {
-  HostObject* object = World(ARRAYS, 7).FindHostObject(pointer, "parameter read");
+  HostObject* object = World<ARRAYS, 7>().FindHostObject(pointer, "parameter read");
   const int32_t key = FirstLevel(id, "parameter read");
   if (object == nullptr || value == nullptr) return false;
   auto it = object->parameters.find(key);
@@ -570,7 +585,7 @@ bool ReadParameter(void* pointer, const void* id, void* value, int32_t) {
 }
 
 bool WriteParameter(void* pointer, const void* id, const void* value, int32_t) {
-  HostObject* object = World(ARRAYS, 8).FindHostObject(pointer, "parameter write");
+  HostObject* object = World<ARRAYS, 8>().FindHostObject(pointer, "parameter write");
   const int32_t key = FirstLevel(id, "parameter write");
   if (object == nullptr || value == nullptr || key == 0) return false;
   object->parameters[key] = ReadDataValue(value);
@@ -579,13 +594,13 @@ bool WriteParameter(void* pointer, const void* id, const void* value, int32_t) {
 }
 
 void* ObjectArrayAlloc() {
-  return World(ARRAYS, 34).NewList();
+  return World<ARRAYS, 34>().NewList();
 }
 
 void ObjectArrayFree(void** variable) {
-  Scene& scene = World(ARRAYS, 35);
+  Scene& scene = World<ARRAYS, 35>();
   if (variable == nullptr) {
-    Session::RecordFault("object array free without a variable");
+    RecordFault("object array free without a variable");
     return;
   }
   if (*variable == nullptr) return;
@@ -593,18 +608,20 @@ void ObjectArrayFree(void** variable) {
 }
 
 int32_t ObjectArrayCount(const void* array) {
-  ObjectList* list = World(ARRAYS, 36).FindList(array, "object array count");
+  const ObjectList* list = World<ARRAYS, 36>().FindList(array, "object array count");
   return list != nullptr ? static_cast<int32_t>(list->objects.size()) : 0;
 }
 
 void* ObjectArrayGet(const void* array, int32_t index) {
-  ObjectList* list = World(ARRAYS, 37).FindList(array, "object array element");
-  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->objects.size()) return nullptr;
-  return list->objects[static_cast<size_t>(index)];
+  const ObjectList* list = World<ARRAYS, 37>().FindList(array, "object array element");
+  // A negative index, taken as unsigned, is past every array's end: one comparison holds both bounds.
+  const auto at = static_cast<size_t>(static_cast<int64_t>(index));
+  if (list == nullptr || at >= list->objects.size()) return nullptr;
+  return list->objects[at];
 }
 
 void ObjectArrayFlush(void* array) {
-  if (ObjectList* list = World(ARRAYS, 39).FindList(array, "object array flush")) list->flushed = true;
+  if (ObjectList* list = World<ARRAYS, 39>().FindList(array, "object array flush")) list->flushed = true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "mhost/app/host_application.h"
+#include "mhost/app/images.h"
 #include "mhost/app/session.h"
 #include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
@@ -59,7 +60,7 @@ void* SettingsRegistry::MakeHostContainer(const SettingsStore& content) {
   wire::Write<SettingsStore*>(block.get(), 0, store.get());
   wire::Write<uint64_t>(block.get(), 8, SETTINGS_MAGIC);
   void* container = block.get();
-  live_.emplace(container, Live{std::move(store), true});
+  live_.emplace(container, Live{std::move(store), true, {}});
   hostBlocks_.push_back(std::move(block));
   return container;
 }
@@ -139,7 +140,7 @@ void SettingsRegistry::Init(void* storage, int32_t id, const void* source) {
   wire::Write<uint64_t>(storage, 8, SETTINGS_MAGIC);
   wire::Write<uint64_t>(storage, 16, 0);
   wire::Write<uint64_t>(storage, 24, 0);
-  live_.emplace(storage, Live{std::move(store), false});
+  live_.emplace(storage, Live{std::move(store), false, {}});
 }
 
 void SettingsRegistry::Free(void* container) {
@@ -152,6 +153,28 @@ void SettingsRegistry::Free(void* container) {
   live_.erase(it);
   wire::Write<uint64_t>(container, 0, 0);
   wire::Write<uint64_t>(container, 8, 0);
+}
+
+const void* SettingsRegistry::DataValue(const void* container, int32_t key) {
+  auto it = live_.find(container);
+  if (it == live_.end()) {
+    Session::RecordFault("settings 4.29 given something that is not a live settings container");
+    return nullptr;
+  }
+  const SettingsStore& store = *it->second.store;
+  Live::Word& word = it->second.values[key];
+  std::memset(word.bytes, 0, sizeof(word.bytes));
+  if (const int32_t* integer = store.Int32(key)) {
+    wire::Write<int32_t>(word.bytes, 0, DATA_TYPE_INT32);
+    wire::Write<uint64_t>(word.bytes, 8, static_cast<uint32_t>(*integer));
+  } else if (const double* real = store.Float(key)) {
+    wire::Write<int32_t>(word.bytes, 0, DATA_TYPE_REAL);
+    wire::Write<double>(word.bytes, 8, *real);
+  } else {
+    it->second.values.erase(key);
+    return nullptr;
+  }
+  return word.bytes;
 }
 
 void SettingsRegistry::ReportAndRelease() {
@@ -205,6 +228,10 @@ void SetContainer(void* container, int32_t key, const void* value) {
   if (store != nullptr && nested != nullptr) store->values.insert_or_assign(key, NestedSettings(*nested));
 }
 
+const void* GetData(const void* container, int32_t key) {
+  return Registry(29).DataValue(container, key);
+}
+
 template <int32_t ENTRY, typename T>
 T Get(const void* container, int32_t key, T preset) {
   const SettingsStore* store = Registry(ENTRY).Find(container, "get");
@@ -224,6 +251,7 @@ void InstallSettingsEntries(HostApplication& app) {
   app.SetEntry(POSITION, 12, MHOST_TRACED_AS("SetBool", ".i.", Set<12, bool>));
   app.SetEntry(POSITION, 13, MHOST_TRACED_AS("SetInt32", ".i.", Set<13, int32_t>));
   app.SetEntry(POSITION, 17, MHOST_TRACED(SetContainer));
+  app.SetEntry(POSITION, 29, MHOST_TRACED_AS("GetDataValue", ".i", GetData));
   app.SetEntry(POSITION, 38, MHOST_TRACED_AS("GetFloat", ".i.", Get<38, double>));
   app.SetEntry(POSITION, 39, MHOST_TRACED_AS("GetBool", ".i.", Get<39, bool>));
   app.SetEntry(POSITION, 40, MHOST_TRACED_AS("GetInt32", ".i.", Get<40, int32_t>));

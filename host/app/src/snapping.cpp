@@ -1,9 +1,13 @@
 #include "mhost/app/snapping.h"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
+#include "mhost/app/settings.h"
+#include "mhost/core/objects.h"
 #include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
@@ -56,7 +60,8 @@ std::optional<SnapTarget> SnapLibrary::Snap(const SnapEngine& engine, const Vec3
     }
   };
   for (const auto& object : engine.document->objects) {
-    if (ignoreSelected && Document::InSelection(object.get())) continue;
+    // A drag's own objects are the selected ones: told apart inline before their ancestors are walked.
+    if (ignoreSelected && (object->selected || Document::InSelection(object->parent))) continue;
     consider({object->position, object.get(), -1, SNAP_KIND_POINT});
     for (size_t i = 0; i < object->points.size(); ++i) {
       consider(
@@ -99,6 +104,18 @@ void WriteHit(void* hit, const SnapTarget& target) {
   wire::Write<int32_t>(hit, 112, target.kind);
 }
 
+// The snap settings a tool keeps in its settings, in the library's range of ids.
+constexpr int32_t TOOL_SNAP_SETTINGS = 440000119, TOOL_SNAP_ENABLED = 440000121;
+
+// The tool the host drives snaps unless its own snap settings switch snapping off.
+bool ToolSnaps(const SnapLibrary& library) {
+  if (library.toolSettings == nullptr) return true;
+  const SettingsStore* settings = Session::Current()->App().Settings().Peek(library.toolSettings);
+  const SettingsStore* snap = settings != nullptr ? settings->Container(TOOL_SNAP_SETTINGS) : nullptr;
+  const bool* enabled = snap != nullptr ? snap->Bool(TOOL_SNAP_ENABLED) : nullptr;
+  return enabled == nullptr || *enabled;
+}
+
 bool SnapPoint(void* pointer, const void* point, void* hit, int32_t flags) {
   SnapLibrary& library = Library(24);
   SnapEngine* engine = library.Find(pointer, "snap query");
@@ -109,7 +126,8 @@ bool SnapPoint(void* pointer, const void* point, void* hit, int32_t flags) {
   }
   ++engine->queries;
   const Vec3 world{wire::Read<double>(point, 0), wire::Read<double>(point, 8), wire::Read<double>(point, 16)};
-  const std::optional<SnapTarget> target = library.Snap(*engine, world, (flags & 1) != 0);
+  const std::optional<SnapTarget> target =
+      ToolSnaps(library) ? library.Snap(*engine, world, (flags & 1) != 0) : std::nullopt;
   if ((flags & 1) == 0) engine->shown = target;
   engine->last = target;
   if (!target) return false;
@@ -149,16 +167,149 @@ void FreeEngine(void** variable) {
   *variable = nullptr;
 }
 
+// The entries whose meaning is the library's own keep each call as words.
+template <typename T>
+uint64_t Word(T value) {
+  if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<uint64_t>(value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+  } else {
+    return static_cast<uint64_t>(value);
+  }
+}
+
+template <int64_t OFFSET, typename... A>
+void Keep(A... args) {
+  Library(OFFSET).calls.push_back({OFFSET, {Word(args)...}});
+}
+
+template <int64_t OFFSET>
+bool KeepP(void* p) {
+  Keep<OFFSET>(p);
+  return true;
+}
+
+bool Keep32(void* p, void* a, void* b, bool flag, void* c, int32_t value) {
+  Keep<32>(p, a, b, flag, c, value);
+  return true;
+}
+
+template <int64_t OFFSET>
+void KeepPA(void* p, void* a) {
+  Keep<OFFSET>(p, a);
+}
+
+template <int64_t OFFSET>
+void KeepPAN(void* p, void* a, uint32_t n) {
+  Keep<OFFSET>(p, a, n);
+}
+
+constexpr size_t MODE_RECORD_SIZE = 376, MODE_INFO = 0, MODE_DESTROY = 8, MODE_CALLBACKS = 160,
+                 MODE_CALLBACK_COUNT = 10;
+constexpr size_t MODE_PASSED[] = {128, 136, 144, 152};  // the pointers and values the mode passes on
+
+bool RegisterMode(int32_t id, const void* name, void* first, void* second, int32_t value, const void* record,
+                  int32_t info) {
+  Keep<264>(id, name, first, second, value, record, info);
+  SnapLibrary& library = Session::Current()->App().Snapping();
+  std::string text;
+  if (record == nullptr || name == nullptr || !StringObjectText(wire::ReadPointer(name, 0), &text)) {
+    Session::RecordFault("snapping mode registration without a record or a name");
+    return false;
+  }
+  bool sound = wire::Read<int32_t>(record, MODE_INFO) == info && wire::ReadPointer(record, MODE_DESTROY);
+  for (size_t i = 0; i < MODE_CALLBACK_COUNT; ++i)
+    sound = sound && wire::ReadPointer(record, MODE_CALLBACKS + 8 * i) != nullptr;
+  const auto passed = [](size_t at) {
+    for (size_t start : MODE_PASSED) {
+      if (at >= start && at < start + 8) return true;
+    }
+    return false;
+  };
+  for (size_t at = 16; at < MODE_RECORD_SIZE; ++at) {
+    if (at >= MODE_CALLBACKS && at < MODE_CALLBACKS + 8 * MODE_CALLBACK_COUNT) continue;
+    if (!passed(at)) sound = sound && wire::Read<uint8_t>(record, at) == 0;
+  }
+  if (wire::Read<int32_t>(record, 4) != 0) sound = false;
+  if (!sound) {
+    Session::RecordFault("snapping mode " + text + " registered with a record the library cannot use");
+    return false;
+  }
+  library.modes.push_back({id, text, info});
+  return true;
+}
+
+bool Keep272(uint32_t n, void* p) {
+  Keep<272>(n, p);
+  return true;
+}
+
+void Keep280(uint32_t n, bool flag, void* p) {
+  Keep<280>(n, flag, p);
+}
+
+const void* LibrarySettings(void* temporary, void* p, uint32_t n) {
+  Keep<288>(temporary, p, n);
+  SnapLibrary& library = Session::Current()->App().Snapping();
+  SettingsStore content;
+  content.values[SNAP_SETTING_ENABLED] = library.settings.enabled;
+  content.values[SNAP_SETTING_RADIUS] = library.settings.radius;
+  return Session::Current()->App().Settings().MakeHostContainer(content);
+}
+
+void Keep320(void* p, void* a, uint32_t n, double x) {
+  Keep<320>(p, a, n, x);
+}
+
+bool Keep520(void* p, void* a, void* b, void* c) {
+  Keep<520>(p, a, b, c);
+  return true;
+}
+
+int32_t EngineCount(void* p) {
+  Keep<528>(p);
+  return static_cast<int32_t>(Session::Current()->App().Snapping().Engines().size());
+}
+
+void Keep544(void* p, uint32_t n) {
+  Keep<544>(p, n);
+}
+
+const void* WorkingFrame(void* temporary, void* a, void* b) {
+  Keep<552>(temporary, a, b);
+  return SNAP_WORKING_FRAME;
+}
+
 }  // namespace
 
 std::map<int64_t, void*> SnapLibraryEntries() {
   return {
       {8, MHOST_TRACED_AS("SnapInit", "", Init)},
+      {16, MHOST_TRACED_AS("SnapEntry16", "", KeepP<16>)},
       {24, MHOST_TRACED_AS("SnapPoint", ".p..", SnapPoint)},
+      {32, MHOST_TRACED_AS("SnapEntry32", "", Keep32)},
       {40, MHOST_TRACED_AS("SnapSetReference", "", SetReference)},
       {48, MHOST_TRACED_AS("SnapEndDrag", "", EndDrag)},
+      {56, MHOST_TRACED_AS("SnapEntry56", "", KeepPA<56>)},
       {64, MHOST_TRACED_AS("SnapAllocEngine", "", AllocEngine)},
       {SNAP_FREE_ENGINE_OFFSET, MHOST_TRACED_AS("SnapFreeEngine", "", FreeEngine)},
+      {264, MHOST_TRACED_AS("SnapRegisterMode", "", RegisterMode)},
+      {272, MHOST_TRACED_AS("SnapEntry272", "", Keep272)},
+      {280, MHOST_TRACED_AS("SnapEntry280", "", Keep280)},
+      {288, MHOST_TRACED_AS("SnapLibrarySettings", "", LibrarySettings)},
+      {296, MHOST_TRACED_AS("SnapEntry296", "", KeepPAN<296>)},
+      {304, MHOST_TRACED_AS("SnapEntry304", "", KeepP<304>)},
+      {312, MHOST_TRACED_AS("SnapEntry312", "", KeepPAN<312>)},
+      {320, MHOST_TRACED_AS("SnapEntry320", "", Keep320)},
+      {520, MHOST_TRACED_AS("SnapEntry520", "", Keep520)},
+      {528, MHOST_TRACED_AS("SnapEngineCount", "", EngineCount)},
+      {536, MHOST_TRACED_AS("SnapEntry536", "", KeepP<536>)},
+      {544, MHOST_TRACED_AS("SnapEntry544", "", Keep544)},
+      {552, MHOST_TRACED_AS("SnapWorkingFrame", "", WorkingFrame)},
+      {776, MHOST_TRACED_AS("SnapEntry776", "", KeepPA<776>)},
   };
 }
 

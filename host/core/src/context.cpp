@@ -8,13 +8,13 @@
 
 namespace mhost {
 
-namespace {
-std::atomic<CoreContext*> g_current{nullptr};
-}
+namespace detail {
+std::atomic<CoreContext*> g_currentContext{nullptr};
+}  // namespace detail
 
 CoreContext::CoreContext() {
   CoreContext* expected = nullptr;
-  if (!g_current.compare_exchange_strong(expected, this)) {
+  if (!detail::g_currentContext.compare_exchange_strong(expected, this)) {
     std::fprintf(stderr, "mhost: a second session was started while one is active\n");
     std::abort();
   }
@@ -22,15 +22,11 @@ CoreContext::CoreContext() {
 
 CoreContext::~CoreContext() {
   CoreContext* self = this;
-  g_current.compare_exchange_strong(self, nullptr);
+  detail::g_currentContext.compare_exchange_strong(self, nullptr);
 }
 
 CoreContext* CoreContext::Exchange(CoreContext* next) {
-  return g_current.exchange(next);
-}
-
-CoreContext* CoreContext::Current() {
-  return g_current.load();
+  return detail::g_currentContext.exchange(next);
 }
 
 void CoreContext::RecordFault(const std::string& fault) {

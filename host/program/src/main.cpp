@@ -62,6 +62,23 @@ std::string Footer() {
          "  of the plug-in is warned about.\n";
 }
 
+// The plug-in the build ships beside the program, or the one installed with it.
+std::string DefaultPlugin() {
+  const std::filesystem::path beside = ProgramDirectory() / MHOST_DEFAULT_PLUGIN;
+  std::error_code error;
+  if (std::filesystem::exists(beside, error)) return beside.string();
+  return (ProgramDirectory() / MHOST_INSTALLED_PLUGIN).lexically_normal().string();
+}
+
+// A plug-in path of the command line is relative to the working folder, for the story and the live
+// view alike; the host names the plug-in its own file by this absolute name, so that its resources are
+// found beside it whatever the host's start-up folder.
+void MakeAbsolute(std::string* path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(*path, error);
+  if (!error && !path->empty()) *path = absolute.lexically_normal().string();
+}
+
 // What the command line gives, for the story and for each subcommand.
 struct Command {
   mhost::StoryOptions story;
@@ -79,8 +96,7 @@ struct Command {
 
 void AddStoryOptions(CLI::App& app, Command& command) {
   mhost::StoryOptions& options = command.story;
-  // The plug-in the build ships beside the program.
-  options.pluginPath = (ProgramDirectory() / MHOST_DEFAULT_PLUGIN).string();
+  options.pluginPath = DefaultPlugin();
   // Beside the build's bin folder, that is under build/.
   options.picturePath = (ProgramDirectory().parent_path() / "view.png").string();
   app.add_option("--plugin", options.pluginPath, "the plug-in module to load")->capture_default_str();
@@ -99,7 +115,8 @@ void AddStoryOptions(CLI::App& app, Command& command) {
   command.once->excludes(command.from);
   app.add_option("--trace", options.tracePath,
                  "write every crossing of the boundary to FILE, one JSON line each (README: the trace)");
-  app.set_version_flag("--version", "morvane-host 1.0.0");
+  // The stand-in host comes with the frameworks and carries their version.
+  app.set_version_flag("--version", "morvane-host " MHOST_VERSION);
 }
 
 CLI::App* AddValidateCommand(CLI::App& app, mhost::ValidateOptions& validate) {
@@ -215,6 +232,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return Refuse(mhost::Printable(error.what(), 400) + " (--help lists the options)");
   }
+  MakeAbsolute(&command.story.pluginPath);
+  MakeAbsolute(&command.live.pluginPath);
+  MakeAbsolute(&command.validate.pluginPath);
   if (command.validator->parsed()) return mhost::RunValidator(command.validate);
   if (command.serve->parsed()) return Serve(command.live);
   if (command.traceSummary->parsed()) return mhost::RunTraceSummary(command.traceFirst);

@@ -1,18 +1,16 @@
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/session.h"
+#include "mhost/program/isolated.h"
+#include "mhost/program/probes.h"
 #include "mhost/program/reliability.h"
 #include "mhost/program/story.h"
+#include "mhost/program/sweeps.h"
 
 namespace mhost {
 
@@ -33,7 +31,7 @@ void Count(Figure& figure, bool held, const std::string& what) {
 // One isolated run, counted: a run that did not hold is named with how it ended.
 void CountIsolated(Figure& figure, const SweepOptions& options, const std::string& what,
                    const std::function<bool()>& check) {
-  const RunOutcome outcome = RunIsolated(check, options.timeLimit);
+  const RunOutcome outcome = RunCheckIsolated(check, options.timeLimit);
   Count(figure, outcome == RunOutcome::HELD, what + " (" + OutcomeName(outcome) + ")");
 }
 
@@ -75,7 +73,7 @@ bool CleanEverywhere(const SweepOptions& options, const HostOptions& host) {
 // the call.
 bool Calls(const SweepOptions& options, const SceneScript& script, size_t library, int64_t offset,
            bool everything) {
-  const RunOutcome outcome = RunIsolated(
+  const RunOutcome outcome = RunCheckIsolated(
       [&] {
         HostOptions host;
         host.libraries[library].entries.erase(offset);
@@ -90,41 +88,21 @@ bool Calls(const SweepOptions& options, const SceneScript& script, size_t librar
   return outcome == RunOutcome::HELD;
 }
 
-int64_t OpenDescriptors() {
-  int64_t count = 0;
-  if (DIR* folder = opendir("/proc/self/fd")) {
-    while (readdir(folder) != nullptr) ++count;
-    closedir(folder);
-  }
-  return count;
-}
-
-bool Mapped(const std::string& path) {
-  std::error_code error;
-  const std::string real = std::filesystem::canonical(path, error).string();
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find(real) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The entry's actions as a careless host may send them; 0 stands for action 1 with a null table.
 constexpr int32_t ACTIONS[] = {1, 0, 2, 3, 4, 6};
 
 bool Allowed(int32_t action, int32_t answer) {
   switch (action) {
     case 0:
-      return answer == -3 || answer == 1;
-    case 1:
+      return answer == ENTRY_REJECTED || answer == 1;
+    case ENTRY_SYSTEM_INIT:
       return answer == 1;
-    case 2:
+    case ENTRY_START:
       return answer == 0 || answer == 1;
-    case 3:
+    case ENTRY_END:
       return answer == 1;
-    case 4:
-      return answer == 5;
+    case ENTRY_QUERY:
+      return answer == ENTRY_QUERY_ANSWER;
     default:
       return answer == 1 || answer == -1;
   }
@@ -138,15 +116,15 @@ bool SurvivesOrder(const SweepOptions& options, const std::vector<int32_t>& orde
   for (const int32_t action : order) {
     int32_t answer = 0;
     if (action == 0) {
-      answer = session.Main(1, 0, 0, session.App().PluginFile());
-    } else if (action == 1) {
+      answer = session.Main(ENTRY_SYSTEM_INIT, 0, 0, session.App().PluginFile());
+    } else if (action == ENTRY_SYSTEM_INIT) {
       answer = session.SystemInit();
     } else {
-      answer = session.Main(action, action == 6 ? 1 : 0);
+      answer = session.Main(action, action == ENTRY_MESSAGE ? MESSAGE_LOAD_RESOURCE : 0);
     }
     ok = ok && Allowed(action, answer);
-    if (action <= 1) ++outstanding;
-    if (action == 3 && outstanding > 0) --outstanding;
+    if (action <= ENTRY_SYSTEM_INIT) ++outstanding;
+    if (action == ENTRY_END && outstanding > 0) --outstanding;
   }
   // The host makes good: it balances its initialisations, then starts the plug-in as it should. A
   // resource loaded once in this run is not loaded again, and without it the tool does not register.
@@ -154,12 +132,12 @@ bool SurvivesOrder(const SweepOptions& options, const std::vector<int32_t>& orde
   const bool resourceTried = session.App().Calls(RESOURCE_OPS, 0) > 0;
   ok = session.SystemInit() == 1 && ok;
   const int32_t message = session.LoadResource();
-  ok = (message == 1 || (message == -1 && resourceTried)) && ok;
+  ok = (message == 1 || (message == ENTRY_UNHANDLED && resourceTried)) && ok;
   session.Start();
   bool registered = false;
   for (const Registration& plugin : session.App().Registered().Plugins())
     registered = registered || plugin.kind == PLUGIN_KIND_TOOL;
-  ok = (message == -1 || registered) && ok;
+  ok = (message == ENTRY_UNHANDLED || registered) && ok;
   ok = session.End() == 1 && ok;
   session.Unload();
   return ok && session.Faults().empty() && session.Leaks().empty();
@@ -179,49 +157,10 @@ std::string Figure::Line() const {
   return line;
 }
 
-RunOutcome RunIsolated(const std::function<bool()>& check, int timeLimit) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = fork();
-  if (child < 0) return RunOutcome::FAILED;
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-    alarm(static_cast<unsigned>(timeLimit));
-    const bool held = check();
-    std::fflush(stdout);
-    // No exit functions: the child's state is the parent's copy.
-    _exit(held ? 0 : 1);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return RunOutcome::FAILED;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? RunOutcome::HELD : RunOutcome::FAILED;
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return RunOutcome::TIMED_OUT;
-  return RunOutcome::CRASHED;
-}
-
-const char* OutcomeName(RunOutcome outcome) {
-  switch (outcome) {
-    case RunOutcome::HELD:
-      return "held";
-    case RunOutcome::FAILED:
-      return "failed";
-    case RunOutcome::CRASHED:
-      return "crashed";
-    case RunOutcome::TIMED_OUT:
-      return "timed out";
-  }
-  return "?";
-}
+namespace {
 
 Figure AllocationFailuresSurvived(const SweepOptions& options) {
-  Figure figure{"allocation failures survived", 0, 0, "", {}};
+  Figure figure;
   int64_t requests = 0;
   for (const auto& [name, script] : options.scenes) {
     const Told clean = Tell(options, script, {}, false);
@@ -230,17 +169,12 @@ Figure AllocationFailuresSurvived(const SweepOptions& options) {
       continue;
     }
     requests += clean.report.allocations;
-    for (int64_t nth = 1; nth <= clean.report.allocations; ++nth) {
-      for (const bool persistent : {false, true}) {
-        const SceneScript& played = script;
-        CountIsolated(figure, options,
-                      name + " request " + std::to_string(nth) + (persistent ? " on" : " alone"), [&] {
-                        HostOptions host;
-                        host.allocationFault = {nth, persistent};
-                        const Told refused = Tell(options, played, host, false);
-                        return Clean(refused) && refused.report.refusals >= 1;
-                      });
-      }
+    for (const SweepCase& refused : AllocationCases(clean.report.allocations)) {
+      const SceneScript& played = script;
+      CountIsolated(figure, options, name + " " + refused.what, [&] {
+        const Told told = Tell(options, played, refused.host, false);
+        return Clean(told) && told.report.refusals >= 1;
+      });
     }
   }
   figure.detail = "runs (" + std::to_string(options.scenes.size()) + " scenes, " + std::to_string(requests) +
@@ -249,7 +183,7 @@ Figure AllocationFailuresSurvived(const SweepOptions& options) {
 }
 
 Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options) {
-  Figure figure{"missing host entries answered neutrally", 0, 0, "", {}};
+  Figure figure;
   const HostOptions standard;
   int64_t offered = 0, byStory = 0, byScenarios = 0;
   std::string uncalled;
@@ -311,8 +245,9 @@ Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options) {
   return figure;
 }
 
-Figure HostCallsOutOfOrderSurvived(const SweepOptions& options, int maxLength) {
-  Figure figure{"host calls out of order survived", 0, 0, "", {}};
+Figure HostCallsOutOfOrderSurvived(const SweepOptions& options) {
+  const int maxLength = options.maxOrderLength;
+  Figure figure;
   int64_t orders = 0;
   std::vector<std::vector<int32_t>> level{{}};
   for (int length = 1; length <= maxLength; ++length) {
@@ -340,14 +275,39 @@ Figure HostCallsOutOfOrderSurvived(const SweepOptions& options, int maxLength) {
   return figure;
 }
 
-Figure LoadCycles(const SweepOptions& options, int cycles) {
-  Figure figure{"load cycles", 0, 0, "", {}};
+// The cycles run in one child, since one process is their point; each reports how it ended, so that a
+// child that crashes or ends itself midway counts every cycle it did not finish against the figure.
+Figure LoadCycles(const SweepOptions& options) {
+  Figure figure;
   const SceneScript& script = options.scenes.front().second;
-  const int64_t descriptors = OpenDescriptors();
-  for (int cycle = 1; cycle <= cycles; ++cycle) {
-    const Told told = Tell(options, script, {}, false);
-    const bool held = Clean(told) && OpenDescriptors() == descriptors && !Mapped(options.pluginPath);
-    Count(figure, held, "cycle " + std::to_string(cycle));
+  IsolatedOptions isolated;
+  isolated.timeLimit = options.timeLimit * options.cycles;
+  isolated.onReport = [&](const std::string& line) {
+    const size_t tab = line.find('\t');
+    Count(figure, tab == std::string::npos, tab == std::string::npos ? "" : line.substr(tab + 1));
+  };
+  const IsolatedRun run = RunIsolated(
+      [&](int report) {
+        const size_t descriptors = OpenDescriptors();
+        for (int cycle = 1; cycle <= options.cycles; ++cycle) {
+          const Told told = Tell(options, script, {}, false);
+          std::string problem = CycleProblem(options.pluginPath, told.report);
+          if (problem.empty() && told.status != 0)
+            problem = "the story answered " + std::to_string(told.status);
+          if (const size_t now = OpenDescriptors(); problem.empty() && now > descriptors)
+            problem = std::to_string(now - descriptors) + " descriptors left open";
+          const std::string line =
+              problem.empty() ? "held\n" : "failed\tcycle " + std::to_string(cycle) + ": " + problem + "\n";
+          if (write(report, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+        }
+        return 0;
+      },
+      isolated);
+  if (figure.runs < options.cycles) {
+    const std::string how = run.startError.empty() ? OutcomeName(run.outcome) : run.startError;
+    const int64_t first = figure.runs + 1;
+    while (figure.runs < options.cycles)
+      Count(figure, false, "cycles from " + std::to_string(first) + " on (" + how + ")");
   }
   figure.detail =
       "load, story, unload cycles in one process with 0 blocks and 0 descriptors left and the module "
@@ -356,7 +316,7 @@ Figure LoadCycles(const SweepOptions& options, int cycles) {
 }
 
 Figure TwoCopiesSideBySide(const SweepOptions& options) {
-  Figure figure{"two copies side by side", 0, 0, "", {}};
+  Figure figure;
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path folder = fs::temp_directory_path() / ("mhost_copies_" + std::to_string(getpid()));
@@ -394,6 +354,34 @@ Figure TwoCopiesSideBySide(const SweepOptions& options) {
   fs::remove_all(folder, error);
   figure.detail =
       "runs (each copy tells its story while the other is loaded and started, which ends cleanly after)";
+  return figure;
+}
+
+}  // namespace
+
+const std::vector<FigureKind>& ReliabilityFigures() {
+  static const std::vector<FigureKind> figures = {
+      {"allocation", "allocation failures survived",
+       "stories over every scene with each allocation request refused, alone and from there on",
+       &AllocationFailuresSurvived},
+      {"entries", "missing host entries answered neutrally",
+       "stories with each library entry null, each library short, missing or tableless, each registration "
+       "kind refused",
+       &MissingEntriesAnsweredNeutrally},
+      {"order", "host calls out of order survived",
+       "the entry's actions in every order up to a length, and the tool's callbacks after the end",
+       &HostCallsOutOfOrderSurvived},
+      {"cycles", "load cycles", "load, story and unload cycles in one process that leave nothing behind",
+       &LoadCycles},
+      {"copies", "two copies side by side",
+       "stories of one copy of the module while another copy is loaded and started", &TwoCopiesSideBySide},
+  };
+  return figures;
+}
+
+Figure TakeFigure(const FigureKind& kind, const SweepOptions& options) {
+  Figure figure = kind.take(options);
+  figure.name = kind.name;
   return figure;
 }
 

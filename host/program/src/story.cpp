@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -25,14 +28,13 @@
 #include "mhost/program/staging.h"
 #include "mhost/program/tool_choice.h"
 #include "mhost/program/tool_record.h"
+#include "mhost/program/tool_settings.h"
 #include "mhost/program/view_picture.h"
 
 namespace mhost {
 
 namespace {
 
-// The messages the host sends a tool: its settings changed, an element of them was triggered.
-constexpr int32_t MESSAGE_SETTINGS_CHANGED = 17, MESSAGE_ELEMENT_TRIGGERED = 18;
 // Names in the story's table and the picture stay short enough to keep their columns.
 constexpr size_t NAME_BYTES = 40;
 // What the plug-in and its records say is echoed escaped, one line each, at most this long.
@@ -85,18 +87,13 @@ std::string Column(std::string text, size_t width) {
 // the resource it registered it from while that is still loaded.
 std::map<int32_t, std::string> SettingNames(HostApplication& app, int32_t pluginId) {
   std::map<int32_t, std::string> names;
-  for (const auto& registered : app.Registered().Descriptions()) {
-    if (registered.pluginId != pluginId) continue;
-    for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
-      if (resource != registered.resource) continue;
-      const auto description = resource->content.descriptions.find(registered.name);
-      if (description == resource->content.descriptions.end()) continue;
-      for (const DescriptionElement& element : description->second.elements) {
-        const auto label = resource->content.strings.find(element.label);
-        if (element.label != 0 && label != resource->content.strings.end())
-          names[element.id] = Printable(label->second, NAME_BYTES);
-      }
-    }
+  const std::map<int32_t, std::string>* strings = nullptr;
+  const Description* description = RegisteredDescription(app, pluginId, &strings);
+  if (description == nullptr) return names;
+  for (const DescriptionElement& element : description->elements) {
+    const auto label = strings->find(element.label);
+    if (element.label != 0 && label != strings->end())
+      names[element.id] = Printable(label->second, NAME_BYTES);
   }
   return names;
 }
@@ -144,8 +141,12 @@ bool PictureFolderWritable(const std::string& path, std::string* error) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::error_code ignored;
-  if (target.filename().empty() || std::filesystem::is_directory(target, ignored)) {
+  if (target.filename().empty()) {
     *error = "cannot write the picture to " + Printable(path) + ": it names a directory";
+    return false;
+  }
+  if (const std::string why = NotAPictureTarget(path); !why.empty()) {
+    *error = "cannot write the picture to " + Printable(path) + ": " + why;
     return false;
   }
   if (!std::filesystem::is_directory(folder, ignored)) {
@@ -160,6 +161,60 @@ bool PictureFolderWritable(const std::string& path, std::string* error) {
   return true;
 }
 
+// A plug-in that ends the process from inside the story (exit, quick_exit) would leave a run that reads
+// as a success: while a story runs, the end of the process says so, naming the step, and answers 1.
+class ExitWatch {
+ public:
+  ExitWatch() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+      std::atexit(&Ended);
+#if !defined(_WIN32)
+      std::at_quick_exit(&Ended);
+#endif
+    });
+    std::lock_guard lock(State().mutex);
+    ++State().stories;
+  }
+  ~ExitWatch() {
+    std::lock_guard lock(State().mutex);
+    --State().stories;
+  }
+  ExitWatch(const ExitWatch&) = delete;
+  ExitWatch& operator=(const ExitWatch&) = delete;
+
+  void At(const std::string& step) const {
+    std::lock_guard lock(State().mutex);
+    State().step = step;
+  }
+
+ private:
+  struct Watched {
+    std::mutex mutex;
+    int stories = 0;
+    std::string step;
+  };
+  // Never destroyed: the exit functions read it after the other statics are gone.
+  static Watched& State() {
+    static Watched* const watched = new Watched;
+    return *watched;
+  }
+  static void Ended() {
+    Watched& watched = State();
+    // The thread that holds the lock may be the one ending the process.
+    const bool locked = watched.mutex.try_lock();
+    if (watched.stories > 0) {
+      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "morvane-host: the plug-in ended the process during %s; the story did not finish\n",
+                   locked ? watched.step.c_str() : "the story");
+      std::fflush(stderr);
+      _exit(1);
+    }
+    if (locked) watched.mutex.unlock();
+  }
+};
+
 // The story of one plug-in: each step a member, told in the order a host takes them.
 class Story {
  public:
@@ -171,33 +226,36 @@ class Story {
         capture_(session_, [this](const std::string& line) { written_.push_back(line); }) {}
 
   int Run() {
-    Step("load");
+    const ExitWatch watch;
+    // Where the story is: for a plug-in that ends the process, and for the trace's lines.
+    const auto at = [&](const std::string& where, const std::string& step) {
+      watch.At(where);
+      Step(step);
+    };
+    at("the load", "load");
     tell_("load " + Printable(options_.pluginPath, 4096));
     if (!session_.Load(options_.pluginPath)) return NotLoaded();
     loaded_ = true;
     TellBinding();
-    Step("start");
+    at("the plug-in's start (actions 1, 6 and 2)", "start");
     StartPlugin();
     // Without a trace file the start was recorded only to say why it failed.
     if (options_.host.trace != nullptr && options_.tracePath.empty() && !keepTracing_) session_.StopTracing();
     Step("pick");
     if (!PickTool()) return Finish();
-    Step("defaults");
+    at("the tool's defaults and start", "defaults");
     TellDefaults();
+    if (!SceneSettings()) return Finish();
     Step("tool start");
     StartTool();
-    if (script_.hover) {
-      Step("hover");
-      Hover();
-    }
+    at("the hover", "hover");
+    if (script_.hover) Hover();
     for (size_t d = 0; d < script_.drags.size(); ++d) {
-      Step("drag " + std::to_string(d + 1));
+      at("drag " + std::to_string(d + 1), "drag " + std::to_string(d + 1));
       Drag(d);
     }
-    if (script_.hover || !script_.drags.empty()) {
-      Step("leave");
-      LeaveView();
-    }
+    at("the tool's end", "leave");
+    if (script_.hover || !script_.drags.empty()) LeaveView();
     if (options_.parameterCallbacks && record_->HasParameterCallbacks()) {
       Step("parameters");
       AskParameters();
@@ -205,6 +263,7 @@ class Story {
     Step("tool end");
     EndTool();
     if (!options_.picturePath.empty()) Picture();
+    at("the plug-in's end and unload", "end");
     return Finish(options_.callbacksAfterEnd);
   }
 
@@ -366,6 +425,31 @@ class Story {
     Console();
     DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
                      "    ", tell_);
+    const std::vector<ToolSetting> settings = ToolSettings(session_.App(), toolId_);
+    if (options_.list) {
+      tell_("  the tool's settings, by the names a scene's \"settings\" takes:");
+      for (const auto& line : ListToolSettings(settings)) tell_("    " + line);
+    }
+    // The snapping library reads the snap settings of the tool the host drives.
+    session_.App().Snapping().toolSettings = settings_;
+  }
+
+  // The scene's settings, by name, written into the host's container as a person would set them in the
+  // tool's panel; false when the scene names one wrongly.
+  bool SceneSettings() {
+    if (script_.settings.empty()) return true;
+    std::string error;
+    const std::vector<ToolSetting> settings = ToolSettings(session_.App(), toolId_);
+    if (!ApplyToolSettings(settings, script_.settings, session_.App().Settings().Find(settings_, "scene"),
+                           &error)) {
+      Complain(script_.name + ": " + error);
+      sceneRefused_ = true;
+      return false;
+    }
+    tell_("the scene's settings:");
+    DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
+                     "    ", tell_);
+    return true;
   }
 
   void StartTool() {
@@ -420,7 +504,7 @@ class Story {
     SettingsStore event;
     event.values[KEY_X] = drag.steps[0][0];
     event.values[KEY_Y] = drag.steps[0][1];
-    event.values[KEY_CHANNEL] = 1;
+    event.values[KEY_CHANNEL] = INPUT_CHANNEL_LEFT;
     World().BeginMouseEvent();
     tell_("drag " + std::to_string(index + 1) + ": press at (" + Format(drag.steps[0][0]) + ", " +
           Format(drag.steps[0][1]) + "), " + std::to_string(staged_.window->script.size()) + " steps" +
@@ -501,21 +585,22 @@ class Story {
     // The host's object of the registered tool, which the tool asks for its description.
     World().AddPluginObject(toolId_, static_cast<int32_t>(PLUGIN_KIND_TOOL));
     DescriptionRegistry& ids = session_.App().Descriptions();
-    // The tool's own parameter and the elements of a description tool's settings.
-    const int32_t elements[] = {toolId_, 701, 702, 703, 704, 1};
+    // The tool's own parameter, the elements of a description tool's settings, and one no tool has.
+    const int32_t elements[] = {
+        toolId_, TOOL_ELEMENT_SELECT, TOOL_ELEMENT_RESET, TOOL_ELEMENT_OPTION, TOOL_ELEMENT_AUTO_APPLY, 1};
     for (const int32_t element : elements) {
-      // An identifier of one level; message 18 carries it at byte 0.
+      // An identifier of one level; the trigger message carries it at byte 0.
       alignas(8) unsigned char id[16];
       ids.InitId(id);
       ids.Levels(id, "story")->push_back({element, 0, 0});
       int32_t flags = 0;
       record_->Query(staged_.document, settings_, id, &flags);
       record_->Enabled(staged_.document, settings_, id);
-      record_->Message(staged_.document, settings_, MESSAGE_ELEMENT_TRIGGERED, id);
+      record_->Message(staged_.document, settings_, TOOL_MESSAGE_ELEMENT_TRIGGERED, id);
       ids.FreeId(id);
     }
     alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
-    record_->Message(staged_.document, settings_, MESSAGE_SETTINGS_CHANGED, changed);
+    record_->Message(staged_.document, settings_, TOOL_MESSAGE_SETTINGS_CHANGED, changed);
     tell_("the tool was asked about its parameters, each element triggered, its settings changed");
   }
 
@@ -551,8 +636,9 @@ class Story {
     staged_.window->script.clear();
     staged_.window->end = DRAG_FINISHED;
     World().BeginMouseEvent();
-    record_->Mouse(staged_.document, settings_, staged_.view, staged_.window,
-                   World().MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, 1}}}));
+    record_->Mouse(
+        staged_.document, settings_, staged_.view, staged_.window,
+        World().MakeEventContainer({-1, {{KEY_X, 10.0}, {KEY_Y, 10.0}, {KEY_CHANNEL, INPUT_CHANNEL_LEFT}}}));
     record_->End();
     tell_("the tool's callbacks called once more after the end");
   }
@@ -598,7 +684,7 @@ class Story {
                           startFailure_,
                           session_.App().Registered().Plugins().size()};
     if (!ok_ || !leaks.empty() || !session_.Faults().empty()) return 1;
-    return pictureWritten_ && !userMistake_ ? 0 : 2;
+    return pictureWritten_ && !sceneRefused_ && !userMistake_ ? 0 : 2;
   }
 
   const SceneScript& script_;
@@ -616,6 +702,7 @@ class Story {
   std::string startFailure_;
   bool keepTracing_ = false;
   size_t refusalsTold_ = 0;
+  bool sceneRefused_ = false;  // the scene's settings name what the tool does not have
   StagedScene staged_;
   std::optional<ToolRecord> record_;
   int32_t toolId_ = 0;

@@ -1,20 +1,20 @@
 // The validator's checks, one table. Each check loads the plug-in afresh into its own sessions of the
 // stand-in host and judges only what a host can see: answers, records, faults, blocks left, crashes.
 #include <dlfcn.h>
-#include <elf.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 
+#include "mhost/app/constants.h"
+#include "mhost/app/module_file.h"
+#include "mhost/app/platform.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/session.h"
 #include "mhost/core/wire.h"
+#include "mhost/program/probes.h"
 #include "mhost/program/scene_script.h"
 #include "mhost/program/story.h"
 #include "mhost/program/sweeps.h"
@@ -29,7 +29,6 @@ constexpr int32_t MINIMUM_HOST_VERSION = 21000;
 // Record flags only the host sets; a constructor may carry them only for a class proxy.
 constexpr uint32_t HOST_ONLY_FLAGS = 0x98005E, CLASS_PROXY = 0x8000;
 constexpr size_t LIST_LIMIT = 100000;
-constexpr uintmax_t MODULE_SIZE_LIMIT = uintmax_t{1} << 30;
 // How many cases a sweep runs in its quick form.
 constexpr size_t QUICK_SAMPLE = 10;
 // C heap a load cycle may take and keep without a warning: the host's own bookkeeping varies a little.
@@ -59,59 +58,6 @@ std::string Residue(Session& session) {
 
 // --- the module file -------------------------------------------------------------------------------
 
-// The names of the dynamic symbols the module defines and exports itself.
-bool OwnExports(const std::string& path, std::vector<std::string>* names, std::string* error) {
-  std::error_code sizeError;
-  if (std::filesystem::file_size(path, sizeError) > MODULE_SIZE_LIMIT || sizeError) {
-    *error = sizeError ? "cannot be read" : "is larger than a module this host reads";
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto fits = [&](uint64_t offset, uint64_t size) {
-    return offset <= bytes.size() && size <= bytes.size() - offset;
-  };
-  Elf64_Ehdr header{};
-  if (!fits(0, sizeof(header)) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
-      bytes[EI_CLASS] != ELFCLASS64) {
-    *error = "is not a 64-bit ELF module";
-    return false;
-  }
-  std::memcpy(&header, bytes.data(), sizeof(header));
-  if (header.e_shentsize != sizeof(Elf64_Shdr) ||
-      !fits(header.e_shoff, static_cast<uint64_t>(header.e_shnum) * sizeof(Elf64_Shdr))) {
-    *error = "has no readable section table";
-    return false;
-  }
-  const auto section = [&](size_t index) {
-    Elf64_Shdr s{};
-    std::memcpy(&s, bytes.data() + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof(s));
-    return s;
-  };
-  for (size_t i = 0; i < header.e_shnum; ++i) {
-    const Elf64_Shdr symbols = section(i);
-    if (symbols.sh_type != SHT_DYNSYM) continue;
-    if (symbols.sh_link >= header.e_shnum || !fits(symbols.sh_offset, symbols.sh_size)) break;
-    const Elf64_Shdr strings = section(symbols.sh_link);
-    if (!fits(strings.sh_offset, strings.sh_size)) break;
-    for (uint64_t k = 1; k < symbols.sh_size / sizeof(Elf64_Sym); ++k) {
-      Elf64_Sym symbol{};
-      std::memcpy(&symbol, bytes.data() + symbols.sh_offset + k * sizeof(Elf64_Sym), sizeof(symbol));
-      const int binding = ELF64_ST_BIND(symbol.st_info);
-      if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= strings.sh_size ||
-          (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) ||
-          ELF64_ST_VISIBILITY(symbol.st_other) == STV_HIDDEN) {
-        continue;
-      }
-      const char* name = bytes.data() + strings.sh_offset + symbol.st_name;
-      names->emplace_back(name, strnlen(name, strings.sh_size - symbol.st_name));
-    }
-    return true;
-  }
-  *error = "has no readable dynamic symbol table";
-  return false;
-}
-
 CheckOutcome LoadAndExports(const CheckContext& context) {
   context.progress("loading with immediate binding");
   void* module = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -124,7 +70,7 @@ CheckOutcome LoadAndExports(const CheckContext& context) {
   if (!entry || !record) return Fail(std::string("does not export ") + (entry ? "g_zarnu" : "mrv_main"));
   std::vector<std::string> names;
   std::string error;
-  if (!OwnExports(context.pluginPath, &names, &error)) return Fail(context.pluginPath + " " + error);
+  if (!ReadOwnExports(context.pluginPath, &names, &error)) return Fail(context.pluginPath + " " + error);
   std::string others;
   for (const auto& name : names) {
     if (name != "mrv_main" && name != "g_zarnu") others += (others.empty() ? "" : ", ") + name;
@@ -160,13 +106,16 @@ std::string CheckRecord(void* record, const char* what) {
 }
 
 CheckOutcome ModuleRecord(const CheckContext& context) {
-  void* module = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) return {CheckStatus::SKIPPED, "the module does not load"};
-  void* zarnu = dlsym(module, "g_zarnu");
+  LoadedModule module;
+  std::string reason;
+  if (!module.Open(context.pluginPath, &reason)) return {CheckStatus::SKIPPED, "the module does not load"};
+  void* zarnu = module.Symbol("g_zarnu");
   std::string problem;
   size_t modules = 0, records = 0;
   const auto walk = [&]() -> std::string {
     if (zarnu == nullptr) return "no g_zarnu";
+    // Everything below reads only what this walk found inside the module's own segments.
+    if (std::string outside = RecordBounds(module.Segments()).Walk(zarnu); !outside.empty()) return outside;
     const auto version = wire::Read<int64_t>(zarnu, wire::root::VERSION);
     if (version != ZARNU_VERSION)
       return "module record version " + std::to_string(version) + ", not " + std::to_string(ZARNU_VERSION);
@@ -203,7 +152,7 @@ CheckOutcome ModuleRecord(const CheckContext& context) {
     return modules == 0 ? "the module record lists no module" : "";
   };
   problem = walk();
-  dlclose(module);
+  module.Close();
   if (!problem.empty()) return Fail(problem);
   return Pass(std::to_string(modules) + " modules and " + std::to_string(records) +
               " records walk cleanly: version, lists, identifier words, flags");
@@ -240,15 +189,18 @@ CheckOutcome ActionCodes(const CheckContext& context) {
   if (const int32_t init = session.SystemInit(); init != 1)
     return Fail("action 1 with this host answered " + std::to_string(init) + ", not 1");
   const Answer answers[] = {
-      {"action 4 (query)", 4, 0, {5}},
-      {"action 6, message 1", 6, 1, {1, -1}},
-      {"action 6, message 1 with high bits set", 6, static_cast<intptr_t>(0x100000001), {1, -1}},
-      {"action 6, message 2", 6, 2, {-1}},
-      {"action 2 (start)", 2, 0, {0, 1}},
-      {"action 0", 0, 0, {-1}},
-      {"action 5", 5, 0, {-1}},
-      {"action 7", 7, 0, {-1}},
-      {"action -1", -1, 0, {-1}},
+      {"action 4 (query)", ENTRY_QUERY, 0, {ENTRY_QUERY_ANSWER}},
+      {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
+      {"action 6, message 1 with high bits set",
+       ENTRY_MESSAGE,
+       static_cast<intptr_t>(0x100000001),
+       {1, ENTRY_UNHANDLED}},
+      {"action 6, message 2", ENTRY_MESSAGE, 2, {ENTRY_UNHANDLED}},
+      {"action 2 (start)", ENTRY_START, 0, {0, 1}},
+      {"action 0", 0, 0, {ENTRY_UNHANDLED}},
+      {"action 5", 5, 0, {ENTRY_UNHANDLED}},
+      {"action 7", 7, 0, {ENTRY_UNHANDLED}},
+      {"action -1", -1, 0, {ENTRY_UNHANDLED}},
       {"action 3 (end)", 3, 0, {1}},
   };
   for (const Answer& answer : answers) {
@@ -275,7 +227,7 @@ CheckOutcome VersionGate(const CheckContext& context) {
     options.version = c.version;
     Session session(options);
     if (!session.Load(context.pluginPath)) return {CheckStatus::SKIPPED, session.Error()};
-    const int32_t got = session.Main(1, reinterpret_cast<intptr_t>(session.App().Table()), 0,
+    const int32_t got = session.Main(ENTRY_SYSTEM_INIT, reinterpret_cast<intptr_t>(session.App().Table()), 0,
                                      c.fileName ? session.App().PluginFile() : nullptr);
     if (got != c.answer)
       return Fail(std::string("action 1 with ") + c.what + " answered " + std::to_string(got) + ", not " +
@@ -310,12 +262,13 @@ CheckOutcome InitCounting(const CheckContext& context) {
 CheckOutcome UnusualOrder(const CheckContext& context) {
   // After action 1, any order of the host's calls: starts without a message, messages again, ends and
   // new beginnings, queries in between.
-  const Answer choices[] = {{"action 2", 2, 0, {0, 1}},
-                            {"action 6, message 1", 6, 1, {1, -1}},
-                            {"action 6, message 9", 6, 9, {-1}},
-                            {"action 4", 4, 0, {5}},
-                            {"action 1", 1, 0, {1}},
-                            {"action 3", 3, 0, {1}}};
+  const Answer choices[] = {
+      {"action 2", ENTRY_START, 0, {0, 1}},
+      {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
+      {"action 6, message 9", ENTRY_MESSAGE, 9, {ENTRY_UNHANDLED}},
+      {"action 4", ENTRY_QUERY, 0, {ENTRY_QUERY_ANSWER}},
+      {"action 1", ENTRY_SYSTEM_INIT, 0, {1}},
+      {"action 3", ENTRY_END, 0, {1}}};
   std::mt19937_64 random(context.seed);
   const int sequences = context.quick ? 3 : 12;
   for (int n = 0; n < sequences; ++n) {
@@ -329,10 +282,10 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
       done += ", " + std::string(answer.what);
       context.progress(done);
       std::string wrong;
-      if (answer.action == 1) {
+      if (answer.action == ENTRY_SYSTEM_INIT) {
         if (const int32_t got = session.SystemInit(); got != 1)
           wrong = "action 1 answered " + std::to_string(got);
-      } else if (answer.action == 3 && outstanding == 0) {
+      } else if (answer.action == ENTRY_END && outstanding == 0) {
         continue;
       } else {
         wrong = Ask(session, answer);
@@ -508,30 +461,6 @@ CheckOutcome MissingEntrySweep(const CheckContext& context) {
               " runs on hosts with a library entry or a library missing end cleanly");
 }
 
-// Mappings of the process that come from this file.
-size_t MappingsOf(const std::string& path) {
-  std::error_code error;
-  const auto file = std::filesystem::weakly_canonical(path, error).string();
-  std::ifstream maps("/proc/self/maps");
-  size_t count = 0;
-  for (std::string line; std::getline(maps, line);) {
-    if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
-      ++count;
-  }
-  return count;
-}
-
-size_t OpenFiles() {
-  std::error_code error;
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd", error),
-                                           std::filesystem::directory_iterator()));
-}
-
-// Bytes of the C heap in use; zero where the allocator does not say (under a sanitizer's allocator).
-size_t HeapInUse() {
-  return mallinfo2().uordblks;
-}
-
 CheckOutcome LoadCycles(const CheckContext& context) {
   const int cycles = context.quick ? 4 : 8;
   size_t files = 0, heap = 0;
@@ -539,23 +468,16 @@ CheckOutcome LoadCycles(const CheckContext& context) {
     context.progress("load cycle " + std::to_string(cycle));
     const StoryReport report = Story(context, {});
     if (!report.loaded) return NotLoaded(report);
-    // First, since a module that stays never runs its exit functions and so leaves blocks too.
-    if (void* still = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
-      dlclose(still);
-      return Fail("the module stays in the process after the host closed it");
-    }
-    if (const size_t mapped = MappingsOf(context.pluginPath); mapped > 0)
-      return Fail("the module file is still mapped " + std::to_string(mapped) + " times after it was closed");
-    if (std::string residue = FirstProblem(report); !residue.empty())
-      return Fail("cycle " + std::to_string(cycle) + ": " + residue);
+    if (std::string problem = CycleProblem(context.pluginPath, report); !problem.empty())
+      return Fail(problem + " (cycle " + std::to_string(cycle) + ")");
     // The first cycles may leave what the process keeps once (the loader's and the C library's caches).
     if (cycle == 2) {
-      files = OpenFiles();
+      files = OpenDescriptors();
       heap = HeapInUse();
     }
   }
   const int measured = cycles - 2;
-  if (const size_t now = OpenFiles(); now > files)
+  if (const size_t now = OpenDescriptors(); now > files)
     return Fail(std::to_string(now - files) + " files left open over " + std::to_string(measured) +
                 " cycles");
   // The plug-in may use the C heap for its own buffers; what it keeps across unloads grows each cycle.

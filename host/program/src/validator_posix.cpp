@@ -1,16 +1,15 @@
 #include <fnmatch.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 
+#include "mhost/core/printable.h"
 #include "mhost/core/trace.h"
+#include "mhost/program/isolated.h"
 #include "mhost/program/trace_tools.h"
 #include "mhost/program/validator.h"
 #include "mhost/program/validator_report.h"
@@ -21,6 +20,8 @@ namespace {
 
 constexpr int CHILD_REPORT_FD = 3;
 constexpr size_t OUTPUT_LINES_SHOWN = 12;
+// The longest detail of a check's line; it may quote what a plug-in named.
+constexpr size_t DETAIL_BYTES = 1000;
 
 bool ParseStatus(const std::string& label, CheckStatus* status) {
   for (const CheckStatus candidate : {CheckStatus::PASSED, CheckStatus::FAILED, CheckStatus::CRASHED,
@@ -59,30 +60,20 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-// Keeps the detail on its line of the report.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\t' || c == '\r') c = ' ';
-  }
-  return text;
+// Keeps the detail on its line of the report, every control character escaped.
+std::string OneLine(const std::string& text) {
+  return Printable(text, DETAIL_BYTES);
 }
 
 struct ChildRun {
   CheckOutcome outcome;
-  std::deque<std::string> output;  // the child's last lines of standard output and error
+  std::deque<std::string> output;  // the child's last lines of standard output and error, printable
 };
 
 // Runs one check in a fresh process of this program and reads its result from a pipe of its own; the
-// plug-in's own printing goes to another pipe, kept for the report of a failure.
+// plug-in's own printing goes to another pipe, of which the last lines are kept for the report.
 ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
   ChildRun run;
-  int report[2], output[2];
-  if (pipe(report) != 0) return {{CheckStatus::FAILED, "cannot make a pipe"}, {}};
-  if (pipe(output) != 0) {
-    close(report[0]);
-    close(report[1]);
-    return {{CheckStatus::FAILED, "cannot make a pipe"}, {}};
-  }
   const std::string seed = std::to_string(options.seed), fd = std::to_string(CHILD_REPORT_FD);
   std::vector<std::string> arguments = {"morvane-host", "validate", options.pluginPath, "--in-process",
                                         "--only",       check.name, "--seed",           seed,
@@ -92,86 +83,39 @@ ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(output[1], STDOUT_FILENO);
-    dup2(output[1], STDERR_FILENO);
-    dup2(report[1], CHILD_REPORT_FD);
-    for (const int end : {report[0], report[1], output[0], output[1]}) {
-      if (end != CHILD_REPORT_FD && end != STDOUT_FILENO && end != STDERR_FILENO) close(end);
-    }
-    execv("/proc/self/exe", argv.data());
-    _exit(127);
-  }
-  close(report[1]);
-  close(output[1]);
-  if (child < 0) {
-    close(report[0]);
-    close(output[0]);
-    return {{CheckStatus::FAILED, "cannot start a child process"}, {}};
-  }
 
-  std::string reportText, outputText, doing;
-  bool result = false, timedOut = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  pollfd fds[2] = {{report[0], POLLIN, 0}, {output[0], POLLIN, 0}};
-  std::string* texts[2] = {&reportText, &outputText};
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      kill(child, SIGKILL);
-      break;
+  std::string doing;
+  bool result = false;
+  IsolatedOptions isolated;
+  isolated.timeLimit = options.timeoutSeconds;
+  isolated.linesKept = OUTPUT_LINES_SHOWN;
+  isolated.reportFd = CHILD_REPORT_FD;
+  // Progress notes and the result, one line each.
+  isolated.onReport = [&](const std::string& line) {
+    const size_t tab = line.find('\t');
+    const std::string kind = line.substr(0, tab), rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+    if (kind == "progress") doing = rest;
+    const size_t second = rest.find('\t');
+    if (kind == "result" && ParseStatus(rest.substr(0, second), &run.outcome.status)) {
+      run.outcome.detail = second == std::string::npos ? "" : rest.substr(second + 1);
+      result = true;
     }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof(buffer));
-      if (got > 0) {
-        texts[i]->append(buffer, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-      }
-    }
-    // Whole lines of the report: progress notes and the result.
-    for (size_t feed = reportText.find('\n'); feed != std::string::npos; feed = reportText.find('\n')) {
-      const std::string line = reportText.substr(0, feed);
-      reportText.erase(0, feed + 1);
-      const size_t tab = line.find('\t');
-      const std::string kind = line.substr(0, tab),
-                        rest = tab == std::string::npos ? "" : line.substr(tab + 1);
-      if (kind == "progress") doing = rest;
-      const size_t second = rest.find('\t');
-      if (kind == "result" && ParseStatus(rest.substr(0, second), &run.outcome.status)) {
-        run.outcome.detail = second == std::string::npos ? "" : rest.substr(second + 1);
-        result = true;
-      }
-    }
-  }
-  for (const int end : {fds[0].fd, fds[1].fd}) {
-    if (end >= 0) close(end);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  size_t start = 0;
-  for (size_t feed = outputText.find('\n'); start < outputText.size(); feed = outputText.find('\n', start)) {
-    run.output.push_back(
-        outputText.substr(start, feed == std::string::npos ? std::string::npos : feed - start));
-    if (run.output.size() > OUTPUT_LINES_SHOWN) run.output.pop_front();
-    if (feed == std::string::npos) break;
-    start = feed + 1;
-  }
+  };
+  const IsolatedRun ran = RunIsolated(
+      [&](int) {
+        execv("/proc/self/exe", argv.data());
+        return 127;
+      },
+      isolated, true);
+  if (!ran.startError.empty()) return {{CheckStatus::FAILED, ran.startError}, {}};
+  run.output = ran.lastLines;
   const std::string where = doing.empty() ? "" : " while " + doing;
-  if (timedOut) {
+  if (ran.outcome == RunOutcome::TIMED_OUT) {
     run.outcome = {CheckStatus::FAILED,
                    "did not finish within " + std::to_string(options.timeoutSeconds) + " s" + where};
-  } else if (WIFSIGNALED(status)) {
-    const int signal = WTERMSIG(status);
-    const std::string killed = "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+  } else if (ran.outcome == RunOutcome::CRASHED) {
+    const std::string killed =
+        "killed by signal " + std::to_string(ran.signal) + " (" + strsignal(ran.signal) + ")";
     // A result came first: the plug-in's code still ran as the process ended (its exit functions).
     run.outcome = result ? CheckOutcome{CheckStatus::CRASHED, std::string(StatusLabel(run.outcome.status)) +
                                                                   ": " + run.outcome.detail + "; then " +
@@ -179,7 +123,15 @@ ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
                          : CheckOutcome{CheckStatus::CRASHED, killed + where};
   } else if (!result) {
     run.outcome = {CheckStatus::CRASHED,
-                   "ended with status " + std::to_string(WEXITSTATUS(status)) + " before its result" + where};
+                   "ended with status " + std::to_string(ran.exitStatus) + " before its result" + where};
+  }
+  // The check's own result stands; what the plug-in left running is said beside it, and a pass that
+  // left processes is a warning.
+  if (ran.outputHeldOpen || ran.leftProcesses) {
+    if (run.outcome.status == CheckStatus::PASSED) run.outcome.status = CheckStatus::WARNING;
+    run.outcome.detail +=
+        std::string(run.outcome.detail.empty() ? "" : "; ") + "the plug-in left processes running" +
+        (ran.outputHeldOpen ? " that held the check's output open" : "") + "; the host ended them";
   }
   return run;
 }
@@ -256,7 +208,9 @@ int RunValidator(const ValidateOptions& options) {
                        outcome,
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
                        {run.output.begin(), run.output.end()}});
-    std::printf("%-8s %-24s %s\n", StatusLabel(outcome.status), check.name, OneLine(outcome.detail).c_str());
+    // A child's detail came escaped and cut already: the margin keeps it from being cut twice.
+    std::printf("%-8s %-24s %s\n", StatusLabel(outcome.status), check.name,
+                Printable(outcome.detail, DETAIL_BYTES + 32).c_str());
     if (outcome.status == CheckStatus::FAILED || outcome.status == CheckStatus::CRASHED) {
       for (const auto& line : run.output) std::printf("         | %s\n", line.c_str());
     }

@@ -28,10 +28,10 @@ namespace zarnu {
   X(FIT_TO_SIZE, 0x3)                            \
   X(DEFAULT, 0x2)                                \
   X(POD_UNINITIALIZED, 0x6)
-ZARNU_ENUM(COLLECTION_RESIZE_FLAGS, uint32_t, FLAG_SET, ZARNU_COLLECTION_RESIZE_FLAGS_MEMBERS)
+ZARNU_ENUM(COLLECTION_RESIZE_FLAGS, int32_t, FLAG_SET, ZARNU_COLLECTION_RESIZE_FLAGS_MEMBERS)
 
 constexpr bool HasFlag(COLLECTION_RESIZE_FLAGS set, COLLECTION_RESIZE_FLAGS flag) {
-  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) != 0;
+  return (static_cast<int32_t>(set) & static_cast<int32_t>(flag)) != 0;
 }
 
 // The next multiple of 16 above x, or x itself when it is one; 0 becomes 16. The remainder takes the

@@ -17,7 +17,7 @@ namespace zarnu {
   X(CRITICAL, 4)                \
   X(NOLINEBREAK, 0x20000000)    \
   X(HEADER, 0x40000000)
-ZARNU_ENUM(OUTPUT, uint32_t, FLAG_SET, ZARNU_OUTPUT_MEMBERS)
+ZARNU_ENUM(OUTPUT, int32_t, FLAG_SET, ZARNU_OUTPUT_MEMBERS)
 
 constexpr bool HasAny(OUTPUT set, OUTPUT bits) {
   return !!(set & bits);

@@ -85,8 +85,10 @@ Result<void> FormatStatement::Set(const char* name, const CString& value) {
 }
 
 String AddressToString(const void* address, const FormatStatement* formatStatement) {
-  FormatStatement hex;
-  CString option = formatStatement != nullptr ? formatStatement->Get("int") : CString();
+  // A copy of the caller's options, so that every other option reaches the number as well.
+  const bool copies = formatStatement != nullptr && formatStatement->map != nullptr;
+  FormatStatement hex = copies ? FormatStatement(*formatStatement) : FormatStatement();
+  CString option = copies ? formatStatement->Get("int") : CString();
   int64_t length = 0;
   CStringText(option, &length);
   if (length == 0) option = CStringFromCText("x");

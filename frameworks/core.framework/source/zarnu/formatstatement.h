@@ -29,7 +29,8 @@ struct FormatStatement {
 static_assert(offsetof(FormatStatement, map) == 0);
 static_assert(sizeof(FormatStatement) == 8);
 
-// An address as hexadecimal: the caller's "int" option when it holds a text, else "x".
+// An address as hexadecimal: a copy of the caller's options whose "int" is the caller's when it holds a
+// text, else "x".
 String AddressToString(const void* address, const FormatStatement* formatStatement);
 
 }  // namespace zarnu

@@ -64,8 +64,12 @@ static_assert(sizeof(NodeData) == 16);
 
 namespace detail {
 
+struct ReservedSlots;
+
 // Slots 1 to 23 of a tool. The named operations are pure here: ToolData gives each its default. The
-// numbered hooks have no role of their own; a tool rarely has reason to override one.
+// reserved slots (6 to 10, 12, 18, 19, 21) are the host's: it calls them through the tool record and
+// receives the answers below. They play no part a tool could take over, so they are private; only the
+// registration reaches them, through ReservedSlots. The access sections change no slot's place.
 class ToolSlots : public BaseData {
  public:
   // The inherited panel steps: CreatePanel makes the panel, these hand it to the host and take it back.
@@ -75,13 +79,21 @@ class ToolSlots : public BaseData {
   virtual void EndTool() = 0;
   virtual bool HandleMouseInput(SceneDocument* document, SettingsContainer* settings, EditorView* view,
                                 ViewWindow* window, const SettingsContainer* event) = 0;
-  virtual bool ToolHook6() { return false; }
-  virtual int32_t ToolHook7() { return 2; }
-  virtual bool ToolHook8() { return true; }
-  virtual bool ToolHook9() { return false; }
-  virtual void ToolHook10() {}
+
+ private:
+  virtual bool ReservedSlot6() { return false; }
+  virtual int32_t ReservedSlot7() { return 2; }
+  virtual bool ReservedSlot8() { return true; }
+  virtual bool ReservedSlot9() { return false; }
+  virtual void ReservedSlot10() {}
+
+ public:
   virtual PanelData* CreatePanel(void* context, void* handle, int32_t value) = 0;
-  virtual bool ToolHook12() { return false; }
+
+ private:
+  virtual bool ReservedSlot12() { return false; }
+
+ public:
   virtual bool ShowCursorInfo(SceneDocument* document, SettingsContainer* settings, EditorView* view,
                               double x, double y, const SettingsContainer* event) = 0;
   virtual zarnu::String* GetDescriptionName(zarnu::String* name) = 0;
@@ -89,20 +101,44 @@ class ToolSlots : public BaseData {
   virtual void InitSettings(void* context, SettingsContainer* settings) = 0;
   virtual bool QueryParameter(SceneDocument* document, SettingsContainer* settings, const ParamId* id,
                               int32_t* flags) = 0;
+
+ private:
   // Bit 1 of the flags byte.
-  virtual bool ToolHook18(void* a, void* b, void* c, void* d, const uint8_t* flags);
-  virtual bool ToolHook19(void* a, void* b, void* c, void* d, const uint8_t* flags);
+  virtual bool ReservedSlot18(void* a, void* b, void* c, void* d, const uint8_t* flags);
+  virtual bool ReservedSlot19(void* a, void* b, void* c, void* d, const uint8_t* flags);
+
+ public:
   virtual bool IsParameterEnabled(SceneDocument* document, SettingsContainer* settings, const ParamId* id,
                                   void* a, int32_t b, void* c) = 0;
-  virtual bool ToolHook21() { return false; }
+
+ private:
+  virtual bool ReservedSlot21() { return false; }
+
+ public:
   virtual bool HandleMessage(SceneDocument* document, SettingsContainer* settings, int32_t type,
                              void* data) = 0;
   virtual int32_t GetPluginId() = 0;
 
  protected:
   ToolSlots() {}
+
+ private:
+  friend struct ReservedSlots;
 };
 static_assert(sizeof(ToolSlots) == 8);
+
+// The reserved slots by their number, for the registration that hands them to the host.
+struct ReservedSlots {
+  static constexpr auto SLOT_6 = &ToolSlots::ReservedSlot6;
+  static constexpr auto SLOT_7 = &ToolSlots::ReservedSlot7;
+  static constexpr auto SLOT_8 = &ToolSlots::ReservedSlot8;
+  static constexpr auto SLOT_9 = &ToolSlots::ReservedSlot9;
+  static constexpr auto SLOT_10 = &ToolSlots::ReservedSlot10;
+  static constexpr auto SLOT_12 = &ToolSlots::ReservedSlot12;
+  static constexpr auto SLOT_18 = &ToolSlots::ReservedSlot18;
+  static constexpr auto SLOT_19 = &ToolSlots::ReservedSlot19;
+  static constexpr auto SLOT_21 = &ToolSlots::ReservedSlot21;
+};
 
 }  // namespace detail
 

@@ -19,4 +19,29 @@ inline constexpr int32_t ENTRY_REJECTED = -3;   // system initialisation of a ho
 // Message ids of the entry's message action.
 inline constexpr int32_t MESSAGE_LOAD_RESOURCE = 1;  // sent once after system initialisation
 
+// Four-character keys and ids of the event containers the host hands a tool, read as big-endian
+// integers.
+inline constexpr int32_t KEY_X = 0x69707678;                 // 'ipvx', the mouse position on the view
+inline constexpr int32_t KEY_Y = 0x69707679;                 // 'ipvy'
+inline constexpr int32_t KEY_CHANNEL = 0x69706361;           // 'ipca', the input channel
+inline constexpr int32_t EVENT_CURSOR_REMOVED = 0x6369726D;  // 'cirm', the cursor has left the view
+
+// Input channels of a mouse event, and the drag channels a tool polls a drag of them on.
+inline constexpr int32_t INPUT_CHANNEL_LEFT = 1;
+inline constexpr int32_t INPUT_CHANNEL_RIGHT = 2;
+inline constexpr int32_t INPUT_CHANNEL_MIDDLE = 3;
+inline constexpr int32_t DRAG_CHANNEL_LEFT = 0xF000;
+inline constexpr int32_t DRAG_CHANNEL_RIGHT = 0xF001;
+
+// The messages the host sends a tool through its record: its settings changed (the tool answers in
+// the flags at byte 8), an element of them was triggered (the element's identifier at byte 0).
+inline constexpr int32_t TOOL_MESSAGE_SETTINGS_CHANGED = 17;
+inline constexpr int32_t TOOL_MESSAGE_ELEMENT_TRIGGERED = 18;
+
+// The elements of a description tool's settings panel, as a settings panel triggers them.
+inline constexpr int32_t TOOL_ELEMENT_SELECT = 701;
+inline constexpr int32_t TOOL_ELEMENT_RESET = 702;
+inline constexpr int32_t TOOL_ELEMENT_OPTION = 703;
+inline constexpr int32_t TOOL_ELEMENT_AUTO_APPLY = 704;
+
 }  // namespace mhost

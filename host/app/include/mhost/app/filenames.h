@@ -4,10 +4,10 @@
 // object with one reference into the word. Paths use '/' and are compared as texts.
 //
 // FilenameOps (position 9):
-//   6  String* (String* slot, const Filename* name): the name's text as a new String in slot; answers slot
+//   6  String* (String* slot, const Filename* name): the name's text as a new String (result places)
 //   7  void (Filename* name, const String* text): sets the name from a String; null reads as empty
-//   8  Filename* (Filename* slot, const Filename* name): the folder holding the name, into slot
-//   9  Filename* (Filename* slot, const Filename* name): the name's last component, into slot
+//   8  Filename* (Filename* slot, const Filename* name): the folder holding the name (result places)
+//   9  Filename* (Filename* slot, const Filename* name): the name's last component (result places)
 //   15 bool (const Filename* a, const Filename* b): true when both name the same path
 //   16 void (Filename* name, const Filename* component): appends one more component in place
 //   17 void (Filename* name): constructs the empty name in place
@@ -18,8 +18,10 @@
 // GeneralOps (position 1):
 //   1  bool (const Filename* name, bool directory): a directory (flag true) or a file (false) is there
 //   6  bool (const Filename* name): creates one directory; false when it exists or cannot be made
-//   8  Filename* (Filename* slot): the host's start-up directory, into slot
-// A slot or name word that is written is released first; a name that cannot be allocated stays empty.
+//   8  Filename* (Filename* slot): the host's start-up directory (result places)
+// The entries that produce a name or a text answer a word of the host's own and leave the slot alone
+// (result_places.h). A name word that is written is released first; a name that cannot be allocated
+// stays empty.
 #include <string>
 
 namespace mhost {

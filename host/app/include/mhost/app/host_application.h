@@ -1,6 +1,8 @@
 #pragma once
 // The host application's side: the root table with every position the plug-in uses, the libraries
 // published by id, and the host entries implemented so far.
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,20 +12,42 @@
 #include <vector>
 
 #include "mhost/app/options.h"
+#include "mhost/core/traps.h"
 
 namespace mhost {
+
+namespace detail {
+// Where each position's call counters begin among the counters of every entry, position after position;
+// known at compile time, so that a host entry's count is one increment at a fixed index.
+constexpr std::array<int32_t, HOST_POSITION_COUNT + 2> FirstCallCounters() {
+  std::array<int32_t, HOST_POSITION_COUNT + 2> entries{};
+#define MHOST_POSITION_ENTRIES(P, N) entries[P] = N;
+  MHOST_HOST_POSITIONS(MHOST_POSITION_ENTRIES)
+#undef MHOST_POSITION_ENTRIES
+  std::array<int32_t, HOST_POSITION_COUNT + 2> first{};
+  int32_t counters = 0;
+  for (size_t position = 0; position < first.size(); ++position) {
+    first[position] = counters;
+    counters += entries[position];
+  }
+  return first;
+}
+inline constexpr std::array<int32_t, HOST_POSITION_COUNT + 2> FIRST_CALL_COUNTER = FirstCallCounters();
+}  // namespace detail
 
 class BitmapPlugins;
 class BitmapStore;
 class IconLibrary;
 class MediaFolder;
 class DescriptionRegistry;
+class HandedObjects;
 class Scene;
 class SettingsRegistry;
 class StoredTexts;
 class SnapLibrary;
 class Registrations;
 class ResourceLoader;
+class ResultPlaces;
 class Session;
 class Trace;
 
@@ -42,7 +66,15 @@ class HostApplication {
   std::vector<std::string> Console() const { return console_; }
   // How often the plug-in called an implemented host entry.
   int64_t Calls(int32_t position, int32_t entry) const;
-  void CountCall(int32_t position, int32_t entry);
+  // Counted on every host call: inline, one relaxed increment of the entry's counter when the entry is
+  // one of the root table's.
+  void CountCall(int32_t position, int32_t entry) {
+    if (int64_t* counter = RootCallCounter(position, entry)) [[likely]] {
+      std::atomic_ref<int64_t>(*counter).fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    CountOtherCall(position, entry);
+  }
   void ClearConsole() { console_.clear(); }
 
   // Puts the host's functions themselves back where their traced twins are, in the host table and the
@@ -61,11 +93,15 @@ class HostApplication {
   // The temporary directory tree of the host's own media and of the files plug-ins write.
   MediaFolder& Media() { return *media_; }
   StoredTexts& Texts() { return *texts_; }
+  // The objects operations of position 16 handed to the plug-in.
+  HandedObjects& Handed() { return *handed_; }
   Registrations& Registered() { return *registrations_; }
   SettingsRegistry& Settings() { return *settings_; }
   Scene& GetScene() { return *scene_; }
   DescriptionRegistry& Descriptions() { return *descriptions_; }
   SnapLibrary& Snapping() { return *snapping_; }
+  // The words the entries that produce a reference answer.
+  ResultPlaces& Results() { return *results_; }
   // Library entries count their calls under position -id, with the byte offset as entry.
   int64_t LibraryCalls(uint32_t id, int64_t offset) const {
     return Calls(-static_cast<int32_t>(id), static_cast<int32_t>(offset));
@@ -101,13 +137,22 @@ class HostApplication {
   void BuildLibraries(const HostOptions& options);
   // The counter of an entry of the root table or of a published library, or null for any other.
   int64_t* CallCounter(int32_t position, int32_t entry);
+  int64_t* RootCallCounter(int32_t position, int32_t entry) {
+    if (position < 1 || position > HOST_POSITION_COUNT) return nullptr;
+    const int32_t first = detail::FIRST_CALL_COUNTER[static_cast<size_t>(position)];
+    const int32_t entries = detail::FIRST_CALL_COUNTER[static_cast<size_t>(position) + 1] - first;
+    return entry >= 0 && entry < entries ? &calls_[static_cast<size_t>(first + entry)] : nullptr;
+  }
+  // A library entry's call, or one outside every table.
+  void CountOtherCall(int32_t position, int32_t entry);
 
   Session& session_;
   Trace* trace_ = nullptr;
   std::vector<void*> root_;
   std::vector<std::vector<void*>> subTables_;
-  // Counted on every host call, so kept beside the tables by position and entry.
-  std::vector<std::vector<int64_t>> calls_;
+  // One counter per entry of the root table, position after position (detail::FIRST_CALL_COUNTER), held
+  // in the application itself so that a count is one increment at a fixed offset.
+  std::array<int64_t, detail::FIRST_CALL_COUNTER[HOST_POSITION_COUNT + 1]> calls_{};
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
   mutable std::mutex refusalsMutex_;
@@ -123,6 +168,7 @@ class HostApplication {
   std::unique_ptr<BitmapStore> bitmaps_;
   std::unique_ptr<MediaFolder> media_;
   std::unique_ptr<StoredTexts> texts_;
+  std::unique_ptr<HandedObjects> handed_;
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<BitmapPlugins> bitmapPlugins_;
   std::unique_ptr<Registrations> registrations_;
@@ -130,6 +176,7 @@ class HostApplication {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<DescriptionRegistry> descriptions_;
   std::unique_ptr<SnapLibrary> snapping_;
+  std::unique_ptr<ResultPlaces> results_;
 };
 
 }  // namespace mhost

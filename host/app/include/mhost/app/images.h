@@ -96,6 +96,9 @@ int32_t ReadTiff(const std::string& path, int32_t frame, Bitmap* bitmap, bool* i
                  int32_t* frames = nullptr, std::string* description = nullptr);
 // Writes the images as the frames of one TIFF file (RGBA), with the description text; false on failure.
 bool WriteTiff(const std::string& path, const std::vector<Bitmap>& frames, const std::string& description);
+// Reads a PNG of any colour type as RGBA at 32 bits per pixel; false, with the reason in error, on
+// failure or for an image beyond MAX_PIXELS.
+bool ReadPng(const std::string& path, Bitmap* bitmap, std::string* error);
 // Writes an RGB or RGBA PNG; false, with the reason in error, on failure.
 bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error);
 // Resamples the source rectangle [sl, sr] x [st, sb] into the destination's [dl, dr] x [dt, db] (inclusive)

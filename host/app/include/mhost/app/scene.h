@@ -27,6 +27,7 @@
 //   7 / 8 bool (HostObject*, const ParamId*, Value*, int32_t): reads or writes a parameter by its first
 //   level; 34 List* (); 35 void (List** variable); 36 int32_t (const List*); 37 Object* (const List*,
 //   int32_t); 39 void (List*)
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,6 +93,7 @@ struct Object : HostObject {
   Object* parent = nullptr;
   bool selected = false;
   Document* document = nullptr;
+  Object* following = nullptr;  // the document's next object
 };
 
 struct UndoEntry {
@@ -226,11 +228,24 @@ class Scene {
 
   // Checked lookups: null with a fault when the pointer is not one the host handed out.
   Document* FindDocument(const void* pointer, const char* operation);
-  Object* FindObject(const void* pointer, const char* operation);
+  // A walk over the objects in document order (a drag's) finds each next to the last one found, which
+  // is checked first, inline; every other look-up goes through the index.
+  Object* FindObject(const void* pointer, const char* operation) {
+    if (Object* next = nextObject_.load(std::memory_order_relaxed); next == pointer && next != nullptr) {
+      nextObject_.store(next->following, std::memory_order_relaxed);
+      return next;
+    }
+    return FindIndexedObject(pointer, operation);
+  }
   HostObject* FindHostObject(const void* pointer, const char* operation);
   View* FindView(const void* pointer, const char* operation);
   Window* FindWindow(const void* pointer, const char* operation);
-  ObjectList* FindList(const void* pointer, const char* operation);
+  // A drag asks for the same array once per object: the last one found is checked first, inline.
+  ObjectList* FindList(const void* pointer, const char* operation) {
+    if (ObjectList* last = lastList_.load(std::memory_order_relaxed); last == pointer && last != nullptr)
+      return last;
+    return FindListInSet(pointer, operation);
+  }
   PluginObject* FindPlugin(int32_t id, int32_t kind) const;
   // What a pointer is to the scene, as a JSON value for the trace ("" when it is none of its own).
   std::string Describe(const void* pointer) const;
@@ -245,12 +260,20 @@ class Scene {
   std::vector<std::unique_ptr<Document>>& Documents() { return documents_; }
 
  private:
+  Object* FindIndexedObject(const void* pointer, const char* operation);
+  ObjectList* FindListInSet(const void* pointer, const char* operation);
+
   HostApplication& app_;
   std::vector<std::unique_ptr<Document>> documents_;
   std::vector<std::unique_ptr<View>> views_;
   std::vector<std::unique_ptr<Window>> windows_;
   std::vector<std::unique_ptr<PluginObject>> plugins_;
   std::set<ObjectList*> lists_;
+  // Hints, read and written from any thread, each use checked against what the host handed out: the
+  // object after the one FindObject found last (objects live as long as the scene), and the live array
+  // FindList found last (cleared when it is freed).
+  std::atomic<Object*> nextObject_{nullptr};
+  std::atomic<ObjectList*> lastList_{nullptr};
   uint64_t event_ = 1;
 };
 

@@ -2,10 +2,17 @@
 // What the core runtime needs of the host that runs it: the allocator, the core runtime itself, its
 // options, where faults are recorded and the names of the host's libraries for trap reports. The host
 // application's session is such a context; one is active at a time per process.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace mhost {
+
+class CoreContext;
+namespace detail {
+// Read on every host call, so the look-up is inline: one load.
+extern std::atomic<CoreContext*> g_currentContext;
+}  // namespace detail
 
 class Allocator;
 class CoreRuntime;
@@ -21,7 +28,7 @@ class CoreContext {
   virtual CoreOptions& Options() = 0;
 
   // The active context; null outside one.
-  static CoreContext* Current();
+  static CoreContext* Current() { return detail::g_currentContext.load(std::memory_order_acquire); }
   // Makes next the active context (null: none) and answers the one that was.
   static CoreContext* Exchange(CoreContext* next);
   // Records a fault against the active context; with none, it goes to standard error.

@@ -1,9 +1,9 @@
 #pragma once
 // Sweeps that take a plug-in through what a careless or failing host does to it, each counted as runs
-// held out of runs made. Every run but the load cycles goes in a child process of its own with a time
-// limit, so that a crash or a hang counts against the figure instead of ending the sweep.
+// held out of runs made. Every run goes in a child process of its own (the isolated runner) with a time
+// limit, so that a crash, an exit or a hang counts against the figure instead of ending the sweep; the
+// load cycles run in one child together, since their point is one process.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,37 +18,30 @@ struct Figure {
   int64_t runs = 0;
   std::string detail;                 // what was run, after the count
   std::vector<std::string> failures;  // the first few runs that did not hold, by what they were
-  bool Held() const { return held == runs; }
+  // A figure that counted nothing holds nothing.
+  bool Held() const { return runs > 0 && held == runs; }
   // "NAME: A of B DETAIL", with the first failure after it when there is one.
   std::string Line() const;
 };
-
-enum class RunOutcome { HELD, FAILED, CRASHED, TIMED_OUT };
-
-// Runs check in a child process whose output is discarded, killed after timeLimit seconds.
-RunOutcome RunIsolated(const std::function<bool()>& check, int timeLimit);
-const char* OutcomeName(RunOutcome outcome);
 
 struct SweepOptions {
   std::string pluginPath;
   std::vector<std::pair<std::string, SceneScript>> scenes;  // by name; the first is the main scene
   int timeLimit = 30;                                       // seconds per run
+  int maxOrderLength = 4;                                   // of the host calls out of order
+  int cycles = 1000;                                        // load cycles in one process
 };
 
-// Every allocation request of a whole story refused once, and from there on, over every scene.
-Figure AllocationFailuresSurvived(const SweepOptions& options);
-// Every library entry the plug-in calls null and its library just short of it; each library missing,
-// failing its info query or answering no table; each registration refused. The detail gives the
-// reach: how many of the entries the libraries offer the main story calls, and the scenarios added.
-Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options);
-// The entry's actions (1, 1 with a null table, 2, 3, 4, 6) in every order up to maxLength, each
-// followed by a host that balances its initialisations and starts the plug-in as it should; and the
-// tool's callbacks after the end, over every scene.
-Figure HostCallsOutOfOrderSurvived(const SweepOptions& options, int maxLength);
-// Load, story, unload, cycles times in this process: no block, no descriptor, the module unmapped.
-Figure LoadCycles(const SweepOptions& options, int cycles);
-// Two copies of the module under different file names in one process: each tells its story while the
-// other is loaded and started, and ends cleanly afterwards.
-Figure TwoCopiesSideBySide(const SweepOptions& options);
+// One figure of make reliability: the key that selects it, the name its line starts with, what it
+// counts, and the sweep that takes it. The table is the one place that names them.
+struct FigureKind {
+  const char* key;
+  const char* name;
+  const char* counts;
+  Figure (*take)(const SweepOptions& options);
+};
+const std::vector<FigureKind>& ReliabilityFigures();
+// Takes the figure and gives it its name.
+Figure TakeFigure(const FigureKind& kind, const SweepOptions& options);
 
 }  // namespace mhost

@@ -4,6 +4,8 @@
 // the neutral answer (false, or nothing done; a start nothing refused is accepted).
 #include <cstdint>
 
+#include "mhost/app/constants.h"
+
 namespace mhost {
 
 struct Registration;
@@ -34,9 +36,5 @@ class ToolRecord {
 
 // The tool the stand-in drives: the first one registered, or null when the plug-in registered none.
 const Registration* FirstTool(const Registrations& registrations);
-
-// Four-character event keys, read as big-endian integers.
-inline constexpr int32_t KEY_X = 0x69707678, KEY_Y = 0x69707679, KEY_CHANNEL = 0x69706361,
-                         EVENT_CURSOR_REMOVED = 0x6369726D;
 
 }  // namespace mhost
