@@ -7,6 +7,7 @@
 #include "mhost/app/data_values.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/filenames.h"
+#include "mhost/app/handed_objects.h"
 #include "mhost/app/icons.h"
 #include "mhost/app/images.h"
 #include "mhost/app/media_folder.h"
@@ -104,6 +105,7 @@ HostApplication::HostApplication(Session& session, const HostOptions& options)
   results_ = std::make_unique<ResultPlaces>(session_.Memory());
   media_ = std::make_unique<MediaFolder>();
   texts_ = std::make_unique<StoredTexts>(session_.Memory());
+  handed_ = std::make_unique<HandedObjects>(session_.Memory());
   icons_ = std::make_unique<IconLibrary>(*this);
   bitmapPlugins_ = std::make_unique<BitmapPlugins>(*this, options.saverSizeLimit);
   BuildTables(options);
@@ -136,6 +138,7 @@ void HostApplication::ReleaseOwnObjects() {
   if (resources_) resources_->ReleaseAll();
   if (icons_) icons_->Release();
   if (texts_) texts_->ReportAndRelease();
+  if (handed_) handed_->ReportAndRelease();
   if (bitmapPlugins_) bitmapPlugins_->ReportAndRelease();
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
@@ -174,6 +177,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallSceneEntries(*this);
   InstallDataValueEntries(*this);
   InstallStoredTextEntries(*this);
+  InstallHandedObjectEntries(*this);
   InstallStringOps(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");

@@ -86,18 +86,13 @@ std::string Column(std::string text, size_t width) {
 // the resource it registered it from while that is still loaded.
 std::map<int32_t, std::string> SettingNames(HostApplication& app, int32_t pluginId) {
   std::map<int32_t, std::string> names;
-  for (const auto& registered : app.Registered().Descriptions()) {
-    if (registered.pluginId != pluginId) continue;
-    for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
-      if (resource != registered.resource) continue;
-      const auto description = resource->content.descriptions.find(registered.name);
-      if (description == resource->content.descriptions.end()) continue;
-      for (const DescriptionElement& element : description->second.elements) {
-        const auto label = resource->content.strings.find(element.label);
-        if (element.label != 0 && label != resource->content.strings.end())
-          names[element.id] = Printable(label->second, NAME_BYTES);
-      }
-    }
+  const std::map<int32_t, std::string>* strings = nullptr;
+  const Description* description = RegisteredDescription(app, pluginId, &strings);
+  if (description == nullptr) return names;
+  for (const DescriptionElement& element : description->elements) {
+    const auto label = strings->find(element.label);
+    if (element.label != 0 && label != strings->end())
+      names[element.id] = Printable(label->second, NAME_BYTES);
   }
   return names;
 }

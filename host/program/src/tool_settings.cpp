@@ -109,17 +109,25 @@ void List(const std::vector<ToolSetting>& settings, const std::string& indent,
 
 }  // namespace
 
-std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId) {
+const Description* RegisteredDescription(HostApplication& app, int32_t pluginId,
+                                         const std::map<int32_t, std::string>** strings) {
   for (const auto& registered : app.Registered().Descriptions()) {
     if (registered.pluginId != pluginId) continue;
     for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
       if (resource != registered.resource) continue;
       const auto description = resource->content.descriptions.find(registered.name);
       if (description == resource->content.descriptions.end()) continue;
-      return Children(description->second, resource->content.strings, 0);
+      *strings = &resource->content.strings;
+      return &description->second;
     }
   }
-  return {};
+  return nullptr;
+}
+
+std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId) {
+  const std::map<int32_t, std::string>* strings = nullptr;
+  const Description* description = RegisteredDescription(app, pluginId, &strings);
+  return description != nullptr ? Children(*description, *strings, 0) : std::vector<ToolSetting>{};
 }
 
 bool ApplyToolSettings(const std::vector<ToolSetting>& settings, const std::string& text,

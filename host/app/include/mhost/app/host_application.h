@@ -40,6 +40,7 @@ class BitmapStore;
 class IconLibrary;
 class MediaFolder;
 class DescriptionRegistry;
+class HandedObjects;
 class Scene;
 class SettingsRegistry;
 class StoredTexts;
@@ -98,6 +99,8 @@ class HostApplication {
   // The temporary directory tree of the host's own media and of the files plug-ins write.
   MediaFolder& Media() { return *media_; }
   StoredTexts& Texts() { return *texts_; }
+  // The objects operations of position 16 handed to the plug-in.
+  HandedObjects& Handed() { return *handed_; }
   Registrations& Registered() { return *registrations_; }
   SettingsRegistry& Settings() { return *settings_; }
   Scene& GetScene() { return *scene_; }
@@ -164,6 +167,7 @@ class HostApplication {
   std::unique_ptr<BitmapStore> bitmaps_;
   std::unique_ptr<MediaFolder> media_;
   std::unique_ptr<StoredTexts> texts_;
+  std::unique_ptr<HandedObjects> handed_;
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<BitmapPlugins> bitmapPlugins_;
   std::unique_ptr<Registrations> registrations_;

@@ -3,12 +3,14 @@
 // them, read from the resource it registered the description from. Only labelled elements of a value
 // type (bool, int32, real) or containers of them are settings; a group only arranges its elements.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace mhost {
 
 class HostApplication;
+struct Description;
 struct SettingsStore;
 
 struct ToolSetting {
@@ -17,6 +19,11 @@ struct ToolSetting {
   std::string type;                   // bool, int32, real or container
   std::vector<ToolSetting> children;  // of a container
 };
+
+// The settings description the tool registered, from the resource it registered it from while that is
+// still loaded, with that resource's strings; null without one.
+const Description* RegisteredDescription(HostApplication& app, int32_t pluginId,
+                                         const std::map<int32_t, std::string>** strings);
 
 // The settings of the description the tool registered; empty without one.
 std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId);
