@@ -40,6 +40,22 @@ TEST(Validator, PassesPluginsThatKeepTheRules) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\n12 passed, 0 failed, 0 crashed, 0 skipped, 0 warnings\n"), std::string::npos)
         << run.output;
+    // The whole sweep: every request and every call of an allocating host entry, the last ones too,
+    // refused alone and from there on.
+    long runs = 0, requests = 0, calls = 0;
+    const std::string sweep = Line(run.output, "sweep.allocation");
+    ASSERT_EQ(std::sscanf(
+                  sweep.c_str(),
+                  "Passed sweep.allocation %ld runs with refused allocations (of %ld requests and %ld calls",
+                  &runs, &requests, &calls),
+              3)
+        << sweep;
+    EXPECT_GT(requests, 0);
+    // The tool allocates object arrays; the fixtures need none.
+    if (plugin == MRV_PLUGIN_PATH) {
+      EXPECT_GT(calls, 0);
+    }
+    EXPECT_EQ(runs, 2 * (requests + calls)) << sweep;
   }
 }
 
@@ -71,6 +87,9 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
       {"crashes_on_removal", "tool.callbacks", "Crashed", ") while the story with the first tool"},
       {"leaks_on_refusal", "sweep.allocation", "Failed",
        "request 2 refused: left at unload: leaked block of 32 bytes from leaks_on_refusal:1"},
+      {"unchecked_array", "sweep.allocation", "Failed",
+       "host entry 34.34 (object array) call 1 refused: host fault: object array count with something that "
+       "is not a live object array"},
       {"calls_null_entry", "sweep.missing-entry", "Crashed",
        ") while library 440000112 without its entry at +64"},
       {"stays_loaded", "load.cycles", "Crashed",
