@@ -50,6 +50,13 @@ class ResourceLoader;
 class ResultPlaces;
 class Session;
 
+// The host entries that allocate for the plug-in, each of which a sweep can make fail (EntryRefusal).
+struct AllocatingEntry {
+  int32_t position, entry;
+  const char* what;
+};
+const std::vector<AllocatingEntry>& AllocatingHostEntries();
+
 class HostApplication {
  public:
   HostApplication(Session& session, const HostOptions& options);
@@ -75,6 +82,10 @@ class HostApplication {
     CountOtherCall(position, entry);
   }
   void ClearConsole() { console_.clear(); }
+  // Called by an allocating entry: true when this call is to fail as it would without memory.
+  bool Refused(int32_t position, int32_t entry);
+  // How many calls the entry refusal refused.
+  int64_t EntryRefusals() const { return entryRefusals_; }
 
   // The entry the host table holds at a position, for tests that replace one.
   void SetEntry(int32_t position, int32_t entry, void* function);
@@ -148,6 +159,8 @@ class HostApplication {
   // entries may be called from several of the plug-in's threads at once.
   mutable std::mutex otherCallsMutex_;
   std::map<std::pair<int32_t, int32_t>, int64_t> otherCalls_;
+  EntryRefusal refusal_;
+  int64_t refusalCalls_ = 0, entryRefusals_ = 0;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;
   std::unique_ptr<ResourceLoader> resources_;
