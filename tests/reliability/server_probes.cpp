@@ -85,15 +85,15 @@ int main(int argc, char** argv) {
        [&] {
          const auto polls = mrv_probes::LongPollsThenPage(port, 12, NAMES::NONE, 10);
          return polls.page == 200 && polls.answered == 10 ? ""
-                                                           : "page " + std::to_string(polls.page) + ", " +
-                                                                 std::to_string(polls.answered) + " answered";
+                                                          : "page " + std::to_string(polls.page) + ", " +
+                                                                std::to_string(polls.answered) + " answered";
        }},
       {"forty connections sending a byte a second, then the page",
        [&] {
          const auto slow = mrv_probes::SlowSendersThenPage(port, 40, std::chrono::milliseconds(1000));
-         return slow.page == 200 && slow.closed == 40 ? ""
-                                                       : "page " + std::to_string(slow.page) + ", " +
-                                                             std::to_string(slow.closed) + " closed";
+         return slow.page == 200 && slow.closed == 40
+                    ? ""
+                    : "page " + std::to_string(slow.page) + ", " + std::to_string(slow.closed) + " closed";
        }},
       {"two Host headers, its own first",
        [&] {
@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
       std::printf("  %s: %s\n", name, why.c_str());
     }
   }
-  std::printf("server probes: %d of %zu hostile clients answered well (long polls, slow senders, two Host "
-              "headers, a flood beside another page)\n",
-              held, probes.size());
+  std::printf(
+      "server probes: %d of %zu hostile clients answered well (long polls, slow senders, two Host "
+      "headers, a flood beside another page)\n",
+      held, probes.size());
   return held == static_cast<int>(probes.size()) ? 0 : 1;
 }
