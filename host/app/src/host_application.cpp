@@ -74,7 +74,27 @@ bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, void** table
 
 }  // namespace
 
-HostApplication::HostApplication(Session& session, const HostOptions& options) : session_(session) {
+const std::vector<AllocatingEntry>& AllocatingHostEntries() {
+  static const std::vector<AllocatingEntry> entries = {
+      {34, 34, "object array"},
+      {6, 0, "bitmap"},
+      {4, 11, "settings value (real)"},
+      {4, 12, "settings value (boolean)"},
+      {4, 13, "settings value (integer)"},
+      {4, 17, "settings container in a container"},
+      {9, 25, "file name from a text"},
+      {9, 7, "file name from a string"},
+      {9, 16, "file name with a component appended"},
+      {9, 26, "file name without its suffix"},
+      {9, 8, "directory of a file name"},
+      {9, 9, "last component of a file name"},
+      {GENERAL, 8, "start-up directory"},
+  };
+  return entries;
+}
+
+HostApplication::HostApplication(Session& session, const HostOptions& options)
+    : session_(session), refusal_(options.entryRefusal) {
   resources_ = std::make_unique<ResourceLoader>(
       session_.Memory(), options.hostResource.empty() ? DefaultHostResource() : options.hostResource);
   bitmaps_ = std::make_unique<BitmapStore>(session_.Memory());
@@ -259,6 +279,16 @@ void HostApplication::CountOtherCall(int32_t position, int32_t entry) {
   }
   std::lock_guard lock(otherCallsMutex_);
   ++otherCalls_[{position, entry}];
+}
+
+bool HostApplication::Refused(int32_t position, int32_t entry) {
+  if (refusal_.nth <= 0 || position != refusal_.position || entry != refusal_.entry) return false;
+  // Host entries may be called from several of the plug-in's threads at once.
+  std::lock_guard lock(otherCallsMutex_);
+  const int64_t call = ++refusalCalls_;
+  const bool refused = call == refusal_.nth || (refusal_.persistent && call > refusal_.nth);
+  if (refused) ++entryRefusals_;
+  return refused;
 }
 
 bool HostApplication::LibraryOffers(uint32_t id, int64_t offset) {

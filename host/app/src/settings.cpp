@@ -215,17 +215,23 @@ int32_t GetContainerId(const void* container) {
   return store != nullptr ? store->id : 0;
 }
 
+// A container that cannot grow keeps what it had: the value is not stored.
+bool Refused(int32_t entry) {
+  return Session::Current()->App().Refused(POSITION, entry);
+}
+
 template <int32_t ENTRY, typename T>
 void Set(void* container, int32_t key, T value) {
   SettingsStore* store = Registry(ENTRY).Find(container, "set");
-  if (store != nullptr) store->values.insert_or_assign(key, SettingsValue(value));
+  if (store != nullptr && !Refused(ENTRY)) store->values.insert_or_assign(key, SettingsValue(value));
 }
 
 void SetContainer(void* container, int32_t key, const void* value) {
   auto& registry = Registry(17);
   SettingsStore* store = registry.Find(container, "set container");
   const SettingsStore* nested = registry.Find(value, "set container from");
-  if (store != nullptr && nested != nullptr) store->values.insert_or_assign(key, NestedSettings(*nested));
+  if (store != nullptr && nested != nullptr && !Refused(17))
+    store->values.insert_or_assign(key, NestedSettings(*nested));
 }
 
 const void* GetData(const void* container, int32_t key) {

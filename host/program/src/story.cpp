@@ -281,7 +281,7 @@ class Story {
   // counted against it.
   bool Expect(bool condition, const std::string& what) {
     if (condition) return true;
-    if (options_.stepsMayFail || session_.Memory().Refusals() > 0) {
+    if (options_.stepsMayFail || session_.Memory().Refusals() + session_.App().EntryRefusals() > 0) {
       tell_("  (" + what + ", as it may when memory is refused)");
       errors_.push_back(what);
     } else {
@@ -331,7 +331,7 @@ class Story {
     Error(Printable(session_.Error(), LINE_BYTES));
     if (options_.report != nullptr)
       *options_.report = {
-          false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}, {}, {}, 0};
+          false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}, {}, {}, {}, 0};
     return session_.NotAPlugin() ? 2 : 1;
   }
 
@@ -671,18 +671,22 @@ class Story {
     const Allocator& memory = session_.Memory();
     const auto leaks = session_.Leaks();
     TellUnload(leaks);
-    if (options_.report != nullptr)
+    if (options_.report != nullptr) {
       *options_.report = {loaded_,
                           memory.Attempts(),
-                          memory.Refusals(),
+                          memory.Refusals() + session_.App().EntryRefusals(),
                           memory.FirstRefusedSite(),
                           session_.Faults(),
                           leaks,
                           errors_,
                           tools_,
+                          {},
                           session_.App().Refusals(),
                           startFailure_,
                           session_.App().Registered().Plugins().size()};
+      for (const AllocatingEntry& entry : AllocatingHostEntries())
+        options_.report->entryCalls.push_back(session_.App().Calls(entry.position, entry.entry));
+    }
     if (!ok_ || !leaks.empty() || !session_.Faults().empty()) return 1;
     return pictureWritten_ && !sceneRefused_ && !userMistake_ ? 0 : 2;
   }

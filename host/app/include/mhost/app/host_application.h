@@ -51,6 +51,13 @@ class ResultPlaces;
 class Session;
 class Trace;
 
+// The host entries that allocate for the plug-in, each of which a sweep can make fail (EntryRefusal).
+struct AllocatingEntry {
+  int32_t position, entry;
+  const char* what;
+};
+const std::vector<AllocatingEntry>& AllocatingHostEntries();
+
 class HostApplication {
  public:
   HostApplication(Session& session, const HostOptions& options);
@@ -76,6 +83,10 @@ class HostApplication {
     CountOtherCall(position, entry);
   }
   void ClearConsole() { console_.clear(); }
+  // Called by an allocating entry: true when this call is to fail as it would without memory.
+  bool Refused(int32_t position, int32_t entry);
+  // How many calls the entry refusal refused.
+  int64_t EntryRefusals() const { return entryRefusals_; }
 
   // Puts the host's functions themselves back where their traced twins are, in the host table and the
   // libraries' tables; the trace then hears of no refusal either.
@@ -162,6 +173,8 @@ class HostApplication {
   // entries may be called from several of the plug-in's threads at once.
   mutable std::mutex otherCallsMutex_;
   std::map<std::pair<int32_t, int32_t>, int64_t> otherCalls_;
+  EntryRefusal refusal_;
+  int64_t refusalCalls_ = 0, entryRefusals_ = 0;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;
   std::unique_ptr<ResourceLoader> resources_;

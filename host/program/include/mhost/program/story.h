@@ -20,8 +20,10 @@ struct StoryReport {
   std::string firstRefusedSite;
   std::vector<std::string> faults;
   std::vector<std::string> leaks;
-  std::vector<std::string> errors;   // the story's own error lines: steps that did not go as a host expects
-  std::vector<uint32_t> tools;       // plug-in ids of the tools registered, in order
+  std::vector<std::string> errors;  // the story's own error lines: steps that did not go as a host expects
+  std::vector<uint32_t> tools;      // plug-in ids of the tools registered, in order
+  // Calls of each of the host's allocating entries (AllocatingHostEntries), in its order.
+  std::vector<int64_t> entryCalls;
   std::vector<std::string> refused;  // what the host refused of the plug-in, one reason each
   std::string startFailure;          // why the start failed, empty when it did not
   size_t registrations = 0;          // plug-ins registered, of every kind
