@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
             libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind libclang-rt-14-dev \
-            libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium
+            libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium libabsl-dev libxxhash-dev
 # The Windows build and its run under Wine; the posix flavour of MinGW-w64 has the C++ threads.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
