@@ -554,6 +554,34 @@ def diagnostics(run, table):
                    note="the line is handed to the host's console as text, not as a host object")
 
 
+LIVE_VIEW_BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "live_view_bench.py")
+# Two frames at 60 Hz: a pointer event waits for a frame to be dispatched, and its answer is painted in
+# the next.
+FRAME_TARGET_MS = 33.3
+
+
+@section
+def live_view(run, table):
+    # Measured by live_view_bench.py under the system's Python, which carries Selenium.
+    result = subprocess.run(["/usr/bin/python3", LIVE_VIEW_BENCH, os.path.join(run.bin_dir, "morvane-host")],
+                            capture_output=True, text=True, check=False)
+    if result.returncode != 0:
+        sys.exit(f"the live view's benchmark failed:\n{result.stderr[-2000:]}")
+    figures = json.loads(result.stdout)
+    reply = figures["post-to-reply"]
+    table.count("live-reply", "live view: event POST to its state reply, median (ms)", reply["median"], 2, "ms",
+                note=f"p90 {reply['p90']:.2f} ms, p99 {reply['p99']:.2f} ms over {reply['n']} events on loopback")
+    frame = figures["pointer-to-frame"]
+    figure = "live view: pointer event to the frame showing it, median (ms)"
+    if "error" in frame:
+        table._add("live-frame", figure, None, None, "ms", None, f"<= {FRAME_TARGET_MS:g}", "missed",
+                   "not measured: " + frame["error"])
+    else:
+        table.count("live-frame", figure, frame["median"], FRAME_TARGET_MS, "ms",
+                    note=f"p90 {frame['p90']:.1f} ms over {frame['n']} moves of a drag in headless Chromium; "
+                         f"the target is two frames at 60 Hz")
+
+
 def main():
     bin_dir, output_dir = sys.argv[1], sys.argv[2]
     os.makedirs(output_dir, exist_ok=True)

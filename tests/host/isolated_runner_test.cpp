@@ -1,13 +1,13 @@
 // The runner of isolated cases that the validator and the reliability figures share: how a case ended,
 // told apart; what the child printed, bounded and escaped; and nothing of the child's group left.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "mhost/program/isolated.h"
@@ -33,14 +33,17 @@ TEST(IsolatedRunner, TellsEachEndingApart) {
       // The status an exit gives is no answer: exit(0) from inside a case is not a pass.
       {"exits with 0 before it answers", [](int) -> int { std::exit(0); }, RunOutcome::EXITED},
       {"exits with 1 before it answers", [](int) -> int { _exit(1); }, RunOutcome::EXITED},
-      {"never ends", [](int) -> int {
+      {"never ends",
+       [](int) -> int {
          for (;;) pause();
-       }, RunOutcome::TIMED_OUT},
+       },
+       RunOutcome::TIMED_OUT},
   };
-  IsolatedOptions options;
-  options.timeLimit = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Room for a sanitizer's report of a crash on a busy machine; a second for the case that never ends.
+    IsolatedOptions options;
+    options.timeLimit = c.outcome == RunOutcome::TIMED_OUT ? 1 : 120;
     const IsolatedRun run = RunIsolated(c.body, options);
     EXPECT_EQ(run.startError, "");
     EXPECT_EQ(mhost::OutcomeName(run.outcome), std::string(mhost::OutcomeName(c.outcome)));
@@ -72,39 +75,34 @@ TEST(IsolatedRunner, KeepsTheLastLinesCutAndEscaped) {
 }
 
 TEST(IsolatedRunner, EndsTheChildsWholeGroupAndSaysItHeldTheOutput) {
-  char folder[] = "/tmp/mhost_isolated_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string pidFile = std::string(folder) + "/pid";
+  // The process the case leaves holds the write end of a pipe of the test's own: the read end sees its
+  // end of file only when every holder has ended.
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
   std::string reported;
   IsolatedOptions options;
   options.timeLimit = 20;
   options.onReport = [&](const std::string& line) { reported += line + ";"; };
   const IsolatedRun run = RunIsolated(
       [&](int report) {
-        const pid_t left = fork();
-        if (left == 0) {
+        if (fork() == 0) {
           for (;;) pause();
         }
-        std::ofstream(pidFile) << left;
         const std::string line = "forked\n";
         return write(report, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1;
       },
       options);
+  close(held[1]);
   EXPECT_EQ(run.outcome, RunOutcome::HELD);
   EXPECT_TRUE(run.outputHeldOpen);
   EXPECT_TRUE(run.leftProcesses);
   EXPECT_EQ(reported, "forked;");
-  pid_t left = 0;
-  std::ifstream(pidFile) >> left;
-  ASSERT_GT(left, 0);
-  // Killed: gone, or a zombie waiting for whoever adopted it.
-  std::ifstream stat("/proc/" + std::to_string(left) + "/stat");
-  std::string pid, name, state;
-  if (stat >> pid >> name >> state) {
-    EXPECT_EQ(state, "Z");
-  }
-  std::remove(pidFile.c_str());
-  rmdir(folder);
+  // A safety net, not a measurement: a process left running would keep the pipe open for good.
+  pollfd end = {held[0], POLLIN, 0};
+  ASSERT_EQ(poll(&end, 1, 60000), 1) << "the process the case left is still running";
+  char byte = 0;
+  EXPECT_EQ(read(held[0], &byte, 1), 0);
+  close(held[0]);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "mhost/program/picture.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #if MHOST_HAVE_PNG
 #include <png.h>
 #endif
@@ -212,5 +215,54 @@ TEST(Picture, UnwritablePathSaysWhyAndLeavesNothing) {
   EXPECT_EQ(error, std::string("cannot write /nonexistent-folder/view.png: ") +
                        (mhost::WRITES_PNG ? "No such file or directory" : mhost::NO_PNG_WRITER));
 }
+
+#if !defined(_WIN32)
+// What a path names decides whether a picture may replace it: a pipe or a link to one stays as it is (a
+// device node, which only root can make, is refused alike); a link to a regular file is followed and stays a
+// link.
+TEST(Picture, ReplacesOnlyARegularFileOrALinkToOne) {
+  if (!mhost::WRITES_PNG) GTEST_SKIP() << mhost::NO_PNG_WRITER;
+  namespace fs = std::filesystem;
+  const auto folder = fs::temp_directory_path() / "mhost_picture_kinds";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(folder / "pipe", folder / "link_to_pipe");
+  std::ofstream(folder / "old.png") << "not yet a picture";
+  fs::create_symlink(folder / "old.png", folder / "link_to_file");
+  const mhost::Picture picture(5, 3, {7, 8, 9});
+  const struct {
+    const char* name;
+    const char* refusal;  // null: written
+  } cases[] = {
+      {"pipe", "it names a device, a pipe or a socket, not a regular file"},
+      {"link_to_pipe", "it names a device, a pipe or a socket, not a regular file"},
+      {"link_to_file", nullptr},
+      {"new.png", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder / c.name;
+    std::string error;
+    const bool written = picture.WritePng(path.string(), &error);
+    if (c.refusal != nullptr) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(error, "cannot write " + path.string() + ": " + c.refusal);
+    } else {
+      EXPECT_TRUE(written) << error;
+      uint32_t width = 0, height = 0;
+      EXPECT_TRUE(DecodePng(path, &width, &height));
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "pipe")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link_to_pipe")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link_to_file")));
+  uint32_t width = 0, height = 0;
+  EXPECT_TRUE(DecodePng(folder / "old.png", &width, &height));
+  // Nothing else was left: the four names and the file the link names.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 5);
+  fs::remove_all(folder);
+}
+#endif
 
 }  // namespace

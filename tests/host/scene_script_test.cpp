@@ -54,7 +54,7 @@ TEST(SceneScript, BrokenFilesAreNamedWithTheirProblem) {
       {"{" + objects + R"(, "colour": 1})",
        "f.json: the scene has an unknown key \"colour\"; the keys there are name, tool, camera, objects, "
        "snap, "
-       "hover, drags"},
+       "settings, hover, drags"},
       {"{" + objects + R"(, "camera": {"centre": [0, 0, 0]}})",
        "f.json: \"camera\" has an unknown key \"centre\"; the keys there are center, pixelsPerUnit, width, "
        "height"},
@@ -63,7 +63,7 @@ TEST(SceneScript, BrokenFilesAreNamedWithTheirProblem) {
       {"{" + objects + R"(, "colour\n\u0000": 1})",
        "f.json: the scene has an unknown key \"colour\\n\\x00\"; the keys there are name, tool, camera, "
        "objects, "
-       "snap, hover, drags"},
+       "snap, settings, hover, drags"},
       {"{" + objects + R"(, "camera": {"pixelsPerUnit": 0}})",
        "f.json: camera.pixelsPerUnit must be above 0"},
       {"{" + objects + R"(, "snap": {"radius": -1}})", "f.json: snap.radius must not be negative"},

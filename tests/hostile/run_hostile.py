@@ -13,6 +13,7 @@ import json
 import os
 import pathlib
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -72,6 +73,16 @@ def generated(folder, plugin):
     yield "bad_plugin_text", 2, ["--plugin", str(folder / "text.so")]
     yield "bad_plugin_a_folder", 2, ["--plugin", str(folder)]
     yield "bad_picture_in_missing_folder", 2, ["--png", str(folder / "missing" / "view.png")]
+    # A picture replaces only a regular file: a pipe, a link to one, a device node (root alone makes one).
+    picture_pipe = folder / "picture.fifo"
+    os.mkfifo(picture_pipe)
+    yield "bad_picture_is_a_pipe", 2, ["--png", str(picture_pipe)]
+    (folder / "picture_link").symlink_to(picture_pipe)
+    yield "bad_picture_is_a_link_to_a_pipe", 2, ["--png", str(folder / "picture_link")]
+    if os.geteuid() == 0:
+        device = folder / "picture_device"
+        os.mknod(device, stat.S_IFCHR | 0o600, os.makedev(1, 3))
+        yield "bad_picture_is_a_device", 2, ["--png", str(device)]
 
 
 def check(host, plugin, picture, timeout, case):

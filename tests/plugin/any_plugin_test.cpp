@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -158,6 +160,30 @@ TEST(AnyPlugin, AModuleElsewhereFindsTheResourcesBesideItself) {
   EXPECT_EQ(beside.status, 0) << beside.output;
   EXPECT_EQ(beside.output, "");
   std::filesystem::remove_all(folder);
+}
+
+// A plug-in that breaks what the host must trust gets one line and status 1, not a crash of the host or
+// a run that reads as a success: one that ends the process from inside the story with status 0, one
+// whose module record points outside the module.
+TEST(AnyPlugin, APluginThatBreaksTheHostsTrustGetsOneLineAndStatus1) {
+  const struct {
+    const char* fixture;
+    const char* line;  // the start of the one line
+  } cases[] = {
+      {"exits_at_start",
+       "morvane-host: the plug-in ended the process during the plug-in's start (actions 1, 6 and 2); the "
+       "story did not finish\n"},
+      {"points_elsewhere",
+       "morvane-host: the module record points outside the module's own memory: module id at 0x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const ProgramRun run =
+        Program("--quiet --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture + ".so");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.substr(0, std::strlen(c.line)), c.line);
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  }
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ TEST(Demo, CommandLineConventions) {
 #ifdef _WIN32
   GTEST_SKIP() << "the cases name POSIX paths and the C library's messages";
 #endif
-  EXPECT_EQ(Program("--version").output, "morvane-host 1.0.0\n");
+  // The frameworks' version, which the stand-in host comes with.
+  EXPECT_EQ(Program("--version").output, "morvane-host " MRV_FRAMEWORKS_VERSION "\n");
   const ProgramRun help = Program("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* text :

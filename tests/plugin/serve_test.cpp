@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "serve_probes.h"
 
 namespace {
 
@@ -250,6 +253,11 @@ TEST(LiveServer, MalformedOrOversizedRequestsChangeNothing) {
       {R"({"client": ")" + std::string(65, 'c') + R"(", "type": "undo"})", 400},
       {R"({"client": "a", "type": "undo", "pad": ")" + std::string(5000, ' ') + R"("})", 413},
       {R"({"client": "a", "type": "undo"})", 415, "text/plain"},
+      {R"({"client": "a", "type": "zoom", "x": 1, "y": 2, "factor": 0})", 400},
+      {R"({"client": "a", "type": "zoom", "x": 1, "y": 2, "factor": 9})", 400},
+      {R"({"client": "a", "type": "pan", "dx": 1e9, "dy": 0})", 400},
+      {R"({"client": "a", "type": "pick", "x": 1, "y": 2, "x2": 3})", 400},
+      {R"({"client": "a", "type": "gone", "drag": 1})", 400},
   };
   for (const auto& c : cases) {
     const Answer answer = server.PostText(c.body, {}, c.type);
@@ -378,6 +386,16 @@ TEST(LiveServer, StoppingEndsTheDragThenThePluginAndReportsTheAllocator) {
   EXPECT_LT(end, report);
 }
 
+TEST(LiveServer, OnePagesFloodRefusesNoneOfAnothersEvents) {
+  LiveServer server({"--event-rate", "20"});
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const auto flood = mrv_probes::FloodBesideAnotherPage(server.Port(), 200, 15);
+  EXPECT_GT(flood.refused, 100);
+  EXPECT_EQ(flood.other, 15);
+  EXPECT_EQ(flood.otherRefused, 0);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 TEST(LiveServer, EventsBeyondTheRateAreRefused) {
   LiveServer server({"--event-rate", "5"});
   ASSERT_GT(server.Port(), 0) << server.Output();
@@ -391,6 +409,267 @@ TEST(LiveServer, EventsBeyondTheRateAreRefused) {
   EXPECT_GE(refused, 1);
   EXPECT_EQ(accepted + refused, 40);
   EXPECT_EQ(server.Get("/api/state").status, 200);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+// Long polls wait in the server's loop, not in a worker: the page is answered while any number wait, and
+// past a few per page (or per nameless client) a poll is answered at once.
+TEST(LiveServer, ThePageIsAnsweredWhileLongPollsWait) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  using mrv_probes::NAMES;
+  struct Case {
+    NAMES names;
+    int polls, answers, waiting;
+  };
+  const Case cases[] = {
+      {NAMES::EACH, 40, 0, 40},
+      {NAMES::ONE, 12, 10, 2},
+      {NAMES::NONE, 12, 10, 2},
+  };
+  for (const auto& c : cases) {
+    const auto polls = mrv_probes::LongPollsThenPage(server.Port(), c.polls, c.names, c.answers);
+    EXPECT_EQ(polls.polls, c.polls);
+    EXPECT_EQ(polls.page, 200);
+    EXPECT_EQ(polls.answered, c.answers);
+    EXPECT_EQ(polls.waiting, c.waiting);
+  }
+  EXPECT_EQ(server.Get("/api/state").status, 200);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+TEST(LiveServer, ConnectionsThatSendTooSlowlyAreClosedWhileThePageIsAnswered) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const auto slow = mrv_probes::SlowSendersThenPage(server.Port(), 40, std::chrono::milliseconds(200));
+  EXPECT_EQ(slow.connections, 40);
+  EXPECT_EQ(slow.page, 200);
+  EXPECT_EQ(slow.closed, 40);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+TEST(LiveServer, ARequestNamesOneHostAndAtMostOneOrigin) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const std::string own = "127.0.0.1:" + std::to_string(server.Port());
+  struct Case {
+    std::string headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"Host: " + own + "\r\n", 200},
+      {"Host: " + own + "\r\nHost: evil.example\r\n", 400},
+      {"Host: evil.example\r\nHost: " + own + "\r\n", 400},
+      {"Host: " + own + "\r\nHost: " + own + "\r\n", 400},
+      {"", 400},
+      {"Host: " + own + "\r\nOrigin: http://" + own + "\r\nOrigin: http://evil.example\r\n", 403},
+      {"Host: " + own + "\r\nOrigin: http://" + own + "\r\n", 200},
+  };
+  for (const auto& c : cases) {
+    for (const std::string path : {"/", "/api/state"}) {
+      EXPECT_EQ(mrv_probes::StatusOf(server.Port(), "GET " + path + " HTTP/1.1\r\n" + c.headers + "\r\n"),
+                c.status)
+          << path << " " << c.headers;
+    }
+  }
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+// The server's loop frames each request before a worker sees it: what it cannot frame is answered
+// there, and requests that come in pieces, or several in one go, are each answered in turn.
+TEST(LiveServer, RequestsAreFramedBeforeAWorkerRunsThem) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
+  const std::string post = "POST /api/event HTTP/1.1\r\n" + host + "Content-Type: application/json\r\n";
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
+      {post + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400},
+      {post + "Content-Length: 1e3\r\n\r\n", 400},
+      // Refused before its body, which never comes.
+      {post + "Content-Length: 5000\r\n\r\n", 413},
+      {"GET / HTTP/1.1\r\n" + host + "X-Pad: " + std::string(17000, 'p') + "\r\n\r\n", 431},
+      {"NOT A REQUEST\r\n" + host + "\r\n", 400},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mrv_probes::StatusOf(server.Port(), c.request), c.status) << c.request.substr(0, 120);
+
+  const int fd = mrv_probes::Connect(server.Port());
+  const std::string two =
+      "GET /api/state HTTP/1.1\r\n" + host + "\r\nGET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+  for (size_t at = 0; at < two.size(); at += 7) ASSERT_TRUE(mrv_probes::SendAll(fd, two.substr(at, 7)));
+  // Both answers, until the server closes as the second asked; never longer than the patience.
+  const timeval patience{std::chrono::seconds(mrv_probes::PATIENCE).count(), 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+  std::string answers;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+    answers.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  size_t ok = 0;
+  for (size_t at = 0; (at = answers.find("HTTP/1.1 200 OK\r\n", at)) != std::string::npos; ++at) ++ok;
+  EXPECT_EQ(ok, 2u) << answers.substr(0, 400);
+  EXPECT_NE(answers.find("\"instance\""), std::string::npos);
+  EXPECT_NE(answers.find("<!doctype html>"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+// A page that knew an earlier run of the server on this port gets this run's state at once, though its
+// version is one this run has not reached; a page of this run waits for it.
+TEST(LiveServer, APageOfAnotherInstanceIsAnsweredAtOnce) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const std::string instance = server.Get("/api/state").body["instance"];
+  ASSERT_EQ(instance.size(), 16u);
+  const auto poll = [&](const std::string& known, const std::string& client) {
+    const int fd = mrv_probes::Connect(server.Port());
+    mrv_probes::SendAll(fd, "GET /api/state?after=99999999&client=" + client + "&instance=" + known +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n\r\n");
+    return fd;
+  };
+  const int ours = poll(instance, "page-a");
+  const int earlier = poll("0123456789abcdef", "page-b");
+  EXPECT_EQ(mrv_probes::ReadStatus(earlier, Clock::now() + mrv_probes::PATIENCE), 200);
+  EXPECT_FALSE(mrv_probes::Readable(ours));
+  close(ours);
+  close(earlier);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+TEST(LiveServer, APageThatGoesAwayEndsItsDragAtOnceAsAnEscape) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const json start = server.State();
+  const uint64_t drag = DragAlongTheStory(server);
+  // Another page's going changes nothing.
+  const Answer other = server.Post(Event("gone", json::object(), "page-b"));
+  EXPECT_EQ(other.status, 202);
+  EXPECT_EQ(other.body["ended"], 0);
+  EXPECT_TRUE(server.State()["drag"]["live"]);
+  const Answer gone = server.Post(Event("gone"));
+  EXPECT_EQ(gone.status, 202);
+  EXPECT_EQ(gone.body["ended"], drag);
+  // The next drag is anybody's at once, and begins where the Escape left every object.
+  const Answer press = server.Post(Event("press", {{"x", 600}, {"y", 450}, {"button", 0}}, "page-b"));
+  EXPECT_EQ(press.status, 202) << press.body.dump();
+  const json next = server.After(press);
+  EXPECT_EQ(Positions(next), Positions(start));
+  EXPECT_TRUE(Told(next, "drag 1: press at (200.000, 200.000) on channel 1, 4 steps, cancelled with Escape"));
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+// Undo is offered between drags while the journal holds a step; what a drag drew goes when its moves
+// are taken back, by Escape or by Undo.
+TEST(LiveServer, UndoIsOfferedOnlyWhenTheHostCanUndoAndTakesTheDrawingWithIt) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  EXPECT_FALSE(server.State()["canUndo"]);
+  uint64_t drag = DragAlongTheStory(server);
+  EXPECT_FALSE(server.State()["canUndo"]);
+  const json released = server.After(server.Post(Event("release", MoveOf(drag, 437, 183))));
+  EXPECT_TRUE(released["canUndo"]);
+  EXPECT_EQ(released["drag"]["path"].size(), 5u);
+  EXPECT_EQ(released["drag"]["before"].size(), 3u);
+  const json undone = server.After(server.Post(Event("undo")));
+  EXPECT_FALSE(undone["canUndo"]);
+  EXPECT_EQ(undone["drag"]["ending"], "released, then undone");
+  EXPECT_TRUE(undone["drag"]["path"].empty());
+  EXPECT_TRUE(undone["drag"]["before"].empty());
+
+  drag = DragAlongTheStory(server);
+  EXPECT_EQ(server.State()["drag"]["path"].size(), 5u);
+  const json escaped = server.After(server.Post(Event("escape", {{"drag", drag}})));
+  EXPECT_EQ(escaped["drag"]["ending"], "cancelled with Escape");
+  EXPECT_TRUE(escaped["drag"]["path"].empty());
+  EXPECT_TRUE(escaped["drag"]["before"].empty());
+  EXPECT_FALSE(escaped["canUndo"]);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+std::map<std::string, std::vector<double>> Screens(const json& state) {
+  std::map<std::string, std::vector<double>> screens;
+  for (const auto& object : state["objects"])
+    screens[object["name"]] = object["screen"].get<std::vector<double>>();
+  return screens;
+}
+
+// Pan and zoom change the host's camera: a drag from the selection's new screen point onto the anchor's
+// lands on the anchor, as the plug-in converts through the camera; fit brings every object back.
+TEST(LiveServer, PanAndZoomMoveTheHostsCameraAndTheToolFollows) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const json start = server.State();
+  server.After(server.Post(Event("pan", {{"dx", 60}, {"dy", -40}})));
+  const json zoomed = server.After(server.Post(Event("zoom", {{"x", 320}, {"y", 240}, {"factor", 1.5}})));
+  EXPECT_NE(zoomed["view"]["camera"], start["view"]["camera"]);
+  auto screens = Screens(zoomed);
+  EXPECT_NE(screens["Crate"], Screens(start)["Crate"]);
+  const Answer press =
+      server.Post(Event("press", {{"x", screens["Crate"][0]}, {"y", screens["Crate"][1]}, {"button", 0}}));
+  const uint64_t drag = press.body.value("drag", uint64_t{0});
+  const double to[2] = {screens["Anchor"][0], screens["Anchor"][1]};
+  for (const double share : {0.3, 0.7, 1.0}) {
+    const double x = screens["Crate"][0] + (to[0] - screens["Crate"][0]) * share;
+    const double y = screens["Crate"][1] + (to[1] - screens["Crate"][1]) * share;
+    server.After(server.Post(Event("move", MoveOf(drag, x, y))));
+  }
+  const json moved = server.After(server.Post(Event("release", MoveOf(drag, to[0], to[1]))));
+  EXPECT_EQ(Positions(moved)["Crate"], ANCHOR);
+  // Far away, then fitted: every object inside the view.
+  const json away = server.After(server.Post(Event("pan", {{"dx", 5000}, {"dy", 0}})));
+  EXPECT_GT(Screens(away)["Post"][0], 640);
+  const json fitted = server.After(server.Post(Event("fit")));
+  for (const auto& [name, at] : Screens(fitted)) {
+    EXPECT_GE(at[0], 0) << name;
+    EXPECT_LE(at[0], 640) << name;
+    EXPECT_GE(at[1], 0) << name;
+    EXPECT_LE(at[1], 480) << name;
+  }
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
+// In the view, a click picks the object under it and a box every object inside, through the host's
+// selection; with shift they add, or take away what they pick again.
+TEST(LiveServer, AClickOrABoxInTheViewSelects) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  auto screens = Screens(server.State());
+  const auto click = [&](const std::string& name, bool extend) {
+    return json{{"x", screens[name][0] + 3}, {"y", screens[name][1] - 2}, {"extend", extend}};
+  };
+  // A box from corner to corner around the named objects' points, in either order of corners.
+  const auto box = [&](std::vector<std::string> names, bool extend, bool flipped) {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const auto& name : names) {
+      left = std::min(left, screens[name][0] - 4);
+      right = std::max(right, screens[name][0] + 4);
+      top = std::min(top, screens[name][1] - 4);
+      bottom = std::max(bottom, screens[name][1] + 4);
+    }
+    return flipped ? json{{"x", right}, {"y", bottom}, {"x2", left}, {"y2", top}, {"extend", extend}}
+                   : json{{"x", left}, {"y", top}, {"x2", right}, {"y2", bottom}, {"extend", extend}};
+  };
+  struct Case {
+    json pick;
+    std::vector<std::string> selected;
+  };
+  const Case cases[] = {
+      {click("Post", false), {"Post"}},
+      {click("Lamp", true), {"Lamp", "Post"}},
+      {click("Post", true), {"Lamp"}},
+      {json{{"x", 620}, {"y", 20}}, {}},
+      {box({"Crate", "Barrel"}, false, true), {"Crate", "Barrel"}},
+      {box({"Post"}, true, false), {"Crate", "Barrel", "Post"}},
+      {box({"Barrel"}, true, false), {"Crate", "Post"}},
+  };
+  for (const auto& c : cases) {
+    const json state = server.After(server.Post(Event("pick", c.pick)));
+    EXPECT_EQ(Selected(state), c.selected) << c.pick.dump();
+  }
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 

@@ -39,6 +39,7 @@
 #include "mrv_snapping.h"
 #include "mrv_toolplugin.h"
 #include "mrv_toolregistration.h"
+#include "mrv_version.h"
 #include "zarnu/errorbase.h"
 #include "zarnu/format.h"
 #include "zarnu/memory.h"

@@ -1,6 +1,7 @@
 #include "mhost/app/data_values.h"
 
 #include <cstring>
+#include <string>
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
@@ -38,9 +39,17 @@ struct Pair {
   double first, second;
 };
 
+// A value entry handed no value would read or write through null: the plug-in's fault, answered
+// neutrally.
+bool Given(const void* value, const char* entry) {
+  if (value != nullptr) return true;
+  Session::RecordFault(std::string(entry) + " given no value");
+  return false;
+}
+
 void DataValueFree(void* value) {
   Count(VALUES, 0);
-  Write(value, ParameterValue{});
+  if (Given(value, "value 33.0")) Write(value, ParameterValue{});
 }
 
 void CopyDataValue(void* destination, const void* source) {
@@ -54,6 +63,7 @@ void CopyDataValue(void* destination, const void* source) {
 
 int32_t DataValueGetInt32(const void* value) {
   Count(VALUES, 14);
+  if (!Given(value, "value 33.14")) return 0;
   const ParameterValue parameter = ReadDataValue(value);
   if (parameter.type == DATA_TYPE_INT32)
     return static_cast<int32_t>(static_cast<uint32_t>(parameter.payload));
@@ -62,11 +72,13 @@ int32_t DataValueGetInt32(const void* value) {
 
 double DataValueGetFloat(const void* value) {
   Count(VALUES, 15);
+  if (!Given(value, "value 33.15")) return 0;
   return AsFloat(ReadDataValue(value));
 }
 
 Pair DataValueGetPair(const void* value) {
   Count(VALUES, 20);
+  if (!Given(value, "value 33.20")) return {0, 0};
   const ParameterValue parameter = ReadDataValue(value);
   if (parameter.type == DATA_TYPE_REAL_PAIR) {
     float halves[2];

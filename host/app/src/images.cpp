@@ -363,7 +363,8 @@ BitmapStore& Store(int32_t entry) {
 }
 
 void* BitmapAlloc() {
-  return Store(0).Alloc();
+  BitmapStore& store = Store(0);
+  return Host().App().Refused(BITMAPS, 0) ? nullptr : store.Alloc();
 }
 
 void BitmapFree(void* bitmap) {
@@ -459,7 +460,11 @@ ValueWord BitmapGetData(const void* bitmap, int32_t id, const void* preset) {
 
 bool BitmapSetData(void* bitmap, int32_t id, const void* value) {
   Bitmap* target = Store(48).Find(bitmap, "bitmap 6.48");
-  if (target == nullptr || value == nullptr) return false;
+  if (value == nullptr) {
+    Session::RecordFault("bitmap 6.48 given no value");
+    return false;
+  }
+  if (target == nullptr) return false;
   DataValueCopy copy;
   copy.type = wire::Read<int32_t>(value, 0);
   copy.payload = wire::Read<uint64_t>(value, 8);

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -23,6 +24,30 @@ bool LoadedModule::Open(const std::string& path, std::string* error) {
 
 void* LoadedModule::Symbol(const char* name) const {
   return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+}
+
+std::vector<MemoryRange> LoadedModule::Segments() const {
+  struct Search {
+    ElfW(Addr) base;
+    std::vector<MemoryRange> ranges;
+  } search{};
+  link_map* map = nullptr;
+  if (handle_ == nullptr || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+  search.base = map->l_addr;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* found = static_cast<Search*>(data);
+        if (info->dlpi_addr != found->base || !found->ranges.empty()) return 0;
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD) continue;
+          const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+          found->ranges.push_back({begin, begin + segment.p_memsz});
+        }
+        return 1;
+      },
+      &search);
+  return search.ranges;
 }
 
 void LoadedModule::Close() {

@@ -25,6 +25,16 @@ std::string LastErrorText() {
 
 }  // namespace
 
+std::vector<MemoryRange> LoadedModule::Segments() const {
+  // A PE image is mapped whole, from its base to its size of image.
+  if (handle_ == nullptr) return {};
+  const auto* base = static_cast<const unsigned char*>(handle_);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const auto begin = reinterpret_cast<uintptr_t>(base);
+  return {{begin, begin + nt->OptionalHeader.SizeOfImage}};
+}
+
 bool LoadedModule::Open(const std::string& path, std::string* error) {
   Close();
   // A PE image's imports are all bound when it is mapped; a missing one fails here.

@@ -59,6 +59,8 @@ bool Session::Load(const std::string& path) {
     error_ = "cannot load " + Printable(path) + ": " + reason;
     return false;
   }
+  // The module's records lie in its own segments; one that points elsewhere is refused, not followed.
+  core_.SetRecordBounds(RecordBounds(module_.Segments()));
   void* zarnu = module_.Symbol("g_zarnu");
   auto main = reinterpret_cast<MainFunction>(module_.Symbol("mrv_main"));
   if (zarnu == nullptr || main == nullptr) {
@@ -76,6 +78,7 @@ bool Session::Load(const std::string& path) {
 }
 
 bool Session::Attach(void* zarnu, MainFunction main) {
+  core_.SetRecordBounds(RecordBounds());
   if (!Bind(zarnu)) {
     Close();
     return false;

@@ -103,6 +103,18 @@ void WriteHit(void* hit, const SnapTarget& target) {
   wire::Write<int32_t>(hit, 112, target.kind);
 }
 
+// The snap settings a tool keeps in its settings, in the library's range of ids.
+constexpr int32_t TOOL_SNAP_SETTINGS = 440000119, TOOL_SNAP_ENABLED = 440000121;
+
+// The tool the host drives snaps unless its own snap settings switch snapping off.
+bool ToolSnaps(const SnapLibrary& library) {
+  if (library.toolSettings == nullptr) return true;
+  const SettingsStore* settings = Session::Current()->App().Settings().Peek(library.toolSettings);
+  const SettingsStore* snap = settings != nullptr ? settings->Container(TOOL_SNAP_SETTINGS) : nullptr;
+  const bool* enabled = snap != nullptr ? snap->Bool(TOOL_SNAP_ENABLED) : nullptr;
+  return enabled == nullptr || *enabled;
+}
+
 bool SnapPoint(void* pointer, const void* point, void* hit, int32_t flags) {
   SnapLibrary& library = Library(24);
   SnapEngine* engine = library.Find(pointer, "snap query");
@@ -113,7 +125,8 @@ bool SnapPoint(void* pointer, const void* point, void* hit, int32_t flags) {
   }
   ++engine->queries;
   const Vec3 world{wire::Read<double>(point, 0), wire::Read<double>(point, 8), wire::Read<double>(point, 16)};
-  const std::optional<SnapTarget> target = library.Snap(*engine, world, (flags & 1) != 0);
+  const std::optional<SnapTarget> target =
+      ToolSnaps(library) ? library.Snap(*engine, world, (flags & 1) != 0) : std::nullopt;
   if ((flags & 1) == 0) engine->shown = target;
   engine->last = target;
   if (!target) return false;

@@ -28,8 +28,11 @@ void Free(void* object) {
 
 bool ReadBytes(const void* object, void* buffer, int64_t count) {
   const std::string* text = Texts(7).Find(object, "position 10.7");
-  if (text == nullptr || buffer == nullptr || count < 0 || static_cast<uint64_t>(count) > text->size() + 1)
+  if (buffer == nullptr && count > 0) {
+    Session::RecordFault("position 10.7 given no buffer");
     return false;
+  }
+  if (text == nullptr || count < 0 || static_cast<uint64_t>(count) > text->size() + 1) return false;
   std::memcpy(buffer, text->c_str(), static_cast<size_t>(count));
   return true;
 }

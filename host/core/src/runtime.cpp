@@ -24,6 +24,10 @@ bool CoreRuntime::Read(void* zarnu, std::string* error) {
   zarnu_ = zarnu;
   modules_.clear();
   interfaces_.clear();
+  if (std::string outside = bounds_.Walk(zarnu); !outside.empty()) {
+    *error = std::move(outside);
+    return false;
+  }
   const auto version = wire::Read<int64_t>(zarnu, wire::root::VERSION);
   if (version != ZARNU_VERSION) {
     *error =

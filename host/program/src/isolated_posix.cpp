@@ -151,8 +151,7 @@ IsolatedRun RunIsolated(const std::function<int(int)>& body, const IsolatedOptio
     run.startError = "cannot start a child process";
     return run;
   }
-  if (child == 0)
-    RunChild(body, outputWrite.Get(), reportWrite.Get(), options.reportFd, verdictWrite.Get());
+  if (child == 0) RunChild(body, outputWrite.Get(), reportWrite.Get(), options.reportFd, verdictWrite.Get());
   // Both sides set the group, so that it exists whichever runs first.
   setpgid(child, child);
   outputWrite.Close();
@@ -241,8 +240,8 @@ IsolatedRun RunIsolated(const std::function<int(int)>& body, const IsolatedOptio
   const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(DRAIN_MS);
   for (int i = 0; i < 3; ++i) {
     while (ends[i]->Get() >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(drainEnd -
-                                                                              std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(drainEnd - std::chrono::steady_clock::now());
       pollfd fd = {ends[i]->Get(), POLLIN, 0};
       if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
       take(*ends[i], i);

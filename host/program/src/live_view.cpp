@@ -74,23 +74,18 @@ bool DragGate::IsOpen() const {
 }
 
 void LiveState::Publish(const std::string& json) {
-  std::lock_guard lock(mutex_);
-  json_ = json;
-  ++version_;
-  changed_.notify_all();
+  uint64_t version;
+  {
+    std::lock_guard lock(mutex_);
+    json_ = json;
+    version = ++version_;
+  }
+  if (published_) published_(version);
 }
 
-std::pair<uint64_t, std::string> LiveState::Wait(uint64_t after,
-                                                 std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return closed_ || version_ > after; });
+std::pair<uint64_t, std::string> LiveState::Current() {
+  std::lock_guard lock(mutex_);
   return {version_, json_};
-}
-
-void LiveState::Close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  changed_.notify_all();
 }
 
 namespace {
@@ -261,6 +256,8 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
   live.removalEvent = containers.MakeHostContainer(removal);
   live.mouseEvent = containers.MakeHostContainer({});
   live.record->InitSettings(live.settings);
+  // The snapping library reads the snap settings of the tool the host drives.
+  session.App().Snapping().toolSettings = live.settings;
   live.started = live.record->Start();
   Tell("tool " + std::to_string(live.tool->id) + " \"" + live.tool->name + "\" " +
        (live.started ? "picked" : "refused to start") + "; scene \"" + live.staged.document->name + "\"");

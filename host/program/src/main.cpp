@@ -108,7 +108,8 @@ void AddStoryOptions(CLI::App& app, Command& command) {
   command.from = app.add_option("--fail-from", command.failFrom,
                                 "refuse the N-th request to the host's allocator and every later one");
   command.once->excludes(command.from);
-  app.set_version_flag("--version", "morvane-host 1.0.0");
+  // The stand-in host comes with the frameworks and carries their version.
+  app.set_version_flag("--version", "morvane-host " MHOST_VERSION);
 }
 
 CLI::App* AddValidateCommand(CLI::App& app, mhost::ValidateOptions& validate) {

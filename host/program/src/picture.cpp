@@ -18,6 +18,16 @@
 
 namespace mhost {
 
+std::string NotAPictureTarget(const std::string& path) {
+  // Renaming over a device, a pipe or a folder would replace it: those stay as they are.
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return "it names a directory";
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return "it names a device, a pipe or a socket, not a regular file";
+  return {};
+}
+
 namespace {
 
 // Columns of the 5 by 7 glyphs for ' ' to '~'; bit 0 is the top row.
@@ -217,15 +227,20 @@ static bool EncodePng(png_structp png, png_infop info, FILE* file, const Picture
 }
 
 bool Picture::WritePng(const std::string& path, std::string* error) const {
-  // A temporary of its own in the same folder, renamed over the path: a reader sees the old picture or
-  // the new one, and two writers of one path never write into each other's file.
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const auto fail = [&](const std::string& why) {
     *error = "cannot write " + Printable(path) + ": " + why;
     return false;
   };
+  // A picture goes to a new path or replaces a regular file; a link is followed to what it names.
+  if (const std::string why = NotAPictureTarget(path); !why.empty()) return fail(why);
+  std::filesystem::path target(path);
+  std::error_code statusError;
+  if (std::filesystem::is_symlink(target, statusError))
+    target = std::filesystem::weakly_canonical(target, statusError);
+  // A temporary of its own in the same folder, renamed over the path: a reader sees the old picture or
+  // the new one, and two writers of one path never write into each other's file.
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   if (target.filename().empty()) return fail("it names a directory");
   const int descriptor = mkstemp(temporary.data());
   if (descriptor < 0) return fail(std::strerror(errno));
@@ -249,7 +264,7 @@ bool Picture::WritePng(const std::string& path, std::string* error) const {
     unlink(temporary.c_str());
     return fail("the picture could not be encoded");
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     unlink(temporary.c_str());
     return fail(why);

@@ -37,6 +37,10 @@ constexpr SceneKey SCENE_KEYS[] = {
     {"the scene", "camera", "the view: an object of the camera keys below", "as below"},
     {"the scene", "objects", "a non-empty list of objects, at least one selected", "required"},
     {"the scene", "snap", "snapping: an object of the snap keys below", "as below"},
+    {"the scene", "settings",
+     "the tool's settings by the names of its settings description: an object of name: value, a "
+     "container's settings an object of their own (--list names them)",
+     "the tool's defaults"},
     {"the scene", "hover", "a screen point [x, y] the cursor rests at before the drags", "no hover"},
     {"the scene", "drags", "a list of drags played in order", "no drags"},
     {"camera", "center", "the world point [x, y, z] at the middle of the view", "[0, 0, 0]"},
@@ -183,6 +187,11 @@ SceneScript Build(const json& document) {
         script.snapTargets.push_back(Point<3>(snap["targets"][i], "snap.targets[" + std::to_string(i) + "]"));
       }
     }
+  }
+  if (document.contains("settings")) {
+    // Checked against the tool's settings description once the plug-in has registered it.
+    if (!document["settings"].is_object()) throw Invalid{"\"settings\" must be an object of name: value"};
+    script.settings = document["settings"].dump();
   }
   if (document.contains("hover")) script.hover = Point<2>(document["hover"], "hover");
   if (document.contains("drags")) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "mhost/app/constants.h"
+#include "mhost/program/http_front.h"
 #include "mhost/program/live_view.h"
 #include "mhost/program/scene_script.h"
 
@@ -34,7 +35,6 @@ constexpr uint64_t MAX_OBJECT = 1u << 20;
 // View coordinates beyond this are no pointer position.
 constexpr double COORDINATE_LIMIT = 1e6;
 constexpr auto LONG_POLL = std::chrono::seconds(10);
-constexpr size_t THREADS = 12;
 // What one zoom event may scale the view by.
 constexpr double MIN_ZOOM = 0.125, MAX_ZOOM = 8;
 
@@ -241,7 +241,9 @@ class Server {
  public:
   Server(const ServeOptions& options, std::vector<ExampleScene> scenes)
       : queue_(QUEUE_CAPACITY),
+        state_([this](uint64_t version) { front_.Reached(version); }),
         limit_(options.eventRate),
+        front_(http_, Limits()),
         view_({options.pluginPath, scenes,
                std::chrono::milliseconds(static_cast<int64_t>(std::llround(options.dragTimeout * 1000)))},
               queue_, gate_, state_) {
@@ -249,13 +251,7 @@ class Server {
   }
 
   int Bind(int port, std::string* error) {
-    // The library's default would also let another server share the port.
-    http_.set_socket_options([](socket_t socket) {
-      int yes = 1;
-      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-    port_ =
-        port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
+    port_ = front_.Bind(port);
     if (port_ < 0) *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
     return port_;
   }
@@ -263,14 +259,11 @@ class Server {
   int Run(std::string* error) {
     if (!view_.Start(error)) return view_.NotAPlugin() ? 2 : 1;
     Route();
-    std::thread listener([&] { http_.listen_after_bind(); });
-    while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    front_.Start();
     std::printf("live view on http://127.0.0.1:%d/ (Ctrl-C ends it)\n", port_);
     std::fflush(stdout);
     const int status = view_.Run();
-    state_.Close();
-    http_.stop();
-    listener.join();
+    front_.Stop();
     return status;
   }
 
@@ -290,14 +283,17 @@ class Server {
     return origin.rfind(scheme, 0) == 0 && OwnHost(origin.substr(scheme.size()));
   }
 
+  static FrontLimits Limits() {
+    FrontLimits limits;
+    limits.body = MAX_BODY;
+    return limits;
+  }
+
   void Route() {
-    http_.new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
     http_.set_payload_max_length(MAX_BODY);
-    // Small replies go out at once rather than wait for the browser's delayed acknowledgement.
-    http_.set_tcp_nodelay(true);
-    http_.set_read_timeout(5);
-    http_.set_write_timeout(5);
-    http_.set_keep_alive_timeout(2);
+    // What the answers' Keep-Alive header tells the browser: the front's own limits.
+    http_.set_keep_alive_timeout(Limits().idle.count() / 1000);
+    http_.set_keep_alive_max_count(Limits().requestsPerConnection);
     // A page elsewhere in the browser, or a name that merely resolves here, must not drive the view.
     http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
       // One Host, one Origin at most: a second one may be what a proxy or a server further on reads.
@@ -327,7 +323,7 @@ class Server {
     });
     http_.Get("/api/state", [this](const httplib::Request& request, httplib::Response& response) {
       uint64_t after = 0;
-      auto deadline = Clock::now();
+      bool wait = false;
       if (request.has_param("after")) {
         const std::string text = request.get_param_value("after");
         if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -335,12 +331,19 @@ class Server {
           return;
         }
         after = std::stoull(text);
-        deadline += LONG_POLL;
+        wait = true;
+      }
+      const std::string client = request.get_param_value("client");
+      if (client.size() > MAX_CLIENT) {
+        Answer(response, 400, {{"error", "\"client\" must be a text of 1 to 64 characters"}});
+        return;
       }
       // A page that knew another instance of the server gets this one's state at once.
-      if (request.has_param("instance") && request.get_param_value("instance") != instance_)
-        deadline = Clock::now();
-      const auto [version, state] = state_.Wait(after, deadline);
+      if (request.has_param("instance") && request.get_param_value("instance") != instance_) wait = false;
+      const auto [version, state] = state_.Current();
+      // The answer comes when a newer version does or the poll is due; each page may have a few
+      // waiting, and past that it is answered at once.
+      if (wait && version <= after && front_.Park(client, after, Clock::now() + LONG_POLL)) return;
       response.set_content("{\"version\":" + std::to_string(version) + ",\"instance\":\"" + instance_ +
                                "\",\"state\":" + state + "}",
                            "application/json");
@@ -400,13 +403,14 @@ class Server {
     Answer(response, 202, answer);
   }
 
+  HttpRoutes http_;
   LiveQueue queue_;
   DragGate gate_;
   LiveState state_;
   RateLimit limit_;
+  HttpFront front_;
   LiveView view_;
   std::set<std::string> sceneNames_;
-  httplib::Server http_;
   int port_ = -1;
   // Tells this run of the server from an earlier one on the same port, whose versions a page may know.
   const std::string instance_ = Instance();

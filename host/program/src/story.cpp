@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "mhost/program/staging.h"
 #include "mhost/program/tool_choice.h"
 #include "mhost/program/tool_record.h"
+#include "mhost/program/tool_settings.h"
 #include "mhost/program/view_picture.h"
 
 namespace mhost {
@@ -82,18 +86,13 @@ std::string Column(std::string text, size_t width) {
 // the resource it registered it from while that is still loaded.
 std::map<int32_t, std::string> SettingNames(HostApplication& app, int32_t pluginId) {
   std::map<int32_t, std::string> names;
-  for (const auto& registered : app.Registered().Descriptions()) {
-    if (registered.pluginId != pluginId) continue;
-    for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
-      if (resource != registered.resource) continue;
-      const auto description = resource->content.descriptions.find(registered.name);
-      if (description == resource->content.descriptions.end()) continue;
-      for (const DescriptionElement& element : description->second.elements) {
-        const auto label = resource->content.strings.find(element.label);
-        if (element.label != 0 && label != resource->content.strings.end())
-          names[element.id] = Printable(label->second, NAME_BYTES);
-      }
-    }
+  const std::map<int32_t, std::string>* strings = nullptr;
+  const Description* description = RegisteredDescription(app, pluginId, &strings);
+  if (description == nullptr) return names;
+  for (const DescriptionElement& element : description->elements) {
+    const auto label = strings->find(element.label);
+    if (element.label != 0 && label != strings->end())
+      names[element.id] = Printable(label->second, NAME_BYTES);
   }
   return names;
 }
@@ -141,8 +140,12 @@ bool PictureFolderWritable(const std::string& path, std::string* error) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::error_code ignored;
-  if (target.filename().empty() || std::filesystem::is_directory(target, ignored)) {
+  if (target.filename().empty()) {
     *error = "cannot write the picture to " + Printable(path) + ": it names a directory";
+    return false;
+  }
+  if (const std::string why = NotAPictureTarget(path); !why.empty()) {
+    *error = "cannot write the picture to " + Printable(path) + ": " + why;
     return false;
   }
   if (!std::filesystem::is_directory(folder, ignored)) {
@@ -157,6 +160,60 @@ bool PictureFolderWritable(const std::string& path, std::string* error) {
   return true;
 }
 
+// A plug-in that ends the process from inside the story (exit, quick_exit) would leave a run that reads
+// as a success: while a story runs, the end of the process says so, naming the step, and answers 1.
+class ExitWatch {
+ public:
+  ExitWatch() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+      std::atexit(&Ended);
+#if !defined(_WIN32)
+      std::at_quick_exit(&Ended);
+#endif
+    });
+    std::lock_guard lock(State().mutex);
+    ++State().stories;
+  }
+  ~ExitWatch() {
+    std::lock_guard lock(State().mutex);
+    --State().stories;
+  }
+  ExitWatch(const ExitWatch&) = delete;
+  ExitWatch& operator=(const ExitWatch&) = delete;
+
+  void At(const std::string& step) const {
+    std::lock_guard lock(State().mutex);
+    State().step = step;
+  }
+
+ private:
+  struct Watched {
+    std::mutex mutex;
+    int stories = 0;
+    std::string step;
+  };
+  // Never destroyed: the exit functions read it after the other statics are gone.
+  static Watched& State() {
+    static Watched* const watched = new Watched;
+    return *watched;
+  }
+  static void Ended() {
+    Watched& watched = State();
+    // The thread that holds the lock may be the one ending the process.
+    const bool locked = watched.mutex.try_lock();
+    if (watched.stories > 0) {
+      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "morvane-host: the plug-in ended the process during %s; the story did not finish\n",
+                   locked ? watched.step.c_str() : "the story");
+      std::fflush(stderr);
+      _exit(1);
+    }
+    if (locked) watched.mutex.unlock();
+  }
+};
+
 // The story of one plug-in: each step a member, told in the order a host takes them.
 class Story {
  public:
@@ -168,20 +225,31 @@ class Story {
         capture_(session_, [this](const std::string& line) { written_.push_back(line); }) {}
 
   int Run() {
+    const ExitWatch watch;
+    watch.At("the load");
     tell_("load " + Printable(options_.pluginPath, 4096));
     if (!session_.Load(options_.pluginPath)) return NotLoaded();
     loaded_ = true;
     TellBinding();
+    watch.At("the plug-in's start (actions 1, 6 and 2)");
     StartPlugin();
     if (!PickTool()) return Finish();
+    watch.At("the tool's defaults and start");
     TellDefaults();
+    if (!SceneSettings()) return Finish();
     StartTool();
+    watch.At("the hover");
     if (script_.hover) Hover();
-    for (size_t d = 0; d < script_.drags.size(); ++d) Drag(d);
+    for (size_t d = 0; d < script_.drags.size(); ++d) {
+      watch.At("drag " + std::to_string(d + 1));
+      Drag(d);
+    }
+    watch.At("the tool's end");
     if (script_.hover || !script_.drags.empty()) LeaveView();
     if (options_.parameterCallbacks && record_->HasParameterCallbacks()) AskParameters();
     EndTool();
     if (!options_.picturePath.empty()) Picture();
+    watch.At("the plug-in's end and unload");
     return Finish(options_.callbacksAfterEnd);
   }
 
@@ -196,7 +264,7 @@ class Story {
   // counted against it.
   bool Expect(bool condition, const std::string& what) {
     if (condition) return true;
-    if (options_.stepsMayFail || session_.Memory().Refusals() > 0) {
+    if (options_.stepsMayFail || session_.Memory().Refusals() + session_.App().EntryRefusals() > 0) {
       tell_("  (" + what + ", as it may when memory is refused)");
       errors_.push_back(what);
     } else {
@@ -216,7 +284,7 @@ class Story {
   int NotLoaded() {
     Error(Printable(session_.Error(), LINE_BYTES));
     if (options_.report != nullptr)
-      *options_.report = {false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}};
+      *options_.report = {false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}, {}};
     return session_.NotAPlugin() ? 2 : 1;
   }
 
@@ -289,6 +357,31 @@ class Story {
     Console();
     DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
                      "    ", tell_);
+    const std::vector<ToolSetting> settings = ToolSettings(session_.App(), toolId_);
+    if (options_.list) {
+      tell_("  the tool's settings, by the names a scene's \"settings\" takes:");
+      for (const auto& line : ListToolSettings(settings)) tell_("    " + line);
+    }
+    // The snapping library reads the snap settings of the tool the host drives.
+    session_.App().Snapping().toolSettings = settings_;
+  }
+
+  // The scene's settings, by name, written into the host's container as a person would set them in the
+  // tool's panel; false when the scene names one wrongly.
+  bool SceneSettings() {
+    if (script_.settings.empty()) return true;
+    std::string error;
+    const std::vector<ToolSetting> settings = ToolSettings(session_.App(), toolId_);
+    if (!ApplyToolSettings(settings, script_.settings, session_.App().Settings().Find(settings_, "scene"),
+                           &error)) {
+      Complain(script_.name + ": " + error);
+      sceneRefused_ = true;
+      return false;
+    }
+    tell_("the scene's settings:");
+    DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
+                     "    ", tell_);
+    return true;
   }
 
   void StartTool() {
@@ -510,13 +603,21 @@ class Story {
     const Allocator& memory = session_.Memory();
     const auto leaks = session_.Leaks();
     TellUnload(leaks);
-    if (options_.report != nullptr)
-      *options_.report = {loaded_,           memory.Attempts(),
-                          memory.Refusals(), memory.FirstRefusedSite(),
-                          session_.Faults(), leaks,
-                          errors_,           tools_};
+    if (options_.report != nullptr) {
+      *options_.report = {loaded_,
+                          memory.Attempts(),
+                          memory.Refusals() + session_.App().EntryRefusals(),
+                          memory.FirstRefusedSite(),
+                          session_.Faults(),
+                          leaks,
+                          errors_,
+                          tools_,
+                          {}};
+      for (const AllocatingEntry& entry : AllocatingHostEntries())
+        options_.report->entryCalls.push_back(session_.App().Calls(entry.position, entry.entry));
+    }
     if (!ok_ || !leaks.empty() || !session_.Faults().empty()) return 1;
-    return pictureWritten_ ? 0 : 2;
+    return pictureWritten_ && !sceneRefused_ ? 0 : 2;
   }
 
   const SceneScript& script_;
@@ -530,6 +631,7 @@ class Story {
   bool loaded_ = false;
   bool ok_ = true;
   bool pictureWritten_ = true;
+  bool sceneRefused_ = false;  // the scene's settings name what the tool does not have
   StagedScene staged_;
   std::optional<ToolRecord> record_;
   int32_t toolId_ = 0;

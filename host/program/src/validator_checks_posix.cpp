@@ -10,6 +10,7 @@
 
 #include "mhost/app/constants.h"
 #include "mhost/app/module_file.h"
+#include "mhost/app/platform.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/session.h"
 #include "mhost/core/wire.h"
@@ -105,13 +106,16 @@ std::string CheckRecord(void* record, const char* what) {
 }
 
 CheckOutcome ModuleRecord(const CheckContext& context) {
-  void* module = dlopen(context.pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) return {CheckStatus::SKIPPED, "the module does not load"};
-  void* zarnu = dlsym(module, "g_zarnu");
+  LoadedModule module;
+  std::string reason;
+  if (!module.Open(context.pluginPath, &reason)) return {CheckStatus::SKIPPED, "the module does not load"};
+  void* zarnu = module.Symbol("g_zarnu");
   std::string problem;
   size_t modules = 0, records = 0;
   const auto walk = [&]() -> std::string {
     if (zarnu == nullptr) return "no g_zarnu";
+    // Everything below reads only what this walk found inside the module's own segments.
+    if (std::string outside = RecordBounds(module.Segments()).Walk(zarnu); !outside.empty()) return outside;
     const auto version = wire::Read<int64_t>(zarnu, wire::root::VERSION);
     if (version != ZARNU_VERSION)
       return "module record version " + std::to_string(version) + ", not " + std::to_string(ZARNU_VERSION);
@@ -148,7 +152,7 @@ CheckOutcome ModuleRecord(const CheckContext& context) {
     return modules == 0 ? "the module record lists no module" : "";
   };
   problem = walk();
-  dlclose(module);
+  module.Close();
   if (!problem.empty()) return Fail(problem);
   return Pass(std::to_string(modules) + " modules and " + std::to_string(records) +
               " records walk cleanly: version, lists, identifier words, flags");
@@ -418,14 +422,23 @@ CheckOutcome AllocationSweep(const CheckContext& context) {
   if (!clean.loaded) return NotLoaded(clean);
   if (std::string residue = FirstProblem(clean); !residue.empty())
     return Fail("even without refusals: " + residue);
-  const std::vector<SweepCase> cases = Sample(AllocationCases(clean.allocations), context);
-  for (const SweepCase& refused : cases) {
+  // The core allocator's requests, then the calls of the host's own allocating entries.
+  std::vector<SweepCase> all = AllocationCases(clean.allocations);
+  std::vector<SweepCase> entries = EntryRefusalCases(clean);
+  int64_t entryCalls = 0;
+  for (const int64_t calls : clean.entryCalls) entryCalls += calls;
+  all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  size_t runs = 0;
+  for (const SweepCase& refused : Sample(std::move(all), context)) {
     context.progress(refused.what);
+    ++runs;
     if (std::string residue = FirstProblem(Story(context, refused.host)); !residue.empty())
       return Fail(refused.what + ": " + residue);
   }
-  return Pass(std::to_string(cases.size()) + " runs with refused allocations (of " +
-              std::to_string(clean.allocations) + " requests) end without a fault or a block left");
+  return Pass(std::to_string(runs) + " runs with refused allocations (of " +
+              std::to_string(clean.allocations) + " requests and " + std::to_string(entryCalls) +
+              " calls of the host's allocating entries, each refused alone and from there on) end without a "
+              "fault or a block left");
 }
 
 CheckOutcome MissingEntrySweep(const CheckContext& context) {

@@ -3,6 +3,9 @@
 // program. One implementation file per platform; nothing else in the host knows which one it is on.
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "mhost/core/record_bounds.h"
 
 namespace mhost {
 
@@ -18,6 +21,8 @@ class LoadedModule {
   bool Open(const std::string& path, std::string* error);
   // The address of an export, or null.
   void* Symbol(const char* name) const;
+  // The memory the loader mapped for the module, segment by segment; empty when closed or not known.
+  std::vector<MemoryRange> Segments() const;
   // Runs the module's exit functions and unmaps it; nothing when closed.
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }

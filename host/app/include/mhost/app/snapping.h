@@ -93,6 +93,9 @@ class SnapLibrary {
  public:
   ~SnapLibrary();
   SnapSettings settings;
+  // The settings container of the tool the host drives: nothing snaps while its snap settings
+  // (a container under 440000119) hold 440000121 false. Null: none known.
+  const void* toolSettings = nullptr;
   // The calls of the entries whose meaning is the library's own, in order.
   std::vector<SnapCall> calls;
   std::vector<SnapMode> modes;

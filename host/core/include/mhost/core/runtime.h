@@ -9,6 +9,7 @@
 #include "mhost/core/configuration.h"
 #include "mhost/core/datatypes.h"
 #include "mhost/core/errors.h"
+#include "mhost/core/record_bounds.h"
 #include "mhost/core/registry.h"
 #include "mhost/core/streams.h"
 
@@ -42,7 +43,10 @@ class CoreRuntime {
         configuration_(context),
         dataTypes_(context) {}
 
-  // Walks the root record; false (with the reason) when it cannot be read as a module record.
+  // Where the module's records may lie; the next Read walks them within these bounds first.
+  void SetRecordBounds(RecordBounds bounds) { bounds_ = std::move(bounds); }
+  // Walks the root record; false (with the reason) when it cannot be read as a module record, or when
+  // it points outside the bounds.
   bool Read(void* zarnu, std::string* error);
   // Installs and binds the library's interfaces by name (CoreBinding); false when it has no usable
   // system interface.
@@ -73,6 +77,7 @@ class CoreRuntime {
 
  private:
   void* zarnu_ = nullptr;
+  RecordBounds bounds_;
   std::vector<ModuleView> modules_;
   std::vector<InterfaceView> interfaces_;
   std::vector<std::string> trapTables_;

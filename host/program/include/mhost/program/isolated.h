@@ -21,9 +21,9 @@ enum class RunOutcome {
 const char* OutcomeName(RunOutcome outcome);
 
 struct IsolatedOptions {
-  int timeLimit = 30;       // seconds
-  size_t linesKept = 12;    // the child's last lines of standard output and error
-  size_t lineBytes = 200;   // of each; a longer line is cut and says how long it was
+  int timeLimit = 30;      // seconds
+  size_t linesKept = 12;   // the child's last lines of standard output and error
+  size_t lineBytes = 200;  // of each; a longer line is cut and says how long it was
   // With onReport, the child has a pipe of its own for lines to the runner (its result, its progress),
   // apart from its output; reportFd is the number it has in a child that replaces itself (exec).
   std::function<void(const std::string&)> onReport;  // each whole report line, as it comes

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,17 +93,15 @@ class DragGate {
 // The scene as last published, with a version that grows with every publication.
 class LiveState {
  public:
+  // Told each new version, on the publishing thread; set before anything publishes.
+  explicit LiveState(std::function<void(uint64_t)> published = {}) : published_(std::move(published)) {}
   void Publish(const std::string& json);
-  // Waits until the version is above `after`, the deadline passes or the state closes; answers the
-  // version and the text.
-  std::pair<uint64_t, std::string> Wait(uint64_t after, std::chrono::steady_clock::time_point deadline);
-  // Nobody waits any more: the program stops.
-  void Close();
+  // The version and the text.
+  std::pair<uint64_t, std::string> Current();
 
  private:
+  std::function<void(uint64_t)> published_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  bool closed_ = false;
   uint64_t version_ = 0;
   std::string json_ = "{}";
 };

@@ -40,8 +40,9 @@ class Picture {
   static constexpr double TEXT_HEIGHT = 8;
 
   // Writes the picture to a temporary of its own renamed into place: no half-written file remains,
-  // and two writers of one path leave one whole picture. Fails, saying so, in a build without a PNG
-  // writer (WRITES_PNG).
+  // and two writers of one path leave one whole picture. Only a new path or a regular file (also
+  // through a link) is written; anything else at the path is refused and stays. Fails, saying so, in a build
+  // without a PNG writer (WRITES_PNG).
   bool WritePng(const std::string& path, std::string* error) const;
 
  private:
@@ -52,5 +53,9 @@ class Picture {
   int height_;
   std::vector<Rgb> pixels_;
 };
+
+// Why a picture cannot go to the path as it stands: it names a directory, or something other than a
+// regular file (a device, a pipe, a socket; links are followed). Empty when a picture may go there.
+std::string NotAPictureTarget(const std::string& path);
 
 }  // namespace mhost

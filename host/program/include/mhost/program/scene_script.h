@@ -33,7 +33,8 @@ struct ScriptDrag {
 
 struct SceneScript {
   std::string name;
-  ToolChoice tool;  // "tool": a plug-in id or a tool's name; neither: the first tool registered
+  ToolChoice tool;       // "tool": a plug-in id or a tool's name; neither: the first tool registered
+  std::string settings;  // "settings": the JSON object's text, checked once the tool is known; empty: none
   ScriptCamera camera;
   std::vector<ScriptObject> objects;
   std::vector<Vector3> snapTargets;  // points to snap to besides the objects' own positions
