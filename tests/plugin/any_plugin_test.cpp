@@ -179,7 +179,7 @@ TEST(AnyPlugin, APluginThatBreaksTheHostsTrustGetsOneLineAndStatus1) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
     const ProgramRun run =
-        Program("--quiet --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture + ".so");
+        RunProgram("--quiet --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture + ".so");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.substr(0, std::strlen(c.line)), c.line);
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
