@@ -8,7 +8,8 @@
 #include "mhost/app/scene.h"
 #include "mhost/app/settings.h"
 
-namespace {
+// Named, so that a unity build of the tests keeps this file's names apart.
+namespace browse_test {
 
 constexpr int32_t SETTINGS = 4, RESOURCES = 15, VALUES = 33;
 
@@ -91,4 +92,4 @@ TEST_F(BrowseTest, MenusBrowseAsBeforeAndNoContainerIsAnsweredNeutrally) {
   host.ClearFaults();
 }
 
-}  // namespace
+}  // namespace browse_test

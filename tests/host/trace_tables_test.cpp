@@ -12,7 +12,8 @@
 #include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
-namespace {
+// Named, so that a unity build of the tests keeps this file's names apart.
+namespace trace_tables_test {
 
 constexpr int32_t OBJECTS = 18, SET_POSITION = 4;
 constexpr uint32_t SNAP_LIBRARY = 440000112;
@@ -86,4 +87,4 @@ TEST(TraceTables, ATwinRecordsItsCallWithTheArgumentsDecoded) {
   std::fclose(file);
 }
 
-}  // namespace
+}  // namespace trace_tables_test

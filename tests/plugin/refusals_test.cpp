@@ -7,7 +7,8 @@
 
 #include "program_run.h"
 
-namespace {
+// Named, so that a unity build of the tests keeps this file's names apart.
+namespace refusals_test {
 
 using testsupport::ProgramRun;
 
@@ -101,4 +102,4 @@ TEST(Refusals, TheValidatorFailsAStartThatFailsWithTheReason) {
   }
 }
 
-}  // namespace
+}  // namespace refusals_test

@@ -12,7 +12,8 @@
 #include "mhost/program/scene_script.h"
 #include "program_run.h"
 
-namespace {
+// Named, so that a unity build of the tests keeps this file's names apart.
+namespace trace_test {
 
 using testsupport::ProgramRun;
 
@@ -150,4 +151,4 @@ TEST(Trace, WhatCannotBeReadOrWrittenIsTheUsersMistake) {
   std::filesystem::remove(broken);
 }
 
-}  // namespace
+}  // namespace trace_test
