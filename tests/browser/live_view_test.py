@@ -128,6 +128,7 @@ class LiveViewInTheBrowser(unittest.TestCase):
     def setUp(self):
         """Each test begins on a fresh load of the default scene, the page at the window's own size."""
         self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
         ActionChains(self.browser).release().perform()
         self.post({"type": "scene", "name": "default.json"})
         self.browser.get(self.url)
@@ -180,14 +181,17 @@ class LiveViewInTheBrowser(unittest.TestCase):
         return chain.move_to_element_with_offset(self.canvas(), *self.offset(x, y))
 
     def unit_scale(self):
-        """Widens or narrows the window until the canvas shows the view at its own size, so that whole
-        CSS pixels are whole view pixels, as the story's points are."""
+        """Sizes the window so that the canvas shows the view at its own size, whole CSS pixels being
+        whole view pixels, as the story's points are: the view may be as tall as three quarters of the
+        window, so a window of the right height gives it exactly its own size."""
+        view = self.host()["view"]
         for _ in range(4):
-            width = self.script("return document.getElementById('view').clientWidth")
-            if width == self.host()["view"]["width"]:
+            width, inner = self.script("return [document.getElementById('view').getBoundingClientRect().width,"
+                                       " innerHeight]")
+            if width == view["width"]:
                 return
             size = self.browser.get_window_size()
-            self.browser.set_window_size(size["width"] + self.host()["view"]["width"] - width, size["height"])
+            self.browser.set_window_size(1200, size["height"] + round(view["height"] / 0.75) - inner)
         self.fail("the canvas does not come to the view's width")
 
     def drag(self, steps):
@@ -330,6 +334,28 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.browser.find_element(By.ID, "fit").click()
         self.wait(lambda: all(0 <= s[0] <= self.host()["view"]["width"] and 0 <= s[1] <= self.host()["view"]["height"]
                               for s in self.screens().values()), "Fit shows every object")
+
+    def test_a_second_finger_turns_the_tools_drag_into_pan_and_pinch(self):
+        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 2})
+        start, camera = self.host_positions(), self.host()["view"]["camera"]
+        left, top, k = self.script("const r = document.getElementById('view').getBoundingClientRect();"
+                                   "return [r.left, r.top, r.width / liveView.state.view.width];")
+        x, y = left + 200 * k, top + 200 * k
+
+        def touch(kind, *points):
+            self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": kind, "touchPoints": [{"x": px, "y": py, "id": i} for i, (px, py) in enumerate(points)]})
+
+        touch("touchStart", (x, y))
+        touch("touchMove", (x + 10, y))
+        touch("touchStart", (x + 10, y), (x + 60, y + 20))
+        for step in range(1, 10):
+            touch("touchMove", (x + 10 + 3 * step, y + 2 * step), (x + 60 + 8 * step, y + 20 + 4 * step))
+        touch("touchEnd")
+        self.wait(lambda: self.host()["view"]["camera"]["focal"] > camera["focal"] and
+                  self.host()["view"]["camera"]["position"] != camera["position"], "two fingers pan and pinch")
+        self.wait(lambda: self.host()["drag"]["ending"] == "cancelled with Escape", "the tool's drag is cancelled")
+        self.assertEqual(self.host_positions(), start)
 
     def test_a_box_or_a_click_selects_in_the_view(self):
         screens = self.screens()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -474,6 +475,49 @@ TEST(LiveServer, ARequestNamesOneHostAndAtMostOneOrigin) {
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
+// The server's loop frames each request before a worker sees it: what it cannot frame is answered
+// there, and requests that come in pieces, or several in one go, are each answered in turn.
+TEST(LiveServer, RequestsAreFramedBeforeAWorkerRunsThem) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
+  const std::string post = "POST /api/event HTTP/1.1\r\n" + host + "Content-Type: application/json\r\n";
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
+      {post + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400},
+      {post + "Content-Length: 1e3\r\n\r\n", 400},
+      // Refused before its body, which never comes.
+      {post + "Content-Length: 5000\r\n\r\n", 413},
+      {"GET / HTTP/1.1\r\n" + host + "X-Pad: " + std::string(17000, 'p') + "\r\n\r\n", 431},
+      {"NOT A REQUEST\r\n" + host + "\r\n", 400},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(mrv_probes::StatusOf(server.Port(), c.request), c.status) << c.request.substr(0, 120);
+
+  const int fd = mrv_probes::Connect(server.Port());
+  const std::string two =
+      "GET /api/state HTTP/1.1\r\n" + host + "\r\nGET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+  for (size_t at = 0; at < two.size(); at += 7) ASSERT_TRUE(mrv_probes::SendAll(fd, two.substr(at, 7)));
+  // Both answers, until the server closes as the second asked; never longer than the patience.
+  const timeval patience{std::chrono::seconds(mrv_probes::PATIENCE).count(), 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+  std::string answers;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+    answers.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  size_t ok = 0;
+  for (size_t at = 0; (at = answers.find("HTTP/1.1 200 OK\r\n", at)) != std::string::npos; ++at) ++ok;
+  EXPECT_EQ(ok, 2u) << answers.substr(0, 400);
+  EXPECT_NE(answers.find("\"instance\""), std::string::npos);
+  EXPECT_NE(answers.find("<!doctype html>"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 // A page that knew an earlier run of the server on this port gets this run's state at once, though its
 // version is one this run has not reached; a page of this run waits for it.
 TEST(LiveServer, APageOfAnotherInstanceIsAnsweredAtOnce) {
@@ -502,7 +546,7 @@ TEST(LiveServer, APageThatGoesAwayEndsItsDragAtOnceAsAnEscape) {
   const json start = server.State();
   const uint64_t drag = DragAlongTheStory(server);
   // Another page's going changes nothing.
-  const Answer other = server.Post(Event("gone", json::object(), "page-b"));
+  const Answer other = server.Post(Event("gone", json::object(), "page-c"));
   EXPECT_EQ(other.status, 202);
   EXPECT_EQ(other.body["ended"], 0);
   EXPECT_TRUE(server.State()["drag"]["live"]);
@@ -515,6 +559,13 @@ TEST(LiveServer, APageThatGoesAwayEndsItsDragAtOnceAsAnEscape) {
   const json next = server.After(press);
   EXPECT_EQ(Positions(next), Positions(start));
   EXPECT_TRUE(Told(next, "drag 1: press at (200.000, 200.000) on channel 1, 4 steps, cancelled with Escape"));
+  // What the gone page still had on the way is refused: a press of it would open a drag nobody ends.
+  server.After(server.Post(Event("release", MoveOf(press.body["drag"], 600, 450), "page-b")));
+  for (const auto& [type, fields] :
+       std::vector<std::pair<std::string, json>>{{"press", {{"x", 100}, {"y", 100}, {"button", 0}}},
+                                                 {"hover", Point(100, 100)},
+                                                 {"undo", json::object()}})
+    EXPECT_EQ(server.Post(Event(type, fields)).status, 410) << type;
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 

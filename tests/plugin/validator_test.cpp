@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "program_run.h"
@@ -40,6 +41,22 @@ TEST(Validator, PassesPluginsThatKeepTheRules) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\n12 passed, 0 failed, 0 crashed, 0 skipped, 0 warnings\n"), std::string::npos)
         << run.output;
+    // The whole sweep: every request and every call of an allocating host entry, the last ones too,
+    // refused alone and from there on.
+    long runs = 0, requests = 0, calls = 0;
+    const std::string sweep = Line(run.output, "sweep.allocation");
+    ASSERT_EQ(std::sscanf(
+                  sweep.c_str(),
+                  "Passed sweep.allocation %ld runs with refused allocations (of %ld requests and %ld calls",
+                  &runs, &requests, &calls),
+              3)
+        << sweep;
+    EXPECT_GT(requests, 0);
+    // The tool allocates object arrays; the fixtures need none.
+    if (plugin == MRV_PLUGIN_PATH) {
+      EXPECT_GT(calls, 0);
+    }
+    EXPECT_EQ(runs, 2 * (requests + calls)) << sweep;
   }
 }
 
@@ -71,6 +88,9 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
       {"crashes_on_removal", "tool.callbacks", "Crashed", ") while the story with the first tool"},
       {"leaks_on_refusal", "sweep.allocation", "Failed",
        "request 2 refused: left at unload: leaked block of 32 bytes from leaks_on_refusal:1"},
+      {"unchecked_array", "sweep.allocation", "Failed",
+       "host entry 34.34 (object array) call 1 refused: host fault: object array count with something that "
+       "is not a live object array"},
       {"calls_null_entry", "sweep.missing-entry", "Crashed",
        ") while library 440000112 without its entry at +64"},
       {"stays_loaded", "load.cycles", "Crashed",
@@ -86,6 +106,26 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
     EXPECT_NE(run.output.find("seed 20261222; to repeat one check: morvane-host validate"),
               std::string::npos);
   }
+}
+
+// A byte set anywhere in a zero area is found, the last byte of each area too.
+TEST(Validator, FindsADirtyByteAtTheEndOfEachZeroArea) {
+  const struct {
+    const char* byte;
+    const char* reason;
+  } cases[] = {{"7", "bytes 4-7 must be zero, byte 7 is 1"},
+               {"63", "bytes 16-63 must be zero, byte 63 is 1"},
+               {"127", "bytes 72-127 must be zero, byte 127 is 1"},
+               {"383", "bytes 312-383 must be zero, byte 383 is 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byte);
+    setenv("MRV_FIXTURE_DIRTY_BYTE", c.byte, 1);
+    const ProgramRun run = Validate(Fixture("dirty_record") + " --only register.records");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(Line(run.output, "register.records"),
+              std::string("Failed   register.records         tool record 2000601: ") + c.reason);
+  }
+  unsetenv("MRV_FIXTURE_DIRTY_BYTE");
 }
 
 TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # A plug-in author's whole road: the SDK's .deb (as `make package` writes it) unpacked into a fresh
-# root, each example plug-in built from that root alone in a fresh folder outside the tree, run in the
-# unpacked stand-in host and proved by its own morvane_add_plugin_test tests under CTest.
-# Arguments: build folder, the examples' folder, then CMake arguments for the plug-ins' builds
-# (compilers, flags).
+# root, each example plug-in copied out of that root and built from it alone in a fresh folder, run in
+# the unpacked stand-in host and proved by its own morvane_add_plugin_test tests under CTest.
+# Arguments: build folder, then CMake arguments for the plug-ins' builds (compilers, flags).
 set -euo pipefail
 build="$1"
-examples="$2"
-shift 2
+shift
 here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d)"
@@ -19,6 +17,7 @@ dpkg-deb --field "${deb[0]}" Package Depends
 dpkg -x "${deb[0]}" "$work/root"
 sdk="$work/root/usr"
 host="$sdk/bin/morvane-host"
+examples="$sdk/share/morvane-sdk/examples"
 # Nothing of the build tree may be reached from the unpacked host, the plug-in it plays by default
 # included.
 "$host" --png "$work/default.png" > "$work/default.log" 2>&1 || { cat "$work/default.log"; exit 1; }
@@ -87,3 +86,24 @@ check_example selection_report selectionreport net.zarnuexample.selectionreport 
   'registered: tool 1059001 "Selection Report", icon 32x32' '| Selection Report: 3 selected, centre ('
 check_example drag_move dragmove net.zarnuexample.dragmove -- \
   'registered: tool 1059003 "Drag Move Tool"' 'snapped onto Anchor at' 'Escape: every position restored'
+
+# The tests morvane_add_plugin_test adds fail when the host does: a scene it cannot read fails its
+# story; a scene that is nowhere stops the configure with a line that says so.
+broken="$work/broken"
+cp -r "$examples/gather" "$broken"
+echo '{"objects": [' > "$broken/broken.json"
+sed -i 's/^morvane_add_plugin_test(gather)$/morvane_add_plugin_test(gather SCENES broken.json)/' "$broken/CMakeLists.txt"
+cmake -S "$broken" -B "$broken/build" -G Ninja -DCMAKE_PREFIX_PATH="$sdk" "${cmake_arguments[@]}" > /dev/null
+cmake --build "$broken/build" > /dev/null
+if ctest --test-dir "$broken/build" > "$broken/ctest.log" 2>&1; then
+  echo "a story on a broken scene passed:"; cat "$broken/ctest.log"; exit 1
+fi
+grep -q "gather.story.broken .*Failed" "$broken/ctest.log" || { cat "$broken/ctest.log"; exit 1; }
+grep -q "gather.validate .*Passed" "$broken/ctest.log" || { cat "$broken/ctest.log"; exit 1; }
+sed -i 's/SCENES broken.json/SCENES nowhere.json/' "$broken/CMakeLists.txt"
+if cmake -S "$broken" -B "$broken/build2" -G Ninja -DCMAKE_PREFIX_PATH="$sdk" "${cmake_arguments[@]}" \
+  > "$broken/configure.log" 2>&1; then
+  echo "a scene that is nowhere was accepted"; exit 1
+fi
+grep -q "no scene nowhere.json" "$broken/configure.log" || { cat "$broken/configure.log"; exit 1; }
+echo "morvane_add_plugin_test: a broken scene fails its story, a missing one stops the configure"

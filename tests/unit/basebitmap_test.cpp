@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "host_positions.h"
 #include "mhost/app/bitmap_plugins.h"
 #include "mhost/app/icons.h"
 #include "mhost/app/images.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr uint32_t ICON_LIBRARY = 1009310;
+using testsupport::ICON_LIBRARY;
+
 constexpr int32_t TEST_ICON = 77001;
 
 uint32_t Red(uint32_t pixel) {
@@ -301,7 +303,13 @@ TEST_F(MovieTest, AMovieIsReadFrameByFrameThenResetAndReadAgain) {
   EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "a frame that failed to load";
   ReadFrames(*reader, {2});
 
+  // Loader slot 18, which takes only the loader's data, answers the stand-in's count of open movies.
+  auto* loader = static_cast<mrv::BitmapPlugin*>(
+      mrv::LookupPluginObject(mhost::TIFF_LOADER_ID, mrv::PLUGINTYPE::BITMAPLOADER));
+  EXPECT_EQ(mrv::BitmapLoaderSlot18(loader), 1);
   reader->Reset();
+  EXPECT_EQ(mrv::BitmapLoaderSlot18(loader), 0);
+  EXPECT_EQ(mrv::BitmapLoaderSlot18(nullptr), 0);
   EXPECT_EQ(reader->GetCurrentFrame(), mrv::MOVIE_NO_FRAME) << "after Reset";
   EXPECT_TRUE(OpenMovies().empty()) << "reset closes the movie with its loader";
   EXPECT_EQ(reader->GetInfo(&count), 1);
@@ -485,6 +493,31 @@ TEST_F(SaverTest, SaverQueriesAnswerNeutrallyWithoutASaverOrItsSlots) {
   EXPECT_FALSE(mrv::BitmapSaverHasBit6(mhost::TIFF_LOADER_ID));
   EXPECT_FALSE(mrv::BitmapSaverHasBit6(nullptr));
   EXPECT_EQ(mrv::BitmapSaverSizeLimit(nullptr, 0), 32000);
+
+  // Slot 19 gets a container made for the call, which is gone afterwards (the unload reports any left);
+  // slot 25 answers the two values fitted to the saver, or them unchanged without the slot.
+  EXPECT_EQ(mrv::BitmapSaverSlot19(saver), 1);
+  int32_t second = 0, third = 0;
+  mrv::BitmapSaverSlot25(saver, 7, 40000, 300, &second, &third);
+  EXPECT_EQ(second, session_->App().BitmapLoadersAndSavers().Saver().sizeLimit);
+  EXPECT_EQ(third, 300);
+  struct Empty {
+    const char* what;
+    const mrv::BitmapPlugin* saver;
+    bool emptied;
+  };
+  const Empty empties[] = {{"no saver", nullptr, false}, {"empty slots", saver, true}};
+  for (const Empty& e : empties) {
+    SCOPED_TRACE(e.what);
+    if (e.emptied) {
+      mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SLOT19, nullptr);
+      mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SLOT25, nullptr);
+    }
+    EXPECT_EQ(mrv::BitmapSaverSlot19(e.saver), 0);
+    mrv::BitmapSaverSlot25(e.saver, 7, 40000, 300, &second, &third);
+    EXPECT_EQ(second, 40000);
+    EXPECT_EQ(third, 300);
+  }
 
   mrv::Bitmap* bitmap = Blank(8, 8);
   mhost::wire::Write<void*>(SaverRecord().data(), mhost::SAVER_SAVE, nullptr);

@@ -5,15 +5,16 @@
 #include <deque>
 #include <vector>
 
+#include "host_positions.h"
 #include "mrv_description.h"
 #include "scene_fixture.h"
 
 namespace {
 
+using testsupport::DESCRIPTIONS;
+
 using mrv::ParamId;
 using mrv::ParamLevel;
-
-constexpr uint32_t DESCRIPTIONS = 1000467;
 
 class DescriptionTest : public testsupport::SceneTest {
  protected:
@@ -148,6 +149,75 @@ TEST_F(DescriptionTest, ALevelTheHostAnswersNullReadsAsTheEmptyLevel) {
   ParamId* id = Make({{704, 0, 0}});
   ASSERT_NE(mrv::ParamIdLevel(id, 0), nullptr);
   EXPECT_EQ(mrv::ParamIdLevel(id, 0)->id, 0);
+}
+
+// An entry 416 that answers an identifier other than the temporary it is given.
+const ParamId* g_own = nullptr;
+const ParamId* g_temporary = nullptr;
+int32_t g_value = 0;
+const ParamId* AnswerOwn(ParamId* temporary, int32_t value) {
+  g_temporary = temporary;
+  g_value = value;
+  return g_own;
+}
+
+// The caller's identifier is built afresh from what the entry answers, copied through entry 232, and the
+// temporary is gone afterwards (the unload reports an identifier left behind); without the entry it is
+// built from the value alone.
+TEST_F(DescriptionTest, AnIdentifierIsConstructedAfreshFromWhatTheLibraryAnswers) {
+  enum ENTRY { HOSTS, OWN_ANSWER, MISSING };
+  struct Case {
+    const char* what;
+    ENTRY entry;
+    std::vector<ParamLevel> levels;
+    int64_t copies;
+  };
+  const Case cases[] = {
+      {"the host's library", HOSTS, {{704, 0, 0}}, 1},
+      {"an answer other than the temporary", OWN_ANSWER, {{704, 3, 9}, {5, 0, 0}}, 1},
+      {"without the entry", MISSING, {{704, 0, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mhost::HostOptions options;
+    if (c.entry == MISSING) options.Library(DESCRIPTIONS)->entries[416] = nullptr;
+    if (c.entry == OWN_ANSWER)
+      options.Library(DESCRIPTIONS)->entries[416] = reinterpret_cast<void*>(&AnswerOwn);
+    Start(options);
+    g_own = Make({{704, 3, 9}, {5, 0, 0}});
+    g_temporary = nullptr;
+    ParamId id;
+    EXPECT_EQ(mrv::ParamIdInitOp416(&id, 704), &id);
+    ASSERT_EQ(mrv::ParamIdDepth(&id), static_cast<int32_t>(c.levels.size()));
+    for (size_t i = 0; i < c.levels.size(); ++i) {
+      const ParamLevel* level = mrv::ParamIdLevel(&id, static_cast<uint32_t>(i));
+      EXPECT_EQ(level->id, c.levels[i].id);
+      EXPECT_EQ(level->type, c.levels[i].type);
+      EXPECT_EQ(level->creator, c.levels[i].creator);
+    }
+    EXPECT_EQ(LibraryCalls(DESCRIPTIONS, 232), c.copies);
+    if (c.entry == OWN_ANSWER) {
+      EXPECT_EQ(g_value, 704);
+      EXPECT_NE(g_temporary, &id) << "the entry fills a temporary, not the caller's identifier";
+      EXPECT_EQ(mrv::ParamIdDepth(g_own), 2) << "what it answered is left as it was";
+    }
+    mrv::ParamIdFree(&id);
+    TearDown();
+  }
+}
+
+TEST_F(DescriptionTest, TheOperationAt208TakesTheIdentifierAlone) {
+  Start();
+  ParamId* id = Make({{704, 0, 0}});
+  mrv::ParamIdOp208(id);
+  EXPECT_EQ(LibraryCalls(DESCRIPTIONS, 208), 1);
+  EXPECT_EQ(mrv::ParamIdDepth(id), 1);
+  TearDown();
+  mhost::HostOptions options;
+  options.Library(DESCRIPTIONS)->entries[208] = nullptr;
+  Start(options);
+  mrv::ParamIdOp208(Make({{704, 0, 0}}));
+  EXPECT_EQ(LibraryCalls(DESCRIPTIONS, 208), 0);
 }
 
 TEST_F(DescriptionTest, FreedDescriptionLeavesTheVariableNull) {

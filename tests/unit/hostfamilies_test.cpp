@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mhost/app/data_values.h"
+#include "mhost/app/handed_objects.h"
 #include "mhost/app/media_folder.h"
 #include "mhost/app/stored_texts.h"
 #include "mhost/core/objects.h"
@@ -149,6 +150,16 @@ TEST_F(HostFamiliesTest, DataValuesCopyConvertAndComeFromFourCharacterCodes) {
   EXPECT_EQ(pair.first, 120.5);
   for (mrv::DataValue* value : {&x, &channel, &none, &copy}) mrv::DataValueFree(value);
   EXPECT_EQ(copy.type, 0);
+
+  // The stored values themselves, borrowed from the container; none under an id it does not hold.
+  const mrv::DataValue* storedX = mrv::GetContainerData(&event, static_cast<int32_t>(IPVX));
+  ASSERT_NE(storedX, nullptr);
+  EXPECT_EQ(storedX->type, mrv::DATA_TYPE_FLOAT);
+  EXPECT_EQ(mrv::DataValueGetFloat(storedX), 120.5);
+  const mrv::DataValue* storedChannel = mrv::GetContainerData(&event, static_cast<int32_t>(IPCA));
+  ASSERT_NE(storedChannel, nullptr);
+  EXPECT_EQ(mrv::DataValueGetInt32(storedChannel), 2);
+  EXPECT_EQ(mrv::GetContainerData(&event, 0x6E6F6E65), nullptr);
   mrv::SettingsContainerFree(&event);
 }
 
@@ -194,6 +205,27 @@ TEST_F(HostFamiliesTest, AProducedReferenceIsTakenFromWhereTheHostAnswersIt) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.text(), c.expected) << c.what;
   mrv::FreeFilename(&name);
+}
+
+// What a position 16 operation handed over goes back through entry 4; an empty variable is not passed
+// on, and the host refuses what it never handed out.
+TEST_F(HostFamiliesTest, ObjectsOfPosition16GoBackThroughEntry4) {
+  auto& host = Start();
+  void* object = host.App().Handed().Hand();
+  ASSERT_NE(object, nullptr);
+  mrv::FreePosition16Object(object);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(host.App().Handed().Live(), 0u);
+  mrv::FreePosition16Object(object);
+  EXPECT_EQ(host.App().Calls(mrv::POSITION_16, 4), 1);
+
+  int stranger = 0;
+  void* unknown = &stranger;
+  mrv::FreePosition16Object(unknown);
+  EXPECT_EQ(unknown, nullptr);
+  ASSERT_EQ(host.Faults().size(), 1u);
+  EXPECT_EQ(host.Faults()[0], "position 16.4 given a pointer it never handed out");
+  host.ClearFaults();
 }
 
 }  // namespace

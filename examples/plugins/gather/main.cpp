@@ -12,20 +12,15 @@ class GatherTool : public mrv::ToolData {
 
   bool HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsContainer*, mrv::EditorView*,
                         mrv::ViewWindow*, const mrv::SettingsContainer*) override {
-    mrv::ObjectArray* selection = mrv::ObjectArrayAlloc();
-    if (selection == nullptr) return false;
-    mrv::CollectSelectedObjects(document, selection, mrv::GETACTIVEOBJECTFLAGS::CHILDREN);
+    mrv::Selection selection(document);
+    if (!selection.Valid()) return false;
+    mrv::ChangeScope change(document);
     int64_t moved = 0;
-    mrv::BeginChange(document);
-    for (int32_t i = 0; i < mrv::ObjectArrayCount(selection); ++i) {
-      mrv::SceneObject* object = mrv::ObjectArrayGet(selection, i);
-      if (object == nullptr) continue;
+    for (mrv::SceneObject* object : selection) {
       mrv::RecordUndo(document, mrv::UNDOTYPE::CHANGE, object, nullptr);
-      mrv::SetObjectPosition(object, &TARGET);
+      mrv::SetObjectPosition(object, TARGET);
       ++moved;
     }
-    mrv::EndChange(document);
-    mrv::ObjectArrayFree(selection);
     mrv::Print("moved @ objects to @", moved, TARGET);
     return true;
   }

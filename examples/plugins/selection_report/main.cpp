@@ -10,9 +10,6 @@ constexpr int32_t REPORT_TOOL_ID = 1059001;
 constexpr int32_t NAME_STRING = 1000;
 constexpr int32_t HELP_STRING = 1001;
 constexpr int32_t NOTHING_SELECTED_STRING = 1002;
-// The mouse button of an input event: 'ipca', a four-character code read as a big-endian integer.
-constexpr int32_t EVENT_CHANNEL = 'i' << 24 | 'p' << 16 | 'c' << 8 | 'a';
-constexpr int32_t LEFT_BUTTON = 1;
 
 // A text of the plug-in's resource; the fallback when the resource lacks it.
 const zarnu::String& Text(int32_t id, const zarnu::String& fallback) {
@@ -27,21 +24,15 @@ class SelectionReportTool : public mrv::DescriptionToolData {
   bool HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsContainer* /*settings*/,
                         mrv::EditorView* /*view*/, mrv::ViewWindow* /*window*/,
                         const mrv::SettingsContainer* event) override {
-    if (mrv::GetInt32(event, EVENT_CHANNEL, 0) != LEFT_BUTTON) return true;
-    mrv::ObjectArray* selection = mrv::ObjectArrayAlloc();
-    if (selection == nullptr) return false;
-    mrv::CollectSelectedObjects(document, selection, mrv::GETACTIVEOBJECTFLAGS::CHILDREN);
+    if (mrv::GetInt32(event, mrv::EVENT_CHANNEL, 0) != mrv::INPUT_CHANNEL_LEFT) return true;
+    mrv::Selection selection(document);
+    if (!selection.Valid()) return false;
     int64_t count = 0;
     mrv::Vector centre{0, 0, 0};
-    for (int32_t i = 0; i < mrv::ObjectArrayCount(selection); ++i) {
-      mrv::SceneObject* object = mrv::ObjectArrayGet(selection, i);
-      if (object == nullptr) continue;
-      mrv::Vector position{0, 0, 0};
-      mrv::GetObjectPosition(object, &position);
-      centre = centre + position;
+    for (mrv::SceneObject* object : selection) {
+      centre = centre + mrv::GetObjectPosition(object);
       ++count;
     }
-    mrv::ObjectArrayFree(selection);
     if (count == 0) {
       mrv::ConsolePrint(&Text(NOTHING_SELECTED_STRING, zarnu::StringLiteral("nothing is selected")));
       return true;

@@ -199,6 +199,33 @@ IMAGERESULT BitmapLoaderAction(const BitmapPlugin* loader, const Filename* name,
   return record->action(record->data, name, action, bitmap, frame);
 }
 
+int32_t BitmapLoaderSlot18(const BitmapPlugin* loader) {
+  const BitmapLoaderRecord* record = RecordOf<BitmapLoaderRecord>(loader);
+  return record != nullptr && record->slot18 != nullptr ? record->slot18(record->data) : 0;
+}
+
+int32_t BitmapSaverSlot19(const BitmapPlugin* saver) {
+  const BitmapSaverRecord* record = RecordOf<BitmapSaverRecord>(saver);
+  // An empty slot is not called: there is nothing to call.
+  if (record == nullptr || record->slot19 == nullptr) return 0;
+  SettingsContainer settings;
+  SettingsContainerInit(&settings, NO_CONTAINER_ID, nullptr);
+  const int32_t answer = record->slot19(record->data, &settings);
+  SettingsContainerFree(&settings);
+  return answer;
+}
+
+void BitmapSaverSlot25(const BitmapPlugin* saver, int32_t first, int32_t second, int32_t third,
+                       int32_t* secondOut, int32_t* thirdOut) {
+  const BitmapSaverRecord* record = RecordOf<BitmapSaverRecord>(saver);
+  if (record != nullptr && record->slot25 != nullptr) {
+    record->slot25(record->data, first, second, third, secondOut, thirdOut);
+    return;
+  }
+  if (secondOut != nullptr) *secondOut = second;
+  if (thirdOut != nullptr) *thirdOut = third;
+}
+
 zarnu::String BitmapSaverName(const BitmapPlugin* saver) {
   const BitmapSaverRecord* record = RecordOf<BitmapSaverRecord>(saver);
   return record != nullptr ? record->name : zarnu::String();

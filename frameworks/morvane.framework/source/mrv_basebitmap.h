@@ -185,12 +185,22 @@ inline bool GetMovieInfo(const Filename* name, int32_t* fps, int64_t* frameCount
 // [hosted, main thread, null ok] Runs the loader's action; NOTEXISTING without a record or an action.
 IMAGERESULT BitmapLoaderAction(const BitmapPlugin* loader, const Filename* name, BITMAPLOADERACTION action,
                                Bitmap* bitmap, int32_t frame);
+// [hosted, main thread, null ok] The answer of the loader's record slot 18, which takes nothing but the
+// loader's data; 0 without a record or that slot.
+int32_t BitmapLoaderSlot18(const BitmapPlugin* loader);
 // [hosted, main thread, caller owns, null ok] The saver's name as a new String, released with it; empty
 // without a record.
 zarnu::String BitmapSaverName(const BitmapPlugin* saver);
 // [hosted, main thread, null ok] The largest width and height the saver writes (flags bit 2 passed on);
 // 32000 when it states none.
 int32_t BitmapSaverSizeLimit(const BitmapPlugin* saver, int32_t saveFlags);
+// [hosted, main thread, null ok] The answer of the saver's record slot 19, given a settings container
+// made empty for the call and destroyed after it; 0 without a record or that slot.
+int32_t BitmapSaverSlot19(const BitmapPlugin* saver);
+// [hosted, main thread, null ok] The saver's record slot 25 with three values; secondOut and thirdOut
+// receive its two answers, or second and third unchanged without a record or that slot.
+void BitmapSaverSlot25(const BitmapPlugin* saver, int32_t first, int32_t second, int32_t third,
+                       int32_t* secondOut, int32_t* thirdOut);
 // [hosted, main thread, null ok] Saves through the saver: PARAM_ERROR, without asking the saver, for a bitmap
 // beyond its size limit; NOTEXISTING without a record or a save function.
 IMAGERESULT SaveBitmap(const BitmapPlugin* saver, const Filename* name, Bitmap* bitmap,
@@ -313,15 +323,20 @@ struct BitmapLoaderRecord {
   uint8_t reserved0[64];
   void* data;
   uint8_t reserved72[56];
-  void* slots16to19[4];
+  void* slots16to17[2];
+  int32_t (*slot18)(void* data);  // 0 when empty
+  void* slot19;
   IMAGERESULT(*action)
   (void* data, const Filename* name, BITMAPLOADERACTION action, Bitmap* bitmap,
    int32_t frame);  // slot 20
   void* slots21to25[5];
 };
 static_assert(offsetof(BitmapLoaderRecord, data) == 64);
-static_assert(offsetof(BitmapLoaderRecord, slots16to19) == 128);
+static_assert(offsetof(BitmapLoaderRecord, slots16to17) == 128);
+static_assert(offsetof(BitmapLoaderRecord, slot18) == 144);
+static_assert(offsetof(BitmapLoaderRecord, slot19) == 152);
 static_assert(offsetof(BitmapLoaderRecord, action) == 160);
+static_assert(offsetof(BitmapLoaderRecord, slots21to25) == 168);
 static_assert(sizeof(BitmapLoaderRecord) == 208);
 
 struct BitmapSaverRecord {
@@ -332,14 +347,23 @@ struct BitmapSaverRecord {
   IMAGERESULT(*save)
   (void* data, const Filename* name, Bitmap* bitmap, SettingsContainer* settings,
    int32_t flags);  // slot 17
-  void* slots18to22[5];
+  void* slot18;
+  int32_t (*slot19)(void* data, SettingsContainer* settings);  // a container made for the call
+  void* slots20to22[3];
   int32_t (*sizeLimit)(void* data, bool flag);  // slot 23
-  void* slots24to25[2];
+  void* slot24;
+  void (*slot25)(void* data, int32_t first, int32_t second, int32_t third, int32_t* secondOut,
+                 int32_t* thirdOut);
 };
 static_assert(offsetof(BitmapSaverRecord, data) == 64);
 static_assert(offsetof(BitmapSaverRecord, name) == 128);
 static_assert(offsetof(BitmapSaverRecord, save) == 136);
+static_assert(offsetof(BitmapSaverRecord, slot18) == 144);
+static_assert(offsetof(BitmapSaverRecord, slot19) == 152);
+static_assert(offsetof(BitmapSaverRecord, slots20to22) == 160);
 static_assert(offsetof(BitmapSaverRecord, sizeLimit) == 184);
+static_assert(offsetof(BitmapSaverRecord, slot24) == 192);
+static_assert(offsetof(BitmapSaverRecord, slot25) == 200);
 static_assert(sizeof(BitmapSaverRecord) == 208);
 
 // The registration record of a registered plug-in, or null.

@@ -58,6 +58,30 @@ void ParamIdInit(ParamId* id, const ParamLevel& first, const ParamLevel& second,
   ParamIdPushLevel(id, &third);
 }
 
+namespace {
+
+// The caller's identifier constructed afresh from what a filling entry answered, and the temporary the
+// entry filled destroyed; an entry that answers nothing leaves the caller's identifier empty.
+void ConstructFrom(ParamId* id, const ParamId* answer, ParamId* temporary) {
+  ParamIdInit(id);
+  if (answer != nullptr) ParamIdCopy(answer, id);
+  ParamIdFree(temporary);
+}
+
+}  // namespace
+
+ParamId* ParamIdInitOp416(ParamId* id, int32_t value) {
+  const auto function = DescriptionOp<416, const ParamId*(ParamId*, int32_t)>::Entry();
+  if (function == nullptr) {
+    ParamIdInit(id, value);
+    return id;
+  }
+  ParamId temporary;
+  ParamIdInit(&temporary);
+  ConstructFrom(id, function(&temporary, value), &temporary);
+  return id;
+}
+
 int32_t ParamIdDepth(const ParamId* id) {
   int32_t depth = 0;
   while (ParamIdLevel(id, static_cast<uint32_t>(depth))->id != 0) ++depth;

@@ -85,6 +85,16 @@ void ParamIdInit(ParamId* id, const ParamLevel& first);
 void ParamIdInit(ParamId* id, const ParamLevel& first, const ParamLevel& second);
 void ParamIdInit(ParamId* id, const ParamLevel& first, const ParamLevel& second, const ParamLevel& third);
 
+// [hosted, main thread] The library's operation at byte 208, on the identifier alone; nothing happens
+// without it.
+inline void ParamIdOp208(ParamId* id) {
+  DescriptionOp<208, void(ParamId*)>::Call(id);
+}
+// [hosted, main thread, caller owns] Constructs id afresh from the identifier the library's entry at
+// byte 416 fills from value (copied through ParamIdCopy, the library's temporary destroyed after it);
+// without that entry, from value alone as by ParamIdInit (id, value). Answers id; free it with ParamIdFree.
+ParamId* ParamIdInitOp416(ParamId* id, int32_t value);
+
 // [hosted, main thread] The number of levels before the first level whose id is 0.
 int32_t ParamIdDepth(const ParamId* id);
 

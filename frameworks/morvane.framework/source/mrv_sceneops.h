@@ -128,7 +128,9 @@ inline void NotifyChange(EVENT event) {
   HostOp<GENERAL_OPS, 78, void(EVENT)>::Call(event);
 }
 
-// Views: the two conversions are inverse to each other at the same depth.
+// Views: a screen point is (x, y, depth), x and y in view pixels from the top left, depth the distance
+// in front of the camera in world units (mrv_input.h); the two conversions are inverse to each other at
+// the same depth.
 
 // [tool, main thread] The screen point (x, y, depth) of a world point, written into result; answers result.
 inline Vector* WorldToScreen(Vector* result, EditorView* view, const Vector* world) {
@@ -145,13 +147,15 @@ inline void RedrawViews(DRAWFLAGS flags, intptr_t reserved) {
 
 // Mouse drags, inside HandleMouseInput.
 
-// [tool, main thread] Starts a drag of the mouse channel at the window point (x, y).
+// [tool, main thread] Starts a drag at the press point (x, y) in view pixels; channel is a drag channel,
+// DRAG_CHANNEL_LEFT or DRAG_CHANNEL_RIGHT for the event's button (DragChannel, mrv_input.h).
 inline void BeginMouseDrag(ViewWindow* window, int32_t channel, double x, double y, MOUSEDRAGFLAGS flags) {
   HostOp<GENERAL_OPS, 49, void(ViewWindow*, int32_t, double, double, MOUSEDRAGFLAGS)>::Call(window, channel,
                                                                                             x, y, flags);
 }
-// [drag, main thread] CONTINUE while the drag goes on, with dx and dy the movement since the previous
-// poll; channels is a container of the caller's that receives the input state.
+// [drag, main thread] CONTINUE while the drag goes on, with dx and dy the movement in view pixels since
+// the previous poll (0 and 0 when the mouse stood still); FINISHED at the release, ESCAPE at Escape.
+// channels is a container of the caller's that receives the input state.
 inline MOUSEDRAGRESULT PollMouseDrag(ViewWindow* window, double* dx, double* dy,
                                      SettingsContainer* channels) {
   return PollMouseDragOp::Call(window, dx, dy, channels);

@@ -86,6 +86,13 @@ inline int32_t GetInt32(const SettingsContainer* container, int32_t id, int32_t 
       container, id, preset);
 }
 
+// [hosted, main thread, borrowed, may answer null] The data value the container stores under the id, the
+// container's while it is unchanged; null when it holds none there.
+inline const DataValue* GetContainerData(const SettingsContainer* container, int32_t id) {
+  return HostOp<SETTINGS_CONTAINER_OPS, 29, const DataValue*(const SettingsContainer*, int32_t)>::Call(
+      container, id);
+}
+
 // [hosted, main thread, caller owns, null ok] The text under the id as a new String released with it;
 // preset's text (empty for a null preset) when there is none.
 inline zarnu::String GetString(const SettingsContainer* container, int32_t id, const zarnu::String* preset) {

@@ -38,6 +38,22 @@ inline bool IsSnapped(bool answer, const SnapHit& hit) {
   return answer && hit.kind != NO_SNAP;
 }
 
+// What SnapPoint's flags ask: a press or a hover (the library shows the target under the cursor while
+// the engine lives), or a step of a drag (the selected objects and their children are no targets, so
+// what is dragged never snaps onto itself).
+inline constexpr int32_t SNAP_QUERY_PRESS = 0;
+inline constexpr int32_t SNAP_QUERY_DRAG = 1;
+
+// A tool's snap settings, a container under SNAP_SETTINGS in the tool's settings (ids of the snapping
+// library's range), which the library reads for the tool the host drives: SNAP_ENABLED false switches
+// snapping off for the tool; SNAP_RADIUS, and the two containers of target settings each holding
+// SNAP_ENABLED, are the library's to interpret (the stand-in's takes its radius from the scene).
+inline constexpr int32_t SNAP_SETTINGS = 440000119;       // container
+inline constexpr int32_t SNAP_ENABLED = 440000121;        // bool
+inline constexpr int32_t SNAP_RADIUS = 440000120;         // real
+inline constexpr int32_t SNAP_POINT_TARGETS = 440000115;  // container
+inline constexpr int32_t SNAP_GUIDE_TARGETS = 440000123;  // container
+
 // [hosted, main thread, caller owns, may answer null] A new engine, freed with FreeSnapEngine; null when
 // snapping is unavailable.
 inline SnapEngine* AllocSnapEngine() {
@@ -46,13 +62,16 @@ inline SnapEngine* AllocSnapEngine() {
 // [hosted, main thread, takes] Hands the library the engine and clears the owner's variable; without the
 // library nothing happens and the owner clears its variable itself.
 void FreeSnapEngine(SnapEngine*& engine);
-// [tool, main thread] True when the engine is ready to snap in this document and view.
+// [tool, main thread] True when the engine is ready to snap in this document and view; false when
+// snapping is off there. Call it in each operation that snaps: the document and view are the call's.
 inline bool SnapInit(SnapEngine* engine, SceneDocument* document, EditorView* view, int32_t flags) {
   return SnapOp<8, bool(SnapEngine*, SceneDocument*, EditorView*, int32_t)>::Call(engine, document, view,
                                                                                   flags);
 }
-// [tool, main thread] True, with a kind other than NO_SNAP, when the point snapped; flags 0 at a press or
-// hover, 1 in a drag.
+// [tool, main thread] Snaps a world point (not a screen point): true, with a kind other than NO_SNAP and
+// the snapped world point in hit->matrix.offset, when a target lies within the library's radius, measured
+// in view pixels. flags SNAP_QUERY_PRESS at a press or hover (the library shows the target while the
+// engine lives), SNAP_QUERY_DRAG in a drag (the selection is no target).
 inline bool SnapPoint(SnapEngine* engine, const Vector* point, SnapHit* hit, int32_t flags) {
   return SnapPointOp::Call(engine, point, hit, flags);
 }
@@ -66,21 +85,6 @@ inline int32_t SetSnapReference(SnapEngine* engine, SceneDocument* document, con
 inline bool EndSnapDrag(SnapEngine* engine) {
   return SnapOp<48, bool(SnapEngine*)>::Call(engine);
 }
-
-// What SnapPoint's flags ask: a press or a hover (the library shows the target under the cursor while
-// the engine lives), or a step of a drag (the selected objects and their children are no targets, so
-// what is dragged never snaps onto itself).
-inline constexpr int32_t SNAP_QUERY_PRESS = 0;
-inline constexpr int32_t SNAP_QUERY_DRAG = 1;
-
-// A tool's snap settings, a container under SNAP_SETTINGS in the tool's settings (ids of the snapping
-// library's range): whether snapping is on and its radius in view pixels, and two containers of
-// target settings, each holding SNAP_ENABLED.
-inline constexpr int32_t SNAP_SETTINGS = 440000119;       // container
-inline constexpr int32_t SNAP_ENABLED = 440000121;        // bool
-inline constexpr int32_t SNAP_RADIUS = 440000120;         // real
-inline constexpr int32_t SNAP_POINT_TARGETS = 440000115;  // container
-inline constexpr int32_t SNAP_GUIDE_TARGETS = 440000123;  // container
 
 // One engine from the tool's start to its end, the way the host expects a tool to snap: the hover
 // shows a snap target only while the engine that found it lives, so a tool keeps its session as a

@@ -1,10 +1,13 @@
 #include "mhost/app/bitmap_plugins.h"
 
+#include <algorithm>
+
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/media_folder.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/session.h"
+#include "mhost/app/settings.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/wire.h"
 
@@ -79,6 +82,32 @@ int32_t LoaderAction(void* data, const void* name, int32_t action, void* bitmap,
     default:
       return IMAGE_PARAM_ERROR;
   }
+}
+
+// Loader slot 18.
+int32_t LoaderOpenMovies(void* data) {
+  BitmapPluginEntry* loader = EntryOf(data, PLUGIN_KIND_BITMAPLOADER, "loader slot 18");
+  return loader != nullptr ? static_cast<int32_t>(loader->open.size()) : 0;
+}
+
+// Saver slot 19.
+int32_t SaverSettings(void* data, void* settings) {
+  BitmapPluginEntry* saver = EntryOf(data, PLUGIN_KIND_BITMAPSAVER, "saver slot 19");
+  SettingsStore* store = Host().App().Settings().Find(settings, "saver slot 19");
+  if (saver == nullptr || store == nullptr) return 0;
+  store->values.insert_or_assign(SAVER_SETTING_COMPRESSION, SettingsValue(SAVER_COMPRESSION));
+  return 1;
+}
+
+// Saver slot 25.
+void SaverFit(void* data, int32_t, int32_t second, int32_t third, int32_t* secondOut, int32_t* thirdOut) {
+  BitmapPluginEntry* saver = EntryOf(data, PLUGIN_KIND_BITMAPSAVER, "saver slot 25");
+  if (saver == nullptr || secondOut == nullptr || thirdOut == nullptr) {
+    if (saver != nullptr) Session::RecordFault("saver slot 25 without its two outputs");
+    return;
+  }
+  *secondOut = std::min(second, saver->sizeLimit);
+  *thirdOut = std::min(third, saver->sizeLimit);
 }
 
 // Saver slot 17.
@@ -203,11 +232,14 @@ BitmapPlugins::BitmapPlugins(HostApplication& app, int32_t saverSizeLimit) : app
   };
   loader_ = make(TIFF_LOADER_ID, PLUGIN_KIND_BITMAPLOADER, 0);
   wire::Write<void*>(loader_->record.data(), LOADER_ACTION, reinterpret_cast<void*>(&LoaderAction));
+  wire::Write<void*>(loader_->record.data(), LOADER_SLOT18, reinterpret_cast<void*>(&LoaderOpenMovies));
   saver_ = make(PNG_SAVER_ID, PLUGIN_KIND_BITMAPSAVER, PNG_SAVER_INFO_FLAGS);
   saver_->sizeLimit = saverSizeLimit;
   wire::Write<void*>(saver_->record.data(), SAVER_NAME, MakeStringObject(Host().Memory(), "PNG"));
   wire::Write<void*>(saver_->record.data(), SAVER_SAVE, reinterpret_cast<void*>(&SaverSave));
   wire::Write<void*>(saver_->record.data(), SAVER_SIZE_LIMIT, reinterpret_cast<void*>(&SaverSizeLimit));
+  wire::Write<void*>(saver_->record.data(), SAVER_SLOT19, reinterpret_cast<void*>(&SaverSettings));
+  wire::Write<void*>(saver_->record.data(), SAVER_SLOT25, reinterpret_cast<void*>(&SaverFit));
 }
 
 BitmapPlugins::~BitmapPlugins() {

@@ -139,6 +139,17 @@ const ParamLevel* Level(const void* id, uint32_t index) {
   return &(*levels)[index];
 }
 
+void Check208(void* id) {
+  Registry(208).Levels(id, "identifier operation 208");
+}
+
+const void* Fill416(void* temporary, int32_t value) {
+  std::vector<ParamLevel>* levels = Registry(416).Levels(temporary, "identifier fill 416");
+  if (levels == nullptr) return nullptr;
+  *levels = {ParamLevel{value, 0, 0}};
+  return temporary;
+}
+
 void Copy(const void* source, void* id) {
   auto& registry = Registry(232);
   const std::vector<ParamLevel>* from = registry.Levels(source, "identifier copy");
@@ -150,11 +161,18 @@ void Copy(const void* source, void* id) {
 
 std::map<int64_t, void*> DescriptionLibraryEntries() {
   return {
-      {16, reinterpret_cast<void*>(&AllocDescription)}, {24, reinterpret_cast<void*>(&FreeDescription)},
-      {40, reinterpret_cast<void*>(&Matches)},          {80, reinterpret_cast<void*>(&GetElementContainer)},
-      {176, reinterpret_cast<void*>(&InitId)},          {184, reinterpret_cast<void*>(&FreeId)},
-      {192, reinterpret_cast<void*>(&SetLevel)},        {200, reinterpret_cast<void*>(&PushLevel)},
-      {216, reinterpret_cast<void*>(&Level)},           {232, reinterpret_cast<void*>(&Copy)},
+      {16, reinterpret_cast<void*>(&AllocDescription)},
+      {24, reinterpret_cast<void*>(&FreeDescription)},
+      {40, reinterpret_cast<void*>(&Matches)},
+      {80, reinterpret_cast<void*>(&GetElementContainer)},
+      {176, reinterpret_cast<void*>(&InitId)},
+      {184, reinterpret_cast<void*>(&FreeId)},
+      {192, reinterpret_cast<void*>(&SetLevel)},
+      {200, reinterpret_cast<void*>(&PushLevel)},
+      {208, reinterpret_cast<void*>(&Check208)},
+      {216, reinterpret_cast<void*>(&Level)},
+      {232, reinterpret_cast<void*>(&Copy)},
+      {416, reinterpret_cast<void*>(&Fill416)},
   };
 }
 

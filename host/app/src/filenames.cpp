@@ -38,13 +38,15 @@ std::string NameText(const void* name, const char* entry) {
   return text;
 }
 
-void* NameObject(const std::string& text) {
+// A new name object for the entry; null, as without memory, when the entry is refused.
+void* NameObject(const std::string& text, int32_t position, int32_t entry) {
+  if (Host().App().Refused(position, entry)) return nullptr;
   return text.empty() ? nullptr : MakeFilenameObject(Host().Memory(), text);
 }
 
-void SetName(void* name, const std::string& text) {
+void SetName(void* name, const std::string& text, int32_t entry) {
   ReleaseObject(Host().Memory(), wire::ReadPointer(name, 0));
-  wire::Write<void*>(name, 0, NameObject(text));
+  wire::Write<void*>(name, 0, NameObject(text, FILENAMES, entry));
 }
 
 // A produced reference goes to a place of the host's own; the caller's slot is left as it was.
@@ -74,7 +76,7 @@ void FilenameCopy(void* const* source, void** destination) {
 
 void FilenameSetCString(void* name, const char* text) {
   Host().App().CountCall(FILENAMES, 25);
-  SetName(name, text == nullptr ? std::string() : std::string(text));
+  SetName(name, text == nullptr ? std::string() : std::string(text), 25);
 }
 
 void FilenameSetString(void* name, const void* text) {
@@ -84,7 +86,7 @@ void FilenameSetString(void* name, const void* text) {
     Session::RecordFault("file name 9.7 given a word that holds no string");
     utf8.clear();
   }
-  SetName(name, utf8);
+  SetName(name, utf8, 7);
 }
 
 void* FilenameAsString(void*, const void* name) {
@@ -94,12 +96,12 @@ void* FilenameAsString(void*, const void* name) {
 
 void* FilenameDirectory(void*, const void* name) {
   Host().App().CountCall(FILENAMES, 8);
-  return Produce("file name 9.8", NameObject(ParentPath(NameText(name, "file name 9.8"))));
+  return Produce("file name 9.8", NameObject(ParentPath(NameText(name, "file name 9.8")), FILENAMES, 8));
 }
 
 void* FilenameLastComponent(void*, const void* name) {
   Host().App().CountCall(FILENAMES, 9);
-  return Produce("file name 9.9", NameObject(LastComponent(NameText(name, "file name 9.9"))));
+  return Produce("file name 9.9", NameObject(LastComponent(NameText(name, "file name 9.9")), FILENAMES, 9));
 }
 
 bool FilenameEqual(const void* a, const void* b) {
@@ -112,12 +114,12 @@ void FilenameAppend(void* name, const void* component) {
   // Read both first: the component may be the name itself.
   const std::string path = NameText(name, "file name 9.16");
   const std::string part = NameText(component, "file name 9.16");
-  SetName(name, JoinPath(path, part));
+  SetName(name, JoinPath(path, part), 16);
 }
 
 void FilenameRemoveSuffix(void* name) {
   Host().App().CountCall(FILENAMES, 26);
-  SetName(name, WithoutSuffix(NameText(name, "file name 9.26")));
+  SetName(name, WithoutSuffix(NameText(name, "file name 9.26")), 26);
 }
 
 bool FileExists(const void* name, bool directory) {
@@ -137,7 +139,7 @@ bool CreateDirectory(const void* name) {
 
 void* GetStartupDirectory(void*) {
   Host().App().CountCall(GENERAL, 8);
-  return Produce("general 1.8", NameObject(StartupDirectory(Host().Options())));
+  return Produce("general 1.8", NameObject(StartupDirectory(Host().Options()), GENERAL, 8));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mhost/app/data_values.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/filenames.h"
+#include "mhost/app/handed_objects.h"
 #include "mhost/app/icons.h"
 #include "mhost/app/images.h"
 #include "mhost/app/media_folder.h"
@@ -72,7 +73,27 @@ bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, void** table
 
 }  // namespace
 
-HostApplication::HostApplication(Session& session, const HostOptions& options) : session_(session) {
+const std::vector<AllocatingEntry>& AllocatingHostEntries() {
+  static const std::vector<AllocatingEntry> entries = {
+      {34, 34, "object array"},
+      {6, 0, "bitmap"},
+      {4, 11, "settings value (real)"},
+      {4, 12, "settings value (boolean)"},
+      {4, 13, "settings value (integer)"},
+      {4, 17, "settings container in a container"},
+      {9, 25, "file name from a text"},
+      {9, 7, "file name from a string"},
+      {9, 16, "file name with a component appended"},
+      {9, 26, "file name without its suffix"},
+      {9, 8, "directory of a file name"},
+      {9, 9, "last component of a file name"},
+      {GENERAL, 8, "start-up directory"},
+  };
+  return entries;
+}
+
+HostApplication::HostApplication(Session& session, const HostOptions& options)
+    : session_(session), refusal_(options.entryRefusal) {
   resources_ = std::make_unique<ResourceLoader>(
       session_.Memory(), options.hostResource.empty() ? DefaultHostResource() : options.hostResource);
   bitmaps_ = std::make_unique<BitmapStore>(session_.Memory());
@@ -84,6 +105,7 @@ HostApplication::HostApplication(Session& session, const HostOptions& options) :
   results_ = std::make_unique<ResultPlaces>(session_.Memory());
   media_ = std::make_unique<MediaFolder>();
   texts_ = std::make_unique<StoredTexts>(session_.Memory());
+  handed_ = std::make_unique<HandedObjects>(session_.Memory());
   icons_ = std::make_unique<IconLibrary>(*this);
   bitmapPlugins_ = std::make_unique<BitmapPlugins>(*this, options.saverSizeLimit);
   BuildTables(options);
@@ -116,6 +138,7 @@ void HostApplication::ReleaseOwnObjects() {
   if (resources_) resources_->ReleaseAll();
   if (icons_) icons_->Release();
   if (texts_) texts_->ReportAndRelease();
+  if (handed_) handed_->ReportAndRelease();
   if (bitmapPlugins_) bitmapPlugins_->ReportAndRelease();
   // What the plug-in built in the host and never gave back is a fault of its own.
   // An engine can only be given back through the library's free entry.
@@ -154,6 +177,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallSceneEntries(*this);
   InstallDataValueEntries(*this);
   InstallStoredTextEntries(*this);
+  InstallHandedObjectEntries(*this);
   InstallStringOps(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");
@@ -218,6 +242,16 @@ void HostApplication::CountOtherCall(int32_t position, int32_t entry) {
   }
   std::lock_guard lock(otherCallsMutex_);
   ++otherCalls_[{position, entry}];
+}
+
+bool HostApplication::Refused(int32_t position, int32_t entry) {
+  if (refusal_.nth <= 0 || position != refusal_.position || entry != refusal_.entry) return false;
+  // Host entries may be called from several of the plug-in's threads at once.
+  std::lock_guard lock(otherCallsMutex_);
+  const int64_t call = ++refusalCalls_;
+  const bool refused = call == refusal_.nth || (refusal_.persistent && call > refusal_.nth);
+  if (refused) ++entryRefusals_;
+  return refused;
 }
 
 bool HostApplication::LibraryOffers(uint32_t id, int64_t offset) {

@@ -377,7 +377,8 @@ BitmapStore& Store(int32_t entry) {
 }
 
 void* BitmapAlloc() {
-  return Store(0).Alloc();
+  BitmapStore& store = Store(0);
+  return Host().App().Refused(BITMAPS, 0) ? nullptr : store.Alloc();
 }
 
 void BitmapFree(void* bitmap) {

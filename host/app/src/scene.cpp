@@ -570,7 +570,9 @@ bool WriteParameter(void* pointer, const void* id, const void* value, int32_t) {
 }
 
 void* ObjectArrayAlloc() {
-  return World<ARRAYS, 34>().NewList();
+  Scene& scene = World<ARRAYS, 34>();
+  if (Session::Current()->App().Refused(ARRAYS, 34)) return nullptr;
+  return scene.NewList();
 }
 
 void ObjectArrayFree(void** variable) {

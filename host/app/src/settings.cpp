@@ -1,6 +1,9 @@
 #include "mhost/app/settings.h"
 
+#include <cstring>
+
 #include "mhost/app/host_application.h"
+#include "mhost/app/images.h"
 #include "mhost/app/session.h"
 #include "mhost/core/wire.h"
 
@@ -52,7 +55,7 @@ void* SettingsRegistry::MakeHostContainer(const SettingsStore& content) {
   wire::Write<SettingsStore*>(block.get(), 0, store.get());
   wire::Write<uint64_t>(block.get(), 8, SETTINGS_MAGIC);
   void* container = block.get();
-  live_.emplace(container, Live{std::move(store), true});
+  live_.emplace(container, Live{std::move(store), true, {}});
   hostBlocks_.push_back(std::move(block));
   return container;
 }
@@ -93,7 +96,7 @@ void SettingsRegistry::Init(void* storage, int32_t id, const void* source) {
   wire::Write<uint64_t>(storage, 8, SETTINGS_MAGIC);
   wire::Write<uint64_t>(storage, 16, 0);
   wire::Write<uint64_t>(storage, 24, 0);
-  live_.emplace(storage, Live{std::move(store), false});
+  live_.emplace(storage, Live{std::move(store), false, {}});
 }
 
 void SettingsRegistry::Free(void* container) {
@@ -106,6 +109,28 @@ void SettingsRegistry::Free(void* container) {
   live_.erase(it);
   wire::Write<uint64_t>(container, 0, 0);
   wire::Write<uint64_t>(container, 8, 0);
+}
+
+const void* SettingsRegistry::DataValue(const void* container, int32_t key) {
+  auto it = live_.find(container);
+  if (it == live_.end()) {
+    Session::RecordFault("settings 4.29 given something that is not a live settings container");
+    return nullptr;
+  }
+  const SettingsStore& store = *it->second.store;
+  Live::Word& word = it->second.values[key];
+  std::memset(word.bytes, 0, sizeof(word.bytes));
+  if (const int32_t* integer = store.Int32(key)) {
+    wire::Write<int32_t>(word.bytes, 0, DATA_TYPE_INT32);
+    wire::Write<uint64_t>(word.bytes, 8, static_cast<uint32_t>(*integer));
+  } else if (const double* real = store.Float(key)) {
+    wire::Write<int32_t>(word.bytes, 0, DATA_TYPE_REAL);
+    wire::Write<double>(word.bytes, 8, *real);
+  } else {
+    it->second.values.erase(key);
+    return nullptr;
+  }
+  return word.bytes;
 }
 
 void SettingsRegistry::ReportAndRelease() {
@@ -146,17 +171,27 @@ int32_t GetContainerId(const void* container) {
   return store != nullptr ? store->id : 0;
 }
 
+// A container that cannot grow keeps what it had: the value is not stored.
+bool Refused(int32_t entry) {
+  return Session::Current()->App().Refused(POSITION, entry);
+}
+
 template <int32_t ENTRY, typename T>
 void Set(void* container, int32_t key, T value) {
   SettingsStore* store = Registry(ENTRY).Find(container, "set");
-  if (store != nullptr) store->values.insert_or_assign(key, SettingsValue(value));
+  if (store != nullptr && !Refused(ENTRY)) store->values.insert_or_assign(key, SettingsValue(value));
 }
 
 void SetContainer(void* container, int32_t key, const void* value) {
   auto& registry = Registry(17);
   SettingsStore* store = registry.Find(container, "set container");
   const SettingsStore* nested = registry.Find(value, "set container from");
-  if (store != nullptr && nested != nullptr) store->values.insert_or_assign(key, NestedSettings(*nested));
+  if (store != nullptr && nested != nullptr && !Refused(17))
+    store->values.insert_or_assign(key, NestedSettings(*nested));
+}
+
+const void* GetData(const void* container, int32_t key) {
+  return Registry(29).DataValue(container, key);
 }
 
 template <int32_t ENTRY, typename T>
@@ -178,6 +213,7 @@ void InstallSettingsEntries(HostApplication& app) {
   app.SetEntry(POSITION, 12, reinterpret_cast<void*>(&Set<12, bool>));
   app.SetEntry(POSITION, 13, reinterpret_cast<void*>(&Set<13, int32_t>));
   app.SetEntry(POSITION, 17, reinterpret_cast<void*>(&SetContainer));
+  app.SetEntry(POSITION, 29, reinterpret_cast<void*>(&GetData));
   app.SetEntry(POSITION, 38, reinterpret_cast<void*>(&Get<38, double>));
   app.SetEntry(POSITION, 39, reinterpret_cast<void*>(&Get<39, bool>));
   app.SetEntry(POSITION, 40, reinterpret_cast<void*>(&Get<40, int32_t>));

@@ -161,7 +161,7 @@ namespace {
 
 Figure AllocationFailuresSurvived(const SweepOptions& options) {
   Figure figure;
-  int64_t requests = 0;
+  int64_t requests = 0, entryCalls = 0;
   for (const auto& [name, script] : options.scenes) {
     const Told clean = Tell(options, script, {}, false);
     if (!Clean(clean)) {
@@ -169,7 +169,10 @@ Figure AllocationFailuresSurvived(const SweepOptions& options) {
       continue;
     }
     requests += clean.report.allocations;
-    for (const SweepCase& refused : AllocationCases(clean.report.allocations)) {
+    std::vector<SweepCase> cases = AllocationCases(clean.report.allocations);
+    for (SweepCase& refused : EntryRefusalCases(clean.report)) cases.push_back(std::move(refused));
+    for (const int64_t calls : clean.report.entryCalls) entryCalls += calls;
+    for (const SweepCase& refused : cases) {
       const SceneScript& played = script;
       CountIsolated(figure, options, name + " " + refused.what, [&] {
         const Told told = Tell(options, played, refused.host, false);
@@ -178,7 +181,8 @@ Figure AllocationFailuresSurvived(const SweepOptions& options) {
     }
   }
   figure.detail = "runs (" + std::to_string(options.scenes.size()) + " scenes, " + std::to_string(requests) +
-                  " requests, each refused alone and from there on)";
+                  " requests and " + std::to_string(entryCalls) +
+                  " calls of the host's allocating entries, each refused alone and from there on)";
   return figure;
 }
 

@@ -375,10 +375,12 @@ class Server {
       Answer(response, 202, {{"ended", drag}});
       return;
     }
+    if (gate_.Gone(client)) throw Refusal{410, "this page has gone; load it again"};
     if (!limit_.Take(client)) throw Refusal{429, "too many events from this page"};
     switch (event.kind) {
       case Kind::PRESS:
         event.drag = gate_.Open(client);
+        if (event.drag == 0 && gate_.Gone(client)) throw Refusal{410, "this page has gone; load it again"};
         if (event.drag == 0) throw Refusal{409, "a drag is in progress; wait for your turn"};
         break;
       case Kind::MOVE:

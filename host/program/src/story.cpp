@@ -87,18 +87,13 @@ std::string Column(std::string text, size_t width) {
 // the resource it registered it from while that is still loaded.
 std::map<int32_t, std::string> SettingNames(HostApplication& app, int32_t pluginId) {
   std::map<int32_t, std::string> names;
-  for (const auto& registered : app.Registered().Descriptions()) {
-    if (registered.pluginId != pluginId) continue;
-    for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
-      if (resource != registered.resource) continue;
-      const auto description = resource->content.descriptions.find(registered.name);
-      if (description == resource->content.descriptions.end()) continue;
-      for (const DescriptionElement& element : description->second.elements) {
-        const auto label = resource->content.strings.find(element.label);
-        if (element.label != 0 && label != resource->content.strings.end())
-          names[element.id] = Printable(label->second, NAME_BYTES);
-      }
-    }
+  const std::map<int32_t, std::string>* strings = nullptr;
+  const Description* description = RegisteredDescription(app, pluginId, &strings);
+  if (description == nullptr) return names;
+  for (const DescriptionElement& element : description->elements) {
+    const auto label = strings->find(element.label);
+    if (element.label != 0 && label != strings->end())
+      names[element.id] = Printable(label->second, NAME_BYTES);
   }
   return names;
 }
@@ -270,7 +265,7 @@ class Story {
   // counted against it.
   bool Expect(bool condition, const std::string& what) {
     if (condition) return true;
-    if (options_.stepsMayFail || session_.Memory().Refusals() > 0) {
+    if (options_.stepsMayFail || session_.Memory().Refusals() + session_.App().EntryRefusals() > 0) {
       tell_("  (" + what + ", as it may when memory is refused)");
       errors_.push_back(what);
     } else {
@@ -290,7 +285,7 @@ class Story {
   int NotLoaded() {
     Error(Printable(session_.Error(), LINE_BYTES));
     if (options_.report != nullptr)
-      *options_.report = {false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}};
+      *options_.report = {false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}, {}};
     return session_.NotAPlugin() ? 2 : 1;
   }
 
@@ -609,11 +604,19 @@ class Story {
     const Allocator& memory = session_.Memory();
     const auto leaks = session_.Leaks();
     TellUnload(leaks);
-    if (options_.report != nullptr)
-      *options_.report = {loaded_,           memory.Attempts(),
-                          memory.Refusals(), memory.FirstRefusedSite(),
-                          session_.Faults(), leaks,
-                          errors_,           tools_};
+    if (options_.report != nullptr) {
+      *options_.report = {loaded_,
+                          memory.Attempts(),
+                          memory.Refusals() + session_.App().EntryRefusals(),
+                          memory.FirstRefusedSite(),
+                          session_.Faults(),
+                          leaks,
+                          errors_,
+                          tools_,
+                          {}};
+      for (const AllocatingEntry& entry : AllocatingHostEntries())
+        options_.report->entryCalls.push_back(session_.App().Calls(entry.position, entry.entry));
+    }
     if (!ok_ || !leaks.empty() || !session_.Faults().empty()) return 1;
     return pictureWritten_ && !sceneRefused_ ? 0 : 2;
   }

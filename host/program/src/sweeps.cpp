@@ -1,5 +1,7 @@
 #include "mhost/program/sweeps.h"
 
+#include "mhost/app/host_application.h"
+
 namespace mhost {
 
 std::vector<SweepCase> AllocationCases(int64_t requests) {
@@ -10,6 +12,26 @@ std::vector<SweepCase> AllocationCases(int64_t requests) {
           "request " + std::to_string(nth) + (persistent ? " and every later one" : "") + " refused", {}};
       refused.host.allocationFault = {nth, persistent};
       cases.push_back(std::move(refused));
+    }
+  }
+  return cases;
+}
+
+std::vector<SweepCase> EntryRefusalCases(const StoryReport& clean) {
+  std::vector<SweepCase> cases;
+  const auto& entries = AllocatingHostEntries();
+  for (size_t i = 0; i < entries.size() && i < clean.entryCalls.size(); ++i) {
+    const AllocatingEntry& entry = entries[i];
+    const std::string name = "host entry " + std::to_string(entry.position) + "." +
+                             std::to_string(entry.entry) + " (" + entry.what + ")";
+    for (int64_t nth = 1; nth <= clean.entryCalls[i]; ++nth) {
+      for (const bool persistent : {false, true}) {
+        SweepCase refused{
+            name + " call " + std::to_string(nth) + (persistent ? " and every later one" : "") + " refused",
+            {}};
+        refused.host.entryRefusal = {entry.position, entry.entry, nth, persistent};
+        cases.push_back(std::move(refused));
+      }
     }
   }
   return cases;

@@ -98,6 +98,31 @@ bool Apply(const std::vector<ToolSetting>& settings, const json& values, const s
   return true;
 }
 
+json Panel(const std::vector<ToolSetting>& settings, const SettingsStore* store) {
+  json list = json::array();
+  for (const ToolSetting& setting : settings) {
+    json entry = {{"id", setting.id}, {"name", setting.name}, {"type", setting.type}};
+    const SettingsValue* held = nullptr;
+    if (store != nullptr) {
+      const auto found = store->values.find(setting.id);
+      if (found != store->values.end()) held = &found->second;
+    }
+    entry["value"] = nullptr;
+    if (setting.type == "container") {
+      entry.erase("value");
+      entry["settings"] = Panel(setting.children, store != nullptr ? store->Container(setting.id) : nullptr);
+    } else if (const bool* b = held != nullptr ? std::get_if<bool>(held) : nullptr) {
+      entry["value"] = *b;
+    } else if (const int32_t* i = held != nullptr ? std::get_if<int32_t>(held) : nullptr) {
+      entry["value"] = *i;
+    } else if (const double* d = held != nullptr ? std::get_if<double>(held) : nullptr) {
+      entry["value"] = *d;
+    }
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
 void List(const std::vector<ToolSetting>& settings, const std::string& indent,
           std::vector<std::string>* lines) {
   for (const ToolSetting& setting : settings) {
@@ -109,17 +134,25 @@ void List(const std::vector<ToolSetting>& settings, const std::string& indent,
 
 }  // namespace
 
-std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId) {
+const Description* RegisteredDescription(HostApplication& app, int32_t pluginId,
+                                         const std::map<int32_t, std::string>** strings) {
   for (const auto& registered : app.Registered().Descriptions()) {
     if (registered.pluginId != pluginId) continue;
     for (const ResourceLoader::Resource* resource : app.Resources().Loaded()) {
       if (resource != registered.resource) continue;
       const auto description = resource->content.descriptions.find(registered.name);
       if (description == resource->content.descriptions.end()) continue;
-      return Children(description->second, resource->content.strings, 0);
+      *strings = &resource->content.strings;
+      return &description->second;
     }
   }
-  return {};
+  return nullptr;
+}
+
+std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId) {
+  const std::map<int32_t, std::string>* strings = nullptr;
+  const Description* description = RegisteredDescription(app, pluginId, &strings);
+  return description != nullptr ? Children(*description, *strings, 0) : std::vector<ToolSetting>{};
 }
 
 bool ApplyToolSettings(const std::vector<ToolSetting>& settings, const std::string& text,
@@ -133,6 +166,10 @@ bool ApplyToolSettings(const std::vector<ToolSetting>& settings, const std::stri
   if (!Apply(settings, values, "", &changed, error)) return false;
   *store = std::move(changed);
   return true;
+}
+
+std::string ToolSettingsJson(const std::vector<ToolSetting>& settings, const SettingsStore& store) {
+  return Panel(settings, &store).dump();
 }
 
 std::vector<std::string> ListToolSettings(const std::vector<ToolSetting>& settings) {

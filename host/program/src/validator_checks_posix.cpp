@@ -422,14 +422,23 @@ CheckOutcome AllocationSweep(const CheckContext& context) {
   if (!clean.loaded) return NotLoaded(clean);
   if (std::string residue = FirstProblem(clean); !residue.empty())
     return Fail("even without refusals: " + residue);
-  const std::vector<SweepCase> cases = Sample(AllocationCases(clean.allocations), context);
-  for (const SweepCase& refused : cases) {
+  // The core allocator's requests, then the calls of the host's own allocating entries.
+  std::vector<SweepCase> all = AllocationCases(clean.allocations);
+  std::vector<SweepCase> entries = EntryRefusalCases(clean);
+  int64_t entryCalls = 0;
+  for (const int64_t calls : clean.entryCalls) entryCalls += calls;
+  all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  size_t runs = 0;
+  for (const SweepCase& refused : Sample(std::move(all), context)) {
     context.progress(refused.what);
+    ++runs;
     if (std::string residue = FirstProblem(Story(context, refused.host)); !residue.empty())
       return Fail(refused.what + ": " + residue);
   }
-  return Pass(std::to_string(cases.size()) + " runs with refused allocations (of " +
-              std::to_string(clean.allocations) + " requests) end without a fault or a block left");
+  return Pass(std::to_string(runs) + " runs with refused allocations (of " +
+              std::to_string(clean.allocations) + " requests and " + std::to_string(entryCalls) +
+              " calls of the host's allocating entries, each refused alone and from there on) end without a "
+              "fault or a block left");
 }
 
 CheckOutcome MissingEntrySweep(const CheckContext& context) {

@@ -8,10 +8,14 @@
 //   bitmap, int32_t frame): action 1 opens the movie, 2 reads the frame into the bitmap, 3 closes it
 //   (a file never opened is ignored, but closing the file of a reader whose opening failed is a
 //   fault); an IMAGERESULT. A movie left open at unload is a fault.
+// Loader record slot 18 (byte 144) int32_t (void* data): the number of movies it holds open.
 // Saver record: byte 128 a String word (the saver's name); slot 17 (byte 136) int32_t (void* data, const
 //   Filename* name, void* bitmap, C* settings, int32_t flags): writes the bitmap; a bitmap beyond the
 //   size limit is refused with PARAM_ERROR and a fault; slot 23 (byte 184) int32_t (void* data, bool):
-//   the size limit
+//   the size limit; slot 19 (byte 152) int32_t (void* data, C* settings): writes its save settings
+//   (SAVER_SETTING_COMPRESSION) into the caller's live container and answers how many it wrote; slot 25
+//   (byte 200) void (void* data, int32_t first, int32_t second, int32_t third, int32_t* secondOut,
+//   int32_t* thirdOut): second and third, each at most the size limit
 // GeneralOps (position 1):
 //   68 const void* (HostObject* plugin): the plug-in's registration record, or null
 //   71 int32_t (HostObject* plugin): the plug-in's information flags
@@ -39,8 +43,10 @@ inline constexpr int32_t TIFF_LOADER_ID = 1100001, PNG_SAVER_ID = 1100002;
 inline constexpr int32_t PNG_SAVER_INFO_FLAGS = 64;
 inline constexpr size_t BITMAP_PLUGIN_RECORD_SIZE = 208;
 // Byte offsets of the records.
-inline constexpr size_t RECORD_DATA = 64, LOADER_ACTION = 160, SAVER_NAME = 128, SAVER_SAVE = 136,
-                        SAVER_SIZE_LIMIT = 184;
+inline constexpr size_t RECORD_DATA = 64, LOADER_SLOT18 = 144, LOADER_ACTION = 160, SAVER_NAME = 128,
+                        SAVER_SAVE = 136, SAVER_SLOT19 = 152, SAVER_SIZE_LIMIT = 184, SAVER_SLOT25 = 200;
+// The setting saver slot 19 writes, and its value.
+inline constexpr int32_t SAVER_SETTING_COMPRESSION = 1, SAVER_COMPRESSION = 6;
 
 struct BitmapPluginEntry {
   PluginObject* object = nullptr;

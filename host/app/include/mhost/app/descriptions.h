@@ -11,8 +11,11 @@
 //   184 void (ParamId*): destroys it
 //   192 void (ParamId*, const Level*): makes it that single level
 //   200 void (ParamId*, const Level*): appends a level
+//   208 void (ParamId*): checks that the identifier is live and leaves it as it is
 //   216 const Level* (const ParamId*, uint32_t index): the level, or an all-zero level past the last
 //   232 void (const ParamId* source, ParamId*): copies source into the constructed identifier
+//   416 const ParamId* (ParamId* temporary, int32_t value): makes the live temporary the one level (value,
+//       0, 0) and answers it
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -40,6 +40,7 @@ class BitmapStore;
 class IconLibrary;
 class MediaFolder;
 class DescriptionRegistry;
+class HandedObjects;
 class Scene;
 class SettingsRegistry;
 class StoredTexts;
@@ -48,6 +49,13 @@ class Registrations;
 class ResourceLoader;
 class ResultPlaces;
 class Session;
+
+// The host entries that allocate for the plug-in, each of which a sweep can make fail (EntryRefusal).
+struct AllocatingEntry {
+  int32_t position, entry;
+  const char* what;
+};
+const std::vector<AllocatingEntry>& AllocatingHostEntries();
 
 class HostApplication {
  public:
@@ -74,6 +82,10 @@ class HostApplication {
     CountOtherCall(position, entry);
   }
   void ClearConsole() { console_.clear(); }
+  // Called by an allocating entry: true when this call is to fail as it would without memory.
+  bool Refused(int32_t position, int32_t entry);
+  // How many calls the entry refusal refused.
+  int64_t EntryRefusals() const { return entryRefusals_; }
 
   // The entry the host table holds at a position, for tests that replace one.
   void SetEntry(int32_t position, int32_t entry, void* function);
@@ -87,6 +99,8 @@ class HostApplication {
   // The temporary directory tree of the host's own media and of the files plug-ins write.
   MediaFolder& Media() { return *media_; }
   StoredTexts& Texts() { return *texts_; }
+  // The objects operations of position 16 handed to the plug-in.
+  HandedObjects& Handed() { return *handed_; }
   Registrations& Registered() { return *registrations_; }
   SettingsRegistry& Settings() { return *settings_; }
   Scene& GetScene() { return *scene_; }
@@ -146,12 +160,15 @@ class HostApplication {
   // entries may be called from several of the plug-in's threads at once.
   mutable std::mutex otherCallsMutex_;
   std::map<std::pair<int32_t, int32_t>, int64_t> otherCalls_;
+  EntryRefusal refusal_;
+  int64_t refusalCalls_ = 0, entryRefusals_ = 0;
   void* emptyString_ = nullptr;
   void* pluginFile_ = nullptr;
   std::unique_ptr<ResourceLoader> resources_;
   std::unique_ptr<BitmapStore> bitmaps_;
   std::unique_ptr<MediaFolder> media_;
   std::unique_ptr<StoredTexts> texts_;
+  std::unique_ptr<HandedObjects> handed_;
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<BitmapPlugins> bitmapPlugins_;
   std::unique_ptr<Registrations> registrations_;

@@ -22,6 +22,14 @@ struct LibraryOptions {
   std::map<int64_t, void*> entries;
 };
 
+// One of the host application's allocating entries made to fail as the host does when it has no memory
+// (a null object, a value not kept): its nth call, or every call from the nth on.
+struct EntryRefusal {
+  int32_t position = 0, entry = 0;  // 0, 0: none
+  int64_t nth = 0;                  // 1-based count of the entry's calls
+  bool persistent = false;
+};
+
 struct HostOptions : CoreOptions {
   // Out of line: built in each caller, the inherited members trip a false uninitialised-use warning.
   HostOptions();
@@ -40,6 +48,8 @@ struct HostOptions : CoreOptions {
   int32_t saverSizeLimit = 8192;
   // Plug-in registrations of this kind are refused; 0 (PLUGINTYPE ANY) refuses every kind, -1 none.
   int32_t refuseRegistrationKind = -1;
+
+  EntryRefusal entryRefusal;
 
   // Replaces the entry of a host sub-table; null punches a hole.
   std::map<std::pair<int32_t, int32_t>, void*> hostEntries;

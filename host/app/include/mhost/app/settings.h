@@ -11,6 +11,8 @@
 //   8  int32_t (const C*): the container's id
 //   11, 12, 13  void (C*, int32_t id, double | bool | int32_t): stores the value, replacing the entry
 //   17 void (C*, int32_t id, const C* value): stores a copy of value
+//   29 const Value* (const C*, int32_t id): the data value stored under the id, the container's until the
+//      next call for that id: an integer as type 15, a real as type 19; null for anything else
 //   38, 39, 40  double | bool | int32_t (const C*, int32_t id, default): the value of that type, or the
 //   default
 #include <cstdint>
@@ -69,6 +71,9 @@ class SettingsRegistry {
   // The store behind a container without recording anything; null when it is not live.
   const SettingsStore* Peek(const void* container) const;
 
+  // The data value (16 bytes) of entry 29 for the container's entry under key, or null.
+  const void* DataValue(const void* container, int32_t key);
+
   void Init(void* storage, int32_t id, const void* source);
   void Free(void* container);
   // Faults for every container the plug-in built and never destroyed; then forgets them all.
@@ -78,6 +83,11 @@ class SettingsRegistry {
   struct Live {
     std::unique_ptr<SettingsStore> store;
     bool hostOwned;
+    // The data values entry 29 answered, by key.
+    struct Word {
+      alignas(8) unsigned char bytes[16];
+    };
+    std::map<int32_t, Word> values;
   };
   // Every live container by its address, the plug-in's and the host's.
   std::map<const void*, Live> live_;

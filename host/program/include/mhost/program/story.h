@@ -22,6 +22,8 @@ struct StoryReport {
   std::vector<std::string> leaks;
   std::vector<std::string> errors;  // the story's own error lines: steps that did not go as a host expects
   std::vector<uint32_t> tools;      // plug-in ids of the tools registered, in order
+  // Calls of each of the host's allocating entries (AllocatingHostEntries), in its order.
+  std::vector<int64_t> entryCalls;
 };
 
 struct StoryOptions {

@@ -17,6 +17,9 @@ struct SweepCase {
 
 // Each of so many allocation requests refused, alone and with every later one.
 std::vector<SweepCase> AllocationCases(int64_t requests);
+// Each call of each of the host's allocating entries that the clean story made refused, alone and with
+// every later call of that entry.
+std::vector<SweepCase> EntryRefusalCases(const StoryReport& clean);
 // Each entry of each standard host library punched out; each library missing, failing its info query,
 // without a table.
 std::vector<SweepCase> MissingEntryCases();

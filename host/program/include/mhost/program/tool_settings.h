@@ -3,12 +3,14 @@
 // them, read from the resource it registered the description from. Only labelled elements of a value
 // type (bool, int32, real) or containers of them are settings; a group only arranges its elements.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace mhost {
 
 class HostApplication;
+struct Description;
 struct SettingsStore;
 
 struct ToolSetting {
@@ -18,6 +20,11 @@ struct ToolSetting {
   std::vector<ToolSetting> children;  // of a container
 };
 
+// The settings description the tool registered, from the resource it registered it from while that is
+// still loaded, with that resource's strings; null without one.
+const Description* RegisteredDescription(HostApplication& app, int32_t pluginId,
+                                         const std::map<int32_t, std::string>** strings);
+
 // The settings of the description the tool registered; empty without one.
 std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId);
 
@@ -26,6 +33,11 @@ std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId);
 // name is unknown or a value of the wrong type. Nothing is written then.
 bool ApplyToolSettings(const std::vector<ToolSetting>& settings, const std::string& json,
                        SettingsStore* store, std::string* error);
+
+// The settings with the values the store holds, as the JSON text of a list of {"id", "name", "type",
+// "value"} (null for a value the store does not hold), a container's {"settings": [...]} instead of
+// its value: what a settings panel shows.
+std::string ToolSettingsJson(const std::vector<ToolSetting>& settings, const SettingsStore& store);
 
 // One line per setting, "Name (id): type", a container's settings indented under it.
 std::vector<std::string> ListToolSettings(const std::vector<ToolSetting>& settings);
