@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 #include "mhost/app/resources.h"
 
 namespace {
 
-constexpr int32_t GENERAL = 1, RESOURCES = 15;
+using testsupport::GENERAL;
+using testsupport::RESOURCES;
+
 constexpr uint32_t TOOL_ID = 1030693;
 
 using RegisterPlugin = bool(int32_t apiVersion, uint32_t kind, uint32_t id, void* const* name, void* record,

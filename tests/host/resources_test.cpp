@@ -8,10 +8,12 @@
 #include <fstream>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 
 namespace {
 
-constexpr int32_t STRINGS = 5, RESOURCES = 15;
+using testsupport::RESOURCES;
+using testsupport::STRINGS;
 
 using Load = void*(void* const* directory);
 using LoadString = void* const*(void* handle, int32_t id);

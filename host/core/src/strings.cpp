@@ -95,13 +95,21 @@ bool Exclusive(const void* object, const char* method) {
   return false;
 }
 
+namespace {
+
+// Out of line, so that a method's own path builds no text for it.
+[[gnu::cold, gnu::noinline]] void NotATextObject(const void* object, const char* method) {
+  CoreContext::RecordFault(std::string(method) + (object == nullptr
+                                                      ? " called with a null object"
+                                                      : " called with an object of another kind"));
+}
+
+}  // namespace
+
 TextObject* Target(const void* object, uint64_t magic, const char* method) {
   TextObject* text = As(object, magic);
-  if (text == nullptr) {
-    CoreContext::RecordFault(std::string(method) + (object == nullptr
-                                                        ? " called with a null object"
-                                                        : " called with an object of another kind"));
-  }
+  if (text == nullptr) [[unlikely]]
+    NotATextObject(object, method);
   return text;
 }
 
