@@ -190,7 +190,7 @@ std::string LastComponent(const std::string& path) {
 }
 
 std::string WithoutSuffix(const std::string& path) {
-  const std::string text = Trimmed(path);
+  std::string text = Trimmed(path);
   const size_t slash = text.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = text.rfind('.');

@@ -36,7 +36,7 @@ bool Supports(const std::string& feature) {
 }
 
 // One dictionary serves every caller; like the type, it keeps a reference of the host's own.
-alignas(16) uint64_t g_dictionary[2] = {16 * 1024, DICTIONARY_MAGIC};
+alignas(16) uint64_t g_dictionary[2] = {uint64_t{16} * 1024, DICTIONARY_MAGIC};
 
 void* GetMachineInfo(void* slot) {
   __atomic_fetch_add(&g_dictionary[0], 16, __ATOMIC_SEQ_CST);

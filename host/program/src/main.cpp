@@ -211,9 +211,7 @@ int TellStory(Command& command) {
   return mhost::RunStory(*script, options);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
   CLI::App app{
       "Runs a Morvane plug-in inside the stand-in host: loads and binds it, starts it, hovers and "
       "drags in a scene, ends and unloads it, and writes a picture of the view."};
@@ -240,4 +238,15 @@ int main(int argc, char** argv) {
   if (command.traceSummary->parsed()) return mhost::RunTraceSummary(command.traceFirst);
   if (command.traceDiff->parsed()) return mhost::RunTraceDiff(command.traceFirst, command.traceSecond);
   return TellStory(command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the program does not answer by name, such as memory running out, still ends in one line.
+  try {
+    return RunProgram(argc, argv);
+  } catch (const std::exception& error) {
+    return Refuse(mhost::Printable(error.what(), 400));
+  }
 }

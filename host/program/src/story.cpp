@@ -75,7 +75,8 @@ std::string Point(const Vec3& p) {
 
 // Positions restored by copy compare equal even when they are not numbers.
 bool Same(const Vec3& a, const Vec3& b) {
-  return std::memcmp(&a, &b, sizeof(Vec3)) == 0 || a == b;
+  // The same bytes, not the same values: that is what a copy keeps, NaN included.
+  return std::memcmp(&a, &b, sizeof(Vec3)) == 0 || a == b;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 std::string Column(std::string text, size_t width) {

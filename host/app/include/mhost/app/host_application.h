@@ -152,7 +152,8 @@ class HostApplication {
     if (position < 1 || position > HOST_POSITION_COUNT) return nullptr;
     const int32_t first = detail::FIRST_CALL_COUNTER[static_cast<size_t>(position)];
     const int32_t entries = detail::FIRST_CALL_COUNTER[static_cast<size_t>(position) + 1] - first;
-    return entry >= 0 && entry < entries ? &calls_[static_cast<size_t>(first + entry)] : nullptr;
+    return entry >= 0 && entry < entries ? &calls_[static_cast<size_t>(first) + static_cast<size_t>(entry)]
+                                         : nullptr;
   }
   // A library entry's call, or one outside every table.
   void CountOtherCall(int32_t position, int32_t entry);
