@@ -19,6 +19,7 @@
 #include "mhost/app/session.h"
 #include "mhost/core/allocator.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -543,13 +544,20 @@ void InstallImageEntries(HostApplication& app) {
     int32_t entry;
     void* function;
   } entries[] = {
-      {0, reinterpret_cast<void*>(&BitmapAlloc)},         {1, reinterpret_cast<void*>(&BitmapFree)},
-      {3, reinterpret_cast<void*>(&BitmapSize<3>)},       {4, reinterpret_cast<void*>(&BitmapSize<4>)},
-      {7, reinterpret_cast<void*>(&BitmapInitFromFile)},  {16, reinterpret_cast<void*>(&BitmapAddChannel)},
-      {19, reinterpret_cast<void*>(&BitmapAlphaChannel)}, {22, reinterpret_cast<void*>(&BitmapCopyRect)},
-      {24, reinterpret_cast<void*>(&BitmapScaleRect)},    {26, reinterpret_cast<void*>(&BitmapIsLayered)},
-      {47, reinterpret_cast<void*>(&BitmapGetData)},      {48, reinterpret_cast<void*>(&BitmapSetData)},
-      {57, reinterpret_cast<void*>(&BitmapListLayers)},   {60, reinterpret_cast<void*>(&BitmapInit)},
+      {0, MHOST_TRACED(BitmapAlloc)},
+      {1, MHOST_TRACED(BitmapFree)},
+      {3, MHOST_TRACED_AS("BitmapWidth", "", BitmapSize<3>)},
+      {4, MHOST_TRACED_AS("BitmapHeight", "", BitmapSize<4>)},
+      {7, MHOST_TRACED(BitmapInitFromFile)},
+      {16, MHOST_TRACED(BitmapAddChannel)},
+      {19, MHOST_TRACED(BitmapAlphaChannel)},
+      {22, MHOST_TRACED(BitmapCopyRect)},
+      {24, MHOST_TRACED(BitmapScaleRect)},
+      {26, MHOST_TRACED(BitmapIsLayered)},
+      {47, MHOST_TRACED(BitmapGetData)},
+      {48, MHOST_TRACED(BitmapSetData)},
+      {57, MHOST_TRACED(BitmapListLayers)},
+      {60, MHOST_TRACED(BitmapInit)},
   };
   for (const auto& e : entries) app.SetEntry(BITMAPS, e.entry, e.function);
 }

@@ -9,6 +9,7 @@
 #include "mhost/core/options.h"
 #include "mhost/core/registry.h"
 #include "mhost/core/runtime.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/utf8.h"
 #include "mhost/core/wire.h"
 #include "strings_private.h"
@@ -505,10 +506,10 @@ void CoreDataTypes::Clear() {
 }
 
 std::vector<CoreMethod> DataTypeLibMethods() {
-  return {{"GetDataType@42dceee8812f317d", reinterpret_cast<void*>(&GetDataType)},
-          {"GetTupleMemberOffsets@24b12f4145a61677", reinterpret_cast<void*>(&GetTupleMemberOffsets)},
-          {"PrivateIsBaseOfOrSame@a9fca32001dc6064", reinterpret_cast<void*>(&IsBaseOfOrSame)},
-          {"PrivateHandleUnreferencedType@0", reinterpret_cast<void*>(&HandleUnreferencedType)}};
+  return {{"GetDataType@42dceee8812f317d", MHOST_TRACED(GetDataType)},
+          {"GetTupleMemberOffsets@24b12f4145a61677", MHOST_TRACED(GetTupleMemberOffsets)},
+          {"PrivateIsBaseOfOrSame@a9fca32001dc6064", MHOST_TRACED(IsBaseOfOrSame)},
+          {"PrivateHandleUnreferencedType@0", MHOST_TRACED(HandleUnreferencedType)}};
 }
 
 }  // namespace mhost

@@ -8,6 +8,7 @@
 #include "mhost/core/context.h"
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -73,12 +74,11 @@ void FreeDictionary(void* dictionary) {
 }  // namespace
 
 std::vector<CoreMethod> ApplicationMethods() {
-  return {{"GetMachineInfo@c916016dbfde0060", reinterpret_cast<void*>(&GetMachineInfo)}};
+  return {{"GetMachineInfo@c916016dbfde0060", MHOST_TRACED(GetMachineInfo)}};
 }
 
 std::vector<CoreMethod> DataDictionaryMethods() {
-  return {{"GetData@2eae62019803af60", reinterpret_cast<void*>(&GetData)},
-          {"Free@0", reinterpret_cast<void*>(&FreeDictionary)}};
+  return {{"GetData@2eae62019803af60", MHOST_TRACED(GetData)}, {"Free@0", MHOST_TRACED(FreeDictionary)}};
 }
 
 }  // namespace mhost

@@ -19,6 +19,7 @@
 #include "mhost/program/http_front.h"
 #include "mhost/program/live_view.h"
 #include "mhost/program/scene_script.h"
+#include "mhost/program/trace_tools.h"
 
 namespace mhost {
 
@@ -421,6 +422,11 @@ class Server {
 }  // namespace
 
 int RunServe(const ServeOptions& options) {
+  TraceForEverySession trace;
+  if (std::string error; !trace.Open(options.tracePath, false, &error)) {
+    std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
+    return 2;
+  }
   std::vector<ExampleScene> scenes;
   if (!options.scenePath.empty()) {
     std::string error;
