@@ -181,14 +181,17 @@ class LiveViewInTheBrowser(unittest.TestCase):
         return chain.move_to_element_with_offset(self.canvas(), *self.offset(x, y))
 
     def unit_scale(self):
-        """Widens or narrows the window until the canvas shows the view at its own size, so that whole
-        CSS pixels are whole view pixels, as the story's points are."""
+        """Sizes the window so that the canvas shows the view at its own size, whole CSS pixels being
+        whole view pixels, as the story's points are: the view may be as tall as three quarters of the
+        window, so a window of the right height gives it exactly its own size."""
+        view = self.host()["view"]
         for _ in range(4):
-            width = self.script("return document.getElementById('view').clientWidth")
-            if width == self.host()["view"]["width"]:
+            width, inner = self.script("return [document.getElementById('view').getBoundingClientRect().width,"
+                                       " innerHeight]")
+            if width == view["width"]:
                 return
             size = self.browser.get_window_size()
-            self.browser.set_window_size(size["width"] + self.host()["view"]["width"] - width, size["height"])
+            self.browser.set_window_size(1200, size["height"] + round(view["height"] / 0.75) - inner)
         self.fail("the canvas does not come to the view's width")
 
     def drag(self, steps):

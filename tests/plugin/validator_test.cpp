@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "program_run.h"
@@ -105,6 +106,26 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
     EXPECT_NE(run.output.find("seed 20261222; to repeat one check: morvane-host validate"),
               std::string::npos);
   }
+}
+
+// A byte set anywhere in a zero area is found, the last byte of each area too.
+TEST(Validator, FindsADirtyByteAtTheEndOfEachZeroArea) {
+  const struct {
+    const char* byte;
+    const char* reason;
+  } cases[] = {{"7", "bytes 4-7 must be zero, byte 7 is 1"},
+               {"63", "bytes 16-63 must be zero, byte 63 is 1"},
+               {"127", "bytes 72-127 must be zero, byte 127 is 1"},
+               {"383", "bytes 312-383 must be zero, byte 383 is 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byte);
+    setenv("MRV_FIXTURE_DIRTY_BYTE", c.byte, 1);
+    const ProgramRun run = Validate(Fixture("dirty_record") + " --only register.records");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(Line(run.output, "register.records"),
+              std::string("Failed   register.records         tool record 2000601: ") + c.reason);
+  }
+  unsetenv("MRV_FIXTURE_DIRTY_BYTE");
 }
 
 TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/settings.h"
 #include "scene_fixture.h"
 #include "zarnu/string.h"
@@ -152,6 +153,29 @@ TEST_F(TarrowToolTest, DragWithoutSnapMovesByTheMouseAtTheStartDepth) {
   const Vec3 start = view_->camera.ScreenToWorld({press.x, press.y, 500});
   const Vec3 end = view_->camera.ScreenToWorld({press.x + 20, press.y - 10, Screen(start).z});
   ExpectNear(crate->position, end - start);
+}
+
+// The drag goes on the drag channel of the button pressed, with the drag flags the host expects, and
+// every redraw during it asks for the animated redraw of the views.
+TEST_F(TarrowToolTest, EachButtonDragsOnItsChannelAndRedrawsAsTheHostExpects) {
+  Begin();
+  mhost::Object* crate = document_->AddObject("Crate", {0, 0, 0});
+  document_->Select({crate});
+  const struct {
+    int32_t input, drag;
+  } cases[] = {{mhost::INPUT_CHANNEL_LEFT, mhost::DRAG_CHANNEL_LEFT},
+               {mhost::INPUT_CHANNEL_RIGHT, mhost::DRAG_CHANNEL_RIGHT}};
+  int32_t begins = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    World().redraws.clear();
+    ASSERT_TRUE(Drag(Screen(crate->position), {{10, 0}, {0, 10}, {5, 5}}, c.input));
+    EXPECT_EQ(window_->begins, ++begins);
+    EXPECT_EQ(window_->channel, c.drag);
+    EXPECT_EQ(window_->flags, 3);  // the mouse shown, the pointer left where it is
+    ASSERT_EQ(World().redraws.size(), 3u);
+    for (const int32_t flags : World().redraws) EXPECT_EQ(flags, 1282);
+  }
 }
 
 TEST_F(TarrowToolTest, EventsThatStartNoDrag) {
