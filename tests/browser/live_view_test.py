@@ -115,6 +115,7 @@ class LiveViewInTheBrowser(unittest.TestCase):
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         options.binary_location = find_chromium()
         cls.browser = webdriver.Chrome(service=Service(find_driver()), options=options)
         cls.browser.get(cls.url)
@@ -135,6 +136,14 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.wait(lambda: self.browser.find_elements(By.CSS_SELECTOR, "#objects tbody tr"), "the page shows the scene")
         self.wait(lambda: self.browser.execute_script("return liveView.state && liveView.state.handled") ==
                   self.host()["handled"], "the page shows the host's latest state")
+
+    def tearDown(self):
+        """The page threw nothing: only the host's refusals and a stopped server's refused connections
+        may show in the browser's log."""
+        thrown = [entry["message"] for entry in self.browser.get_log("browser")
+                  if entry["level"] == "SEVERE" and "net::ERR_" not in entry["message"]
+                  and "the server responded with a status of" not in entry["message"]]
+        self.assertEqual(thrown, [])
 
     def host_answer(self):
         with urllib.request.urlopen(self.url + "api/state", timeout=WAIT) as answer:

@@ -581,7 +581,7 @@ TEST(LiveServer, APageThatGoesAwayEndsItsDragAtOnceAsAnEscape) {
   const json start = server.State();
   const uint64_t drag = DragAlongTheStory(server);
   // Another page's going changes nothing.
-  const Answer other = server.Post(Event("gone", json::object(), "page-b"));
+  const Answer other = server.Post(Event("gone", json::object(), "page-c"));
   EXPECT_EQ(other.status, 202);
   EXPECT_EQ(other.body["ended"], 0);
   EXPECT_TRUE(server.State()["drag"]["live"]);
@@ -594,6 +594,13 @@ TEST(LiveServer, APageThatGoesAwayEndsItsDragAtOnceAsAnEscape) {
   const json next = server.After(press);
   EXPECT_EQ(Positions(next), Positions(start));
   EXPECT_TRUE(Told(next, "drag 1: press at (200.000, 200.000) on channel 1, 4 steps, cancelled with Escape"));
+  // What the gone page still had on the way is refused: a press of it would open a drag nobody ends.
+  server.After(server.Post(Event("release", MoveOf(press.body["drag"], 600, 450), "page-b")));
+  for (const auto& [type, fields] :
+       std::vector<std::pair<std::string, json>>{{"press", {{"x", 100}, {"y", 100}, {"button", 0}}},
+                                                 {"hover", Point(100, 100)},
+                                                 {"undo", json::object()}})
+    EXPECT_EQ(server.Post(Event(type, fields)).status, 410) << type;
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 

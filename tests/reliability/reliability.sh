@@ -43,6 +43,8 @@ done
 step "validator probes" -- python3 tests/reliability/validator_probes.py --host build/bin/morvane-host \
   --fixtures build/fixtures --plugin build/bin/tarrowtool.so
 
+step "server probes" -- build/bin/mrv_server_probes build/bin/morvane-host
+
 step "fuzzing" -- tests/reliability/fuzz.sh build-fuzz/bin "$fuzz_seconds"
 
 # ThreadSanitizer over every test that runs threads, each on its own; the line names them.

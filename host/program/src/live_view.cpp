@@ -45,7 +45,7 @@ std::optional<LiveEvent> LiveQueue::Take(std::chrono::steady_clock::time_point d
 
 uint64_t DragGate::Open(const std::string& client) {
   std::lock_guard lock(mutex_);
-  if (open_) return 0;
+  if (open_ || std::find(gone_.begin(), gone_.end(), client) != gone_.end()) return 0;
   open_ = true;
   owner_ = client;
   return ++last_;
@@ -65,9 +65,16 @@ void DragGate::Close(uint64_t drag) {
 
 uint64_t DragGate::Abandon(const std::string& client) {
   std::lock_guard lock(mutex_);
+  if (std::find(gone_.begin(), gone_.end(), client) == gone_.end()) gone_.push_back(client);
+  if (gone_.size() > GONE) gone_.pop_front();
   if (!open_ || owner_ != client) return 0;
   open_ = false;
   return last_;
+}
+
+bool DragGate::Gone(const std::string& client) const {
+  std::lock_guard lock(mutex_);
+  return std::find(gone_.begin(), gone_.end(), client) != gone_.end();
 }
 
 bool DragGate::IsOpen() const {

@@ -19,6 +19,7 @@
 #include "mhost/program/http_front.h"
 #include "mhost/program/live_view.h"
 #include "mhost/program/scene_script.h"
+#include "mhost/program/trace_tools.h"
 
 namespace mhost {
 
@@ -385,10 +386,12 @@ class Server {
       Answer(response, 202, {{"ended", drag}});
       return;
     }
+    if (gate_.Gone(client)) throw Refusal{410, "this page has gone; load it again"};
     if (!limit_.Take(client)) throw Refusal{429, "too many events from this page"};
     switch (event.kind) {
       case Kind::PRESS:
         event.drag = gate_.Open(client);
+        if (event.drag == 0 && gate_.Gone(client)) throw Refusal{410, "this page has gone; load it again"};
         if (event.drag == 0) throw Refusal{409, "a drag is in progress; wait for your turn"};
         break;
       case Kind::MOVE:
@@ -429,6 +432,11 @@ class Server {
 }  // namespace
 
 int RunServe(const ServeOptions& options) {
+  TraceForEverySession trace;
+  if (std::string error; !trace.Open(options.tracePath, false, &error)) {
+    std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
+    return 2;
+  }
   std::vector<ExampleScene> scenes;
   if (!options.scenePath.empty()) {
     std::string error;

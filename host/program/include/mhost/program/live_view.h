@@ -76,20 +76,24 @@ class LiveQueue {
 // plug-in's thread closes it when the drag ended otherwise.
 class DragGate {
  public:
-  // Opens a drag for the client: its number, or 0 while one is open.
+  // Opens a drag for the client: its number, or 0 while one is open or the client has gone.
   uint64_t Open(const std::string& client);
   // Whether an event of that client belongs to the open drag; closing ones close it.
   bool Admit(const std::string& client, uint64_t drag, bool closes);
   void Close(uint64_t drag);
-  // Closes the client's open drag, if it has one: its number, or 0.
+  // The client went away: closes its open drag, if it has one (its number, or 0), and opens none for it
+  // later, such as one its press still on the way would ask for.
   uint64_t Abandon(const std::string& client);
+  bool Gone(const std::string& client) const;
   bool IsOpen() const;
 
  private:
+  static constexpr size_t GONE = 64;  // clients remembered as gone, the latest
   mutable std::mutex mutex_;
   uint64_t last_ = 0;
   bool open_ = false;
   std::string owner_;
+  std::deque<std::string> gone_;
 };
 
 // The scene as last published, with a version that grows with every publication.
