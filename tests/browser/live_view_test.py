@@ -289,6 +289,12 @@ class LiveViewInTheBrowser(unittest.TestCase):
                 self.assertGreater(control["width"], 0, (name, control))
                 self.assertGreaterEqual(control["left"], 0, (name, control))
                 self.assertLessEqual(control["right"], width, (name, control))
+            # The legend fits, in as many lines as it needs, and no label covers it.
+            legend, labels = self.script("return [liveView.legend, liveView.labels]")
+            self.assertIsNotNone(legend, name)
+            self.assertLessEqual(legend["right"], self.script("return document.getElementById('view').clientWidth"))
+            for label in labels:
+                self.assertFalse(overlap(label, legend), (name, label))
             self.browser.save_screenshot(os.path.join(os.path.dirname(ARGS.screenshot), "live_view_%s.png" % name))
 
     def test_a_server_started_again_is_followed_at_once(self):

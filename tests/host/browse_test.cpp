@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_entry_fixture.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/settings.h"
 
@@ -42,8 +43,8 @@ TEST_F(BrowseTest, AnEventAndItsNestedContainerBrowseInIdOrder) {
   nested.values[1] = int32_t{3};
   mhost::SettingsStore content;
   content.id = 99;
-  content.values[0x69707678] = 2.5;  // 'ipvx'
-  content.values[0x69706361] = int32_t{1};
+  content.values[mhost::KEY_X] = 2.5;
+  content.values[mhost::KEY_CHANNEL] = int32_t{1};
   content.values[5] = true;
   content.values[6] = mhost::NestedSettings(nested);
   void* event = host.App().GetScene().MakeEventContainer(content);
@@ -52,7 +53,7 @@ TEST_F(BrowseTest, AnEventAndItsNestedContainerBrowseInIdOrder) {
   ASSERT_EQ(entries.size(), 4u);
   std::vector<int32_t> ids;
   for (const auto& entry : entries) ids.push_back(entry.id);
-  EXPECT_EQ(ids, (std::vector<int32_t>{5, 6, 0x69706361, 0x69707678}));
+  EXPECT_EQ(ids, (std::vector<int32_t>{5, 6, mhost::KEY_CHANNEL, mhost::KEY_X}));
   auto* asInt = HostEntryTest::Entry<int32_t(const void*)>(VALUES, 14);
   auto* asFloat = HostEntryTest::Entry<double(const void*)>(VALUES, 15);
   auto* containerOf = HostEntryTest::Entry<const void*(const void*)>(VALUES, 21);

@@ -291,7 +291,7 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
         wrong = Ask(session, answer);
       }
       if (!wrong.empty()) return Fail("after " + done + ": " + wrong);
-      outstanding += answer.action == 1 ? 1 : answer.action == 3 ? -1 : 0;
+      outstanding += answer.action == ENTRY_SYSTEM_INIT ? 1 : answer.action == ENTRY_END ? -1 : 0;
       // A plug-in that has ended starts again with action 1, as a host does.
       if (outstanding == 0) {
         session.SystemInit();
