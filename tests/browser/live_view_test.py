@@ -364,6 +364,27 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.wait(lambda: all(0 <= s[0] <= self.host()["view"]["width"] and 0 <= s[1] <= self.host()["view"]["height"]
                               for s in self.screens().values()), "Fit shows every object")
 
+    def test_the_settings_panel_changes_the_tools_settings_through_the_host(self):
+        def setting(name):
+            return self.browser.find_element(
+                By.XPATH, "//section[@id='settings-panel']//label[normalize-space()='%s']/input" % name)
+
+        def snapping():
+            return {s["name"]: s["value"] for s in self.host()["settings"][1]["settings"] if "value" in s}
+
+        box = setting("Enable Snapping")
+        self.assertTrue(box.is_selected())
+        box.click()
+        self.wait(lambda: snapping()["Enable Snapping"] is False, "the host's container holds the change")
+        radius = setting("Snap Radius")
+        self.assertEqual(radius.get_attribute("value"), "10")
+        radius.clear()
+        radius.send_keys("6.5", Keys.TAB)
+        self.wait(lambda: snapping() == {"Enable Snapping": False, "Snap Radius": 6.5}, "a number is taken on change")
+        self.assertFalse(setting("Enable Snapping").is_selected())
+        self.wait(lambda: any("settings changed" in line["text"] for line in self.host()["console"]),
+                  "the console tells the change")
+
     def test_a_second_finger_turns_the_tools_drag_into_pan_and_pinch(self):
         self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 2})
         start, camera = self.host_positions(), self.host()["view"]["camera"]

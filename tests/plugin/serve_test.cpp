@@ -330,6 +330,41 @@ TEST(LiveServer, ARelativePluginPathIsTheWorkingFoldersAndFindsItsResources) {
   EXPECT_EQ(server.Output().find("Failed to load resource!"), std::string::npos) << server.Output();
 }
 
+// The settings panel's events: what the panel shows, and a change it makes written into the host's
+// container of the tool's settings, which the snapping library then follows.
+TEST(LiveServer, TheSettingsPanelShowsTheToolsSettingsAndChangesThemInTheHostsContainer) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const json first = server.State();
+  ASSERT_TRUE(first["settings"].is_array()) << first.dump();
+  const json& settings = first["settings"];
+  ASSERT_EQ(settings.size(), 2u) << settings.dump();
+  EXPECT_EQ(settings[0],
+            json({{"id", 703}, {"name", "Realtime Update"}, {"type", "bool"}, {"value", nullptr}}));
+  const json& snapping = settings[1];
+  EXPECT_EQ(snapping["name"], "Snapping");
+  EXPECT_EQ(snapping["settings"][0],
+            json({{"id", 440000121}, {"name", "Enable Snapping"}, {"type", "bool"}, {"value", true}}));
+  EXPECT_EQ(snapping["settings"][1]["value"], 10.0);
+
+  const json off = server.After(
+      server.Post(Event("settings", {{"settings", {{"Snapping", {{"Enable Snapping", false}}}}}})));
+  EXPECT_EQ(off["settings"][1]["settings"][0]["value"], false) << off.dump();
+  EXPECT_EQ(off["settings"][1]["settings"][1]["value"], 10.0);  // the rest of the container stays
+  EXPECT_TRUE(Told(off, "settings changed: "));
+  // Near the post, which the hover snaps to while snapping is on: nothing now.
+  EXPECT_TRUE(server.After(server.Post(Event("hover", Point(324, 118))))["snap"].is_null());
+
+  // What the description does not have changes nothing and says why.
+  const json wrong = server.After(server.Post(Event("settings", {{"settings", {{"Snap Radius", 4}}}})));
+  EXPECT_TRUE(
+      Told(wrong, "the settings were not changed: settings \"Snap Radius\": the tool has no such setting"))
+      << wrong["console"].dump();
+  EXPECT_EQ(wrong["settings"], off["settings"]);
+  EXPECT_EQ(server.Post(Event("settings", {{"settings", 4}})).status, 400);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 TEST(LiveServer, ADragIsDrivenByItsPageAloneAndEndsForGood) {
   LiveServer server;
   ASSERT_GT(server.Port(), 0) << server.Output();

@@ -137,6 +137,8 @@ const std::map<std::string, EventShape>& Shapes() {
       {"zoom", {Kind::ZOOM, true, false, false, false, false, false, false, true}},
       {"fit", {Kind::FIT, false, false, false, false, false, false, false, false}},
       {"scene", {Kind::SCENE, false, false, false, false, true, false, false, false}},
+      // The tool's settings panel: "settings", an object of name: value.
+      {"settings", {Kind::SETTINGS, false, false, false, false, false, false, false, false}},
       // The page goes away: its drag, if it has one, ends as an Escape. Never queued as itself.
       {"gone", {Kind::GONE, false, false, false, false, false, false, false, false}},
   };
@@ -178,6 +180,7 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
   if (shape.box) allowed.insert({"x2", "y2", "extend"});
   if (shape.shift) allowed.insert({"dx", "dy"});
   if (shape.factor) allowed.insert("factor");
+  if (shape.kind == Kind::SETTINGS) allowed.insert("settings");
   for (const auto& [key, value] : body.items()) {
     if (allowed.count(key) == 0) throw Refusal{400, "unknown key \"" + key + "\""};
   }
@@ -231,6 +234,13 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
       throw Refusal{400, "\"object\" must be an object's place in the list"};
     event.object = object->get<size_t>();
     event.extend = Flag(body, "extend");
+  }
+  if (shape.kind == Kind::SETTINGS) {
+    // The plug-in's thread checks the names and values against the tool's settings description.
+    const auto settings = body.find("settings");
+    if (settings == body.end() || !settings->is_object())
+      throw Refusal{400, "\"settings\" must be an object of name: value"};
+    event.settings = settings->dump();
   }
   if (shape.name) {
     const auto name = body.find("name");

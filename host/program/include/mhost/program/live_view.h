@@ -36,6 +36,7 @@ struct LiveEvent {
     ZOOM,
     FIT,
     SCENE,
+    SETTINGS,
     STOP
   };
   Kind kind = Kind::HOVER;
@@ -47,6 +48,7 @@ struct LiveEvent {
   size_t object = 0;      // what a selection click in the list chose, by its place in the document
   bool extend = false;    // a selection with shift: adds, or takes away what it chose again
   std::string scene;      // the scene to switch to
+  std::string settings;   // of a settings change: the JSON object of name: value, as a scene's "settings"
   uint64_t sequence = 0;  // given by the queue
 };
 
@@ -143,6 +145,7 @@ class LiveView {
   void MoveCamera(const LiveEvent& event);
   void Choose(std::vector<Object*> picked, bool extend);
   void SwitchScene(const std::string& name);
+  void ChangeSettings(const LiveEvent& event);
   bool Load(const ExampleScene& scene, std::string* error);
   void Unload(const std::string& why);
   void Tell(const std::string& line, const char* kind = "host");
