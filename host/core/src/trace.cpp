@@ -1,5 +1,6 @@
 #include "mhost/core/trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -184,6 +185,17 @@ void Trace::Refused(const std::string& reason) {
   if (index < first_ || index - first_ >= pending_.size()) return;
   Record& record = pending_[index - first_];
   record.reason = record.reason.empty() ? reason : record.reason + "; " + reason;
+}
+
+std::string Trace::Inside() const {
+  std::lock_guard lock(mutex_);
+  for (size_t depth = std::min(t_depth, OPEN_DEPTH); depth > 0; --depth) {
+    const size_t index = t_open[depth - 1];
+    if (index < first_ || index - first_ >= pending_.size()) continue;
+    const Record& record = pending_[index - first_];
+    if (record.plugInCall) return record.summary;
+  }
+  return {};
 }
 
 std::string Trace::LastFailure() const {

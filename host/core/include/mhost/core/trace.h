@@ -113,6 +113,9 @@ class Trace {
 
   // Counts host faults so that a crossing during which one was recorded fails.
   void Fault() { ++faults_; }
+  // The host call of the plug-in this thread is inside ("SetObjectPosition (host entry 18.4)"), the
+  // innermost; empty outside one.
+  std::string Inside() const;
 
  private:
   struct Record {
