@@ -3,8 +3,9 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind libclang-rt-14-dev \
-            libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format clang-tidy valgrind \
+            libclang-rt-14-dev libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium libabsl-dev \
+            libxxhash-dev
 # The Windows build and its run under Wine; the posix flavour of MinGW-w64 has the C++ threads.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -13,8 +14,8 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps deps-windows build demo validate test test-normal test-clang test-sanitize test-windows \
-        test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan dist dist-twice package
+.PHONY: all deps deps-windows build demo validate test test-legs test-normal test-clang test-sanitize test-windows \
+        test-windows-plugin windows bench format tidy clean reliability fuzz build-fuzz build-tsan dist dist-twice package
 
 # make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
 SECONDS ?= 60
@@ -59,29 +60,46 @@ validate: build
 package: build
 	cmake --build build --target package
 
-# The Windows run of `make test` is the short one: the plug-in tests, the fault sweeps among them.
-test: test-normal test-clang test-sanitize
+# Every leg of the suite, then the time it took, also when a leg failed. The Windows run is the short one:
+# the plug-in tests, the fault sweeps among them.
+test:
+	@start=$$(date +%s); status=0; \
+	$(MAKE) --no-print-directory test-legs || status=$$?; \
+	seconds=$$(( $$(date +%s) - start )); \
+	echo "make test took $$((seconds / 60)) min $$((seconds % 60)) s$$([ $$status = 0 ] || echo ', and failed')"; \
+	exit $$status
+
+test-legs: test-normal test-clang test-sanitize
 	@if $(MAKE) --no-print-directory deps-windows; then \
 	  $(MAKE) --no-print-directory test-windows-plugin; \
 	else \
 	  echo "SKIPPED the Windows run: MinGW-w64 and Wine cannot be installed here ($(WINDOWS_PACKAGES))"; \
 	fi
 
+# Each build of the suite carries its own part besides: the normal one the browser and release tests and
+# the benchmarks, the sanitizer one the fuzz replays. The clang and sanitizer builds carry line tables
+# only, and the sanitizer build is optimised at -O1, its usual level: full debug information and -O2 were
+# half their time.
+line_tables = -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG"
+CLANG_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMRV_FUZZ_REPLAYS=OFF -DMRV_BENCHMARKS=OFF \
+                $(call line_tables,-O2)
+SANITIZE_CONFIG := -DMRV_SANITIZE=ON $(call line_tables,-O1)
+
 test-normal: deps
-	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON -DMRV_RELEASE_TESTS=ON)
+	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON -DMRV_RELEASE_TESTS=ON -DMRV_FUZZ_REPLAYS=OFF)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-clang: deps
-	$(call configure_and_build,build-clang,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+	$(call configure_and_build,build-clang,$(CLANG_CONFIG))
 	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
+	$(call configure_and_build,build-sanitize,$(SANITIZE_CONFIG))
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # tarrowtool.dll, the stand-in host and the tests, built with MinGW-w64 by the windows preset.
 windows: deps deps-windows
-	cmake --preset windows > /dev/null
+	cmake --preset windows $(call line_tables,-O2) > /dev/null
 	cmake --build build-windows -j $(JOBS) $(WINDOWS_TARGETS)
 
 test-windows: windows
@@ -117,7 +135,7 @@ fuzz: build-fuzz
 # Every figure of the plug-in's reliability, one line each; fails when any falls short of its total.
 reliability: build-fuzz build-tsan
 	$(call configure_and_build,build,)
-	$(call configure_and_build,build-sanitize,-DMRV_SANITIZE=ON)
+	$(call configure_and_build,build-sanitize,$(SANITIZE_CONFIG))
 	$(SANITIZER_ENV) tests/reliability/reliability.sh $(FUZZ_SECONDS)
 
 # Every figure of the table measured in one run; the rows also go to build/bench/results.json.
@@ -126,6 +144,14 @@ bench: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The checks of .clang-tidy over the stand-in host, with the normal build's compile commands; every
+# finding fails the target. Not part of make test: it takes a minute.
+tidy: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+	python3 -c "import json, os; host = os.getcwd() + '/host/'; print('\n'.join(sorted({e['file'] for e in \
+	  json.load(open('build/compile_commands.json')) if e['file'].startswith(host)})))" | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p build --quiet --header-filter='.*/host/.*' --warnings-as-errors='*' 2>/dev/null
 
 clean:
 	rm -rf build build-clang build-sanitize build-windows build-fuzz build-tsan build-dist build-dist-windows \

@@ -1,24 +1,39 @@
-// The core framework's containers and identifiers against the standard library doing the same work,
-// each pair taking turns within one benchmark (turns.h).
+// The core framework's containers and identifiers against the standard library doing the same work, each
+// pair taking turns within one benchmark (turns.h); where they are built, a reference implementation takes
+// its turn beside them, shown and never targeted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "containers.h"
 #include "drag_hosts.h"
 #include "turns.h"
 #include "zarnu/basearray.h"
 #include "zarnu/hashmap.h"
 #include "zarnu/string.h"
 #include "zarnu/utilities/apibaseid.h"
+#if MRV_BENCH_ABSL
+#include <absl/container/flat_hash_map.h>
+#endif
+#if MRV_BENCH_XXHASH
+#include <xxhash.h>
+#endif
 
 namespace {
 
+using benchhost::Cursor;
+using benchhost::Fill;
+using benchhost::Keys;
+using benchhost::StandardMap;
+
 constexpr int64_t ELEMENTS = 1024;
-constexpr int KEYS = 1024;
 
 // Appends ELEMENTS values into reserved capacity, then sums them.
 void BaseArray(benchmark::State& state) {
@@ -46,57 +61,104 @@ void BaseArray(benchmark::State& state) {
 }
 BENCHMARK(BaseArray);
 
-// The same keys as host byte strings and as standard strings, with the maps built from them.
-struct Keys {
-  Keys() {
-    for (int i = 0; i < KEYS; ++i) {
-      texts.push_back("net.zarnu.option." + std::to_string(i * 7919));
-      keys.push_back(zarnu::CStringFromCText(texts.back().c_str()));
-    }
-  }
-  std::vector<std::string> texts;
-  std::vector<zarnu::CString> keys;
-  const zarnu::CString value = zarnu::CStringFromCText("value");
-  const std::string text = "value";
-};
+#if MRV_BENCH_ABSL
+using FlatMap = absl::flat_hash_map<std::string, std::string>;
+#endif
 
+// Find with the keys in an order shuffled once, so that one look-up tells the caches nothing of the
+// next; each side walks the same order, and a time is per look-up. The map is asked with its own key
+// objects (second argument 0), as a program holding its keys asks, or with keys of their own (1), as
+// the format statement's Get asks with a name it has just made.
 void HashMapFind(benchmark::State& state) {
   benchhost::StandIn memory;
-  const Keys keys;
+  const Keys keys(state.range(0));
   zarnu::HashMap map;
-  std::unordered_map<std::string, std::string> standard;
-  bool created = false;
-  for (const auto& key : keys.keys) (void)map.InsertOrFind(zarnu::CString(key), keys.value, created);
-  for (const auto& text : keys.texts) standard.emplace(text, keys.text);
-  benchhost::TakeTurns(
-      state, 4,
-      [&] {
-        for (const auto& key : keys.keys) benchmark::DoNotOptimize(map.Find(key));
-      },
-      [&] {
-        for (const auto& text : keys.texts) benchmark::DoNotOptimize(standard.find(text));
-      });
+  StandardMap standard;
+  Fill(map, keys);
+  Fill(standard, keys);
+  const std::vector<size_t> order = keys.Shuffled();
+  Cursor mine{order}, theirs{order};
+  const std::vector<zarnu::CString>& asked = state.range(1) != 0 ? keys.lookups : keys.keys;
+  const auto measured = [&] { benchmark::DoNotOptimize(map.Find(asked[mine.Next()])); };
+  const auto baseline = [&] { benchmark::DoNotOptimize(standard.find(keys.lookupTexts[theirs.Next()])); };
+#if MRV_BENCH_ABSL
+  FlatMap flat;
+  Fill(flat, keys);
+  Cursor reference{order};
+  benchhost::TakeTurns(state, 1024, {"measured", "baseline", "absl"}, measured, baseline,
+                       [&] { benchmark::DoNotOptimize(flat.find(keys.lookupTexts[reference.Next()])); });
+#else
+  benchhost::TakeTurns(state, 1024, measured, baseline);
+#endif
 }
-BENCHMARK(HashMapFind);
+BENCHMARK(HashMapFind)->ArgsProduct({{1000, 100000, 1000000}, {0, 1}});
 
-void HashMapInsert(benchmark::State& state) {
-  benchhost::StandIn memory;
-  const Keys keys;
-  benchhost::TakeTurns(
-      state, 1,
-      [&] {
-        zarnu::HashMap map;
-        bool created = false;
-        for (const auto& key : keys.keys) (void)map.InsertOrFind(zarnu::CString(key), keys.value, created);
-        benchmark::DoNotOptimize(map.GetCount());
-      },
-      [&] {
-        std::unordered_map<std::string, std::string> standard;
-        for (const auto& text : keys.texts) standard.emplace(text, keys.text);
-        benchmark::DoNotOptimize(standard.size());
-      });
+// Insertion of N keys into an empty map, then its clear (the map's erase, of every key at once: it has no
+// erase of one key), in turns; each side's fastest of each, per key.
+template <typename MAP>
+void InsertAndClear(MAP& map, const Keys& keys, double& insert, double& clear) {
+  const auto begin = std::chrono::steady_clock::now();
+  Fill(map, keys);
+  const auto filled = std::chrono::steady_clock::now();
+  if constexpr (std::is_same_v<MAP, zarnu::HashMap>) {
+    map.Clear();
+  } else {
+    map.clear();
+  }
+  const auto end = std::chrono::steady_clock::now();
+  insert = std::min(insert, std::chrono::duration<double, std::nano>(filled - begin).count());
+  clear = std::min(clear, std::chrono::duration<double, std::nano>(end - filled).count());
 }
-BENCHMARK(HashMapInsert);
+
+void HashMapInsertClear(benchmark::State& state) {
+  benchhost::StandIn memory;
+  const Keys keys(state.range(0));
+  constexpr double NEVER = std::numeric_limits<double>::infinity();
+  struct Side {
+    const char* name;
+    double insert = NEVER, clear = NEVER;
+  };
+  Side mine{"measured"}, theirs{"baseline"};
+#if MRV_BENCH_ABSL
+  Side reference{"absl"};
+#endif
+  bool forward = true;
+  for (auto _ : state) {
+    // Each side starts from an empty map of its own, as a program's new map does.
+    const auto ours = [&] {
+      zarnu::HashMap map;
+      InsertAndClear(map, keys, mine.insert, mine.clear);
+    };
+    const auto standard = [&] {
+      StandardMap map;
+      InsertAndClear(map, keys, theirs.insert, theirs.clear);
+    };
+    if (forward) {
+      ours();
+      standard();
+    } else {
+      standard();
+      ours();
+    }
+#if MRV_BENCH_ABSL
+    FlatMap flat;
+    InsertAndClear(flat, keys, reference.insert, reference.clear);
+#endif
+    forward = !forward;
+  }
+  const double n = static_cast<double>(keys.texts.size());
+  for (const Side* side : {
+         &mine, &theirs
+#if MRV_BENCH_ABSL
+             ,
+             &reference
+#endif
+       }) {
+    state.counters[std::string("insert:") + side->name] = side->insert / n;
+    state.counters[std::string("clear:") + side->name] = side->clear / n;
+  }
+}
+BENCHMARK(HashMapInsertClear)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 // Texts of the benchmark's length; two copies of each so that equal texts never share a pointer.
 struct Texts {
@@ -114,17 +176,21 @@ struct Texts {
 
 void Hash(benchmark::State& state) {
   const Texts texts(state.range(0));
-  benchhost::TakeTurns(
-      state, 64,
-      [&] {
-        for (const auto& text : texts.first)
-          benchmark::DoNotOptimize(zarnu::Id::Hash(text.data(), text.size()));
-      },
-      [&] {
-        for (const auto& text : texts.first) benchmark::DoNotOptimize(std::hash<std::string_view>{}(text));
-      });
+  const auto measured = [&] {
+    for (const auto& text : texts.first) benchmark::DoNotOptimize(zarnu::Id::Hash(text.data(), text.size()));
+  };
+  const auto baseline = [&] {
+    for (const auto& text : texts.first) benchmark::DoNotOptimize(std::hash<std::string_view>{}(text));
+  };
+#if MRV_BENCH_XXHASH
+  benchhost::TakeTurns(state, 64, {"measured", "baseline", "xxh3"}, measured, baseline, [&] {
+    for (const auto& text : texts.first) benchmark::DoNotOptimize(XXH3_64bits(text.data(), text.size()));
+  });
+#else
+  benchhost::TakeTurns(state, 64, measured, baseline);
+#endif
 }
-BENCHMARK(Hash)->RangeMultiplier(2)->Range(8, 64);
+BENCHMARK(Hash)->Arg(8)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
 
 // Equal: each text against its copy. Unequal: each text against the next one, of the same length.
 template <bool EQUAL>

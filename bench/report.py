@@ -39,20 +39,22 @@ import tempfile
 SIZES = [1, 16, 1024, 65536]
 STEPS = 4  # drag steps of a probe region (bench/probe.cpp)
 PAIR_STEPS = {1: 256, 16: 256, 1024: 256, 65536: 4}  # drag steps of DragPair (bench/drag_bench.cpp)
-STAND_IN_STEPS = 32  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
+STAND_IN_STEPS = 32
+TRACE_N = 1024  # objects of the trace rows' drags (bench/probe.cpp)  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
 HASH_ENTRIES = ("zarnu::Id::HashBytes(", "zarnu::Id::HashText(")
 ALLOCATORS = {"malloc", "calloc", "realloc"}
 # Code that is not the plug-in's: the hosts, the standard library.
 FOREIGN = ("benchhost::(anonymous namespace)::", "mhost::", "std::", "__gnu_cxx::")
 REPETITIONS = 9
 # The probe's modes run under callgrind; a mode's arguments may name files of the bin directory.
-PROBES = [["drag"], ["diagnostic"], ["standin"], ["shapes"], ["startup", "{bin}/tarrowtool.so"],
+PROBES = [["drag"], ["diagnostic"], ["standin"], ["trace"], ["shapes"], ["containers"], ["startup", "{bin}/tarrowtool.so"],
           ["startup", "{bin}/empty_module.so"]]
 SHAPE_CALLS = 1000  # calls of a shapes region (bench/probe.cpp)
 # The suite's disassembly check of the host operations' shapes, run on the probe program itself.
 CHECK_SHAPES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "module", "check_shapes.sh")
 # Functions named in a difference by function: the largest, up to this many.
 TOP_FUNCTIONS = 4
+FIGURE_WIDTH = 72
 
 
 # Measurements.
@@ -139,18 +141,24 @@ class Dump:
 
 
 def short_name(function):
-    """A function's name without its parameters and namespaces' anonymous parts, for a printed line."""
+    """A function's name for a printed line: without its parameters, template arguments and anonymous
+    namespaces."""
     name = (function or "?").replace("(anonymous namespace)::", "")
-    depth, end = 0, len(name)
-    for i, c in enumerate(name):
+    if "operator" in name:
+        return name.split("(")[0]
+    out, depth = [], 0
+    for c in name:
+        if c == "(" and depth == 0:
+            break
         if c == "<":
+            if depth == 0:
+                out.append("<>")
             depth += 1
         elif c == ">":
             depth -= 1
-        elif c == "(" and depth == 0:
-            end = i
-            break
-    return name[:end]
+        elif depth == 0:
+            out.append(c)
+    return "".join(out)
 
 
 class Pair:
@@ -298,8 +306,9 @@ class Table:
 
     def wall(self, key, figure, pair, target, unit="ns", judge=None, explain=None, note=""):
         """A wall-time pair: its median, the spread of its ratio over the repetitions. With judge (the
-        key of an instruction row on the same code) it is informative; explain = (measured dumps,
-        baseline dumps, per) gives the instructions that go with a miss."""
+        key of an instruction row on the same code) it is informative; without a target it shows only.
+        explain = (measured dumps, baseline dumps, per, where) gives the instructions of the same work per
+        item, counted where says (printed with a miss, and always with a row without a target)."""
         ratios = pair.ratios()
         ratio = statistics.median(ratios)
         spread = (min(ratios), max(ratios))
@@ -310,16 +319,18 @@ class Table:
             return self._add(key, figure, measured, baseline, unit, ratio, target_text, "info",
                              join(note, f"informative: judged by \"{judged['figure']}\" ({judged['status']}); "
                                         f"{above(ratios, target)}"), spread)
-        met = ratio <= target
-        why = ""
-        if not met:
-            why = above(ratios, target)
-            if explain is not None:
-                measured_dumps, baseline_dumps, per = explain
-                mine = sum(d.total() for d in measured_dumps) / per
-                theirs = sum(d.total() for d in baseline_dumps) / per
-                why += (f"; in instructions {mine:,.1f} against {theirs:,.1f} ({mine / theirs:.2f}); by "
-                        f"function: " + difference_by_function(measured_dumps, baseline_dumps, per))
+        met = ratio <= target if target is not None else None
+        instructions = ""
+        if explain is not None and met is not True:
+            measured_dumps, baseline_dumps, per, where = explain
+            mine = sum(d.total() for d in measured_dumps) / per
+            theirs = sum(d.total() for d in baseline_dumps) / per
+            instructions = (f"in instructions{where} {mine:,.1f} against {theirs:,.1f} ({mine / theirs:.2f}), "
+                            f"by function: " + difference_by_function(measured_dumps, baseline_dumps, per))
+        if met is None:
+            return self._add(key, figure, measured, baseline, unit, ratio, target_text, "-", join(note, instructions),
+                             spread)
+        why = join(above(ratios, target), instructions) if not met else ""
         return self._add(key, figure, measured, baseline, unit, ratio, target_text, "met" if met else "missed",
                          join(note, why), spread)
 
@@ -340,11 +351,11 @@ class Table:
         return self._add(key, figure, measured, baseline, unit, ratio, "-", "-", note)
 
     def print(self):
-        print(f"{'figure':<62} {'measured':>12} {'baseline':>12} {'ratio':>7} {'spread':>11} {'target':>10}  status")
+        print(f"{'figure':<{FIGURE_WIDTH}} {'measured':>12} {'baseline':>12} {'ratio':>7} {'spread':>11} {'target':>10}  status")
         for row in self.rows:
             ratio = f"{row['ratio']:.2f}" if row["ratio"] is not None else "-"
             spread = f"{row['spread'][0]:.2f}-{row['spread'][1]:.2f}" if row["spread"] else "-"
-            print(f"{row['figure']:<62} {fmt(row['measured']):>12} {fmt(row['baseline']):>12} {ratio:>7} "
+            print(f"{row['figure']:<{FIGURE_WIDTH}} {fmt(row['measured']):>12} {fmt(row['baseline']):>12} {ratio:>7} "
                   f"{spread:>11} {row['target']:>10}  {row['status']}")
             if row["note"]:
                 print(f"    {'why' if row['status'] == 'missed' else 'note'}: {row['note']}")
@@ -369,10 +380,8 @@ def difference_by_function(measured, baseline, per):
         for dump in dumps:
             for name, cost in dump.by_function().items():
                 costs[name] = costs.get(name, 0) + sign * cost
-    total = sum(costs.values())
     largest = sorted(costs.items(), key=lambda item: -abs(item[1]))[:TOP_FUNCTIONS]
-    return ", ".join(f"{name} {cost / per:+,.1f}" + (f" ({100 * cost / total:.0f}%)" if total > 0 and cost > 0 else "")
-                     for name, cost in largest if cost)
+    return ", ".join(f"{name} {cost / per:+,.1f}" for name, cost in largest if cost)
 
 
 def fmt(value):
@@ -456,6 +465,23 @@ def stand_in(run, table):
 
 
 @section
+def trace(run, table):
+    def region(kind, steps):
+        return run.dump(f"trace/{kind}/{TRACE_N}/{steps}")
+
+    def step(kind):
+        return (region(kind, STEPS).total() - region(kind, 0).total()) / STEPS
+
+    plain = ([region("plain", STEPS)], [region("plain", 0)])
+    table.instructions("trace-off", f"stand-in host drag step, N={TRACE_N}: trace off over never traced (instructions)",
+                       step("off"), step("plain"), 1.01,
+                       regions=([region("off", STEPS)], plain[0]), per=STEPS * TRACE_N,
+                       note="off: a session made with a trace whose tracing stopped, as the story's after its start")
+    table.info("trace-on", f"stand-in host drag step, N={TRACE_N}: tracing into memory over never traced (instructions)",
+               step("on"), step("plain"), "instructions", note="what --trace costs while it records")
+
+
+@section
 def allocations_and_startup(run, table):
     per_step_allocations = max(
         (run.printed[f"plugin/{n}/{STEPS} host-allocations"] - run.printed[f"plugin/{n}/0 host-allocations"]
@@ -472,18 +498,55 @@ def allocations_and_startup(run, table):
                 baseline=empty.hash_calls())
 
 
+MAP_SIZES = [1000, 100000, 1000000]  # keys of the HashMap benchmarks (bench/container_bench.cpp)
+PROBE_MAP_SIZES = [1000, 100000]  # keys of the probe's container regions (bench/probe.cpp)
+HASH_LENGTHS = [8, 16, 64, 256, 1024]
+HASH_TEXTS = 64  # texts of a hash region (bench/probe.cpp)
+
+
 @section
 def containers(run, table):
     table.wall("basearray", "BaseArray append and iterate vs std::vector (ns)", run.pair("BaseArray"), 1.05)
-    table.wall("hashmap-find", "HashMap find, 1024 keys vs std::unordered_map (ns)", run.pair("HashMapFind"), 1.2)
-    insert = run.pair("HashMapInsert")
-    table.info("hashmap-insert", "HashMap insert, 1024 keys vs std::unordered_map (ns)", insert.median("measured"),
-               insert.median("baseline"), "ns",
-               note="each node is a block of the host's allocator and each key and value a reference on a "
-                    "host string object")
-    for length in (8, 16, 32, 64):
-        table.wall(f"hash/{length}", f"Id::Hash, {length} bytes vs std::hash<string_view> (ns)",
-                   run.pair(f"Hash/{length}"), 1.2)
+
+    def probe_of(n):
+        """The probe's size nearest n, and how a row names it."""
+        probe = n if n in PROBE_MAP_SIZES else max(PROBE_MAP_SIZES)
+        return probe, "" if probe == n else f" (counted at {probe:,} keys)"
+
+    for own, asked in ((0, "the map's keys"), (1, "other keys")):
+        for n in MAP_SIZES:
+            pair = run.pair(f"HashMapFind/{n}/{own}")
+            probe, where = probe_of(n)
+            explain = ([run.dump(f"hashmap-find/{probe}/{own}")], [run.dump(f"std-find/{probe}/{own}")], SHAPE_CALLS,
+                       where)
+            figure = f"HashMap find, {n:,} keys shuffled, {asked} vs unordered_map (ns)"
+            # Asked with keys of their own, each look-up reads the matching key's text through the core,
+            # which the host string objects' design requires: shown, the target is on the map's own keys.
+            table.wall(f"hashmap-find/{n}/{own}", figure, pair, 1.2 if own == 0 else None, explain=explain)
+            if "absl" in pair.repetitions[0]:
+                table.reference(f"hashmap-find-absl/{n}/{own}", f"    the same vs absl::flat_hash_map (ns)", pair, "absl")
+    # The map has no erase of one key: its erase is the clear of every key.
+    for operation, word in (("insert", "insert"), ("clear", "clear")):
+        for n in MAP_SIZES:
+            pair = run.pair(f"HashMapInsertClear/{n}")
+            sides = Pair(pair.name, [{"measured": r[f"{operation}:measured"], "baseline": r[f"{operation}:baseline"],
+                                      "absl": r.get(f"{operation}:absl")} for r in pair.repetitions])
+            probe, where = probe_of(n)
+            explain = ([run.dump(f"hashmap-{operation}/{probe}")], [run.dump(f"std-{operation}/{probe}")], probe, where)
+            table.wall(f"hashmap-{operation}/{n}", f"HashMap {word}, {n:,} keys vs unordered_map (ns per key)",
+                       sides, None, explain=explain,
+                       note="each node is a block of the host's allocator, and each key and value a reference on "
+                            "a host string object")
+            if sides.repetitions[0]["absl"] is not None:
+                table.reference(f"hashmap-{operation}-absl/{n}", f"    the same vs absl::flat_hash_map (ns per key)",
+                                sides, "absl")
+    for length in HASH_LENGTHS:
+        pair = run.pair(f"Hash/{length}")
+        explain = ([run.dump(f"id-hash/{length}")], [run.dump(f"std-hash/{length}")], HASH_TEXTS, "")
+        table.wall(f"hash/{length}", f"Id::Hash, {length:,} bytes vs std::hash<string_view> (ns per 64)", pair, 1.2,
+                   explain=explain)
+        if "xxh3" in pair.repetitions[0]:
+            table.reference(f"hash-xxh3/{length}", "    the same vs XXH3 (ns per 64)", pair, "xxh3")
     for equal, target in ((True, 1.5), (False, 0.6)):
         word = "equal" if equal else "unequal"
         for length in (8, 16, 32, 64):

@@ -8,10 +8,12 @@
 #include <filesystem>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 
 namespace {
 
-constexpr int32_t GENERAL = 1, FILENAMES = 9;
+using testsupport::FILENAMES;
+using testsupport::GENERAL;
 
 using NameResult = void*(void** slot, void* const* name);
 using NameInPlace = void(void** name);

@@ -9,10 +9,11 @@
 #include <iterator>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 
 namespace {
 
-constexpr int32_t BITMAPS = 6;
+using testsupport::BITMAPS;
 
 using InitFromFile = int32_t(void* bitmap, void* const* name, int32_t frame, bool* isMovie);
 

@@ -4,10 +4,14 @@
 #include <string>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 
 namespace {
 
-constexpr int32_t BITMAPS = 6, STORED_TEXTS = 10, VALUES = 33;
+using testsupport::BITMAPS;
+using testsupport::VALUES;
+
+constexpr int32_t STORED_TEXTS = 10;
 
 struct Pair {
   double first, second;

@@ -8,10 +8,12 @@
 #include <fstream>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 
 namespace {
 
-constexpr int32_t STRINGS = 5, RESOURCES = 15;
+using testsupport::RESOURCES;
+using testsupport::STRINGS;
 
 using Load = void*(void* const* directory);
 using LoadString = void* const*(void* handle, int32_t id);
@@ -138,7 +140,9 @@ TEST_F(ResourcesTest, MalformedTextsAreRefusedWithTheirLine) {
       {"mres 1\nstring 1 \"a\"\nstring 1 \"b\"\n", "line 3: string 1 given twice"},
       {"mres 1\ndescription d\n", "line 2: a block is not closed by end"},
       {"mres 1\nend\n", "line 2: end without a block"},
-      {"mres 1\ndescription d\nelement 1 colour\nend\n", "line 3: a description holds lines"},
+      {"mres 1\ndescription d\nelement 1 colour\nend\n",
+       "line 3: unknown element type colour (the types are bool,"},
+      {"mres 1\ndescription d\nelement x bool\nend\n", "line 3: a description holds lines"},
       {"mres 1\ndescription d\nelement 1 bool size=3\nend\n", "line 3: unknown attribute size"},
       {"mres 1\ndescription d\nelement 1 bool\nelement 1 real\nend\n", "line 4: element 1 given twice"},
       {"mres 1\ndescription d\nelement 1 bool\nelement 2 bool parent=1\nend\n",

@@ -8,16 +8,22 @@
 #include <cstring>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 #include "mhost/app/constants.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/settings.h"
 
 namespace {
 
-using mhost::Vec3;
+using testsupport::ARRAYS;
+using testsupport::DOCUMENTS;
+using testsupport::GENERAL;
+using testsupport::OBJECTS;
+using testsupport::SETTINGS;
+using testsupport::VALUES;
+using testsupport::VIEWS;
 
-constexpr int32_t GENERAL = 1, SETTINGS = 4, OBJECTS = 18, DOCUMENTS = 19, VIEWS = 26, VALUES = 33,
-                  ARRAYS = 34;
+using mhost::Vec3;
 
 class SceneEntryTest : public testsupport::HostEntryTest {
  protected:

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "host_entry_fixture.h"
+#include "host_positions.h"
 #include "mhost/core/strings.h"
 
 namespace {
 
-constexpr int32_t STRINGS = 5;
+using testsupport::STRINGS;
 
 class StringOpsTest : public testsupport::HostEntryTest {
  protected:

@@ -17,7 +17,7 @@ namespace {
 
 using testsupport::ProgramRun;
 
-ProgramRun Program(const std::string& arguments) {
+ProgramRun RunProgram(const std::string& arguments) {
   return testsupport::RunHost(arguments);
 }
 
@@ -36,7 +36,7 @@ bool InOrder(const std::string& output, const std::vector<std::string>& lines) {
 }
 
 // A scene of one selected object, one hover and one drag, with the tool choice given.
-std::string Scene(const std::string& tool) {
+std::string SceneFor(const std::string& tool) {
   // Test programs run side by side: each scene file is its own.
   static int count = 0;
   const auto path =
@@ -48,8 +48,8 @@ std::string Scene(const std::string& tool) {
 }
 
 TEST(AnyPlugin, AnotherAuthorsToolsRunThroughTheWholeStory) {
-  const ProgramRun run = Program("--plugin " + OTHER + " --scene " + Scene("") + " --png " +
-                                 (TEMPORARY / "mhost_any_plugin.png").string());
+  const ProgramRun run = RunProgram("--plugin " + OTHER + " --scene " + SceneFor("") + " --png " +
+                                    (TEMPORARY / "mhost_any_plugin.png").string());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(
       InOrder(run.output,
@@ -92,8 +92,8 @@ TEST(AnyPlugin, EscapeIsExpectedOnlyOfAToolThatFollowsTheDrag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    const ProgramRun run = Program("--png '' --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture +
-                                   ".so --scene " + scene);
+    const ProgramRun run = RunProgram("--png '' --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture +
+                                      ".so --scene " + scene);
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_TRUE(InOrder(run.output, c.lines)) << run.output;
   }
@@ -101,8 +101,8 @@ TEST(AnyPlugin, EscapeIsExpectedOnlyOfAToolThatFollowsTheDrag) {
 }
 
 TEST(AnyPlugin, ARecordWithoutCallbacksGetsNoCall) {
-  const ProgramRun run = Program("--png '' --plugin " + std::string(MRV_FIXTURE_DIR) +
-                                 "/callbackless_tool.so --scene " + Scene(""));
+  const ProgramRun run = RunProgram("--png '' --plugin " + std::string(MRV_FIXTURE_DIR) +
+                                    "/callbackless_tool.so --scene " + SceneFor(""));
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(InOrder(run.output, {"hover at (10.000, 10.000): not handled, snap target shown: nothing",
                                    "morvane-host: the tool did not handle drag 1",
@@ -120,22 +120,23 @@ TEST(AnyPlugin, TheSceneChoosesTheToolByIdOrName) {
   const Case cases[] = {
       {"2000102", 0, "the scene drives tool 2000102 \"Probe Tool\""},
       {"\"Probe Tool\"", 0, "the scene drives tool 2000102 \"Probe Tool\""},
-      {"5", 1,
+      // A tool the scene names that the plug-in does not have is the scene's mistake.
+      {"5", 2,
        "morvane-host: the plug-in registered no tool 5; its tools: 2000101 \"Nudge Tool\", 2000102 \"Probe "
        "Tool\""},
-      {"\"Nudge\"", 1,
+      {"\"Nudge\"", 2,
        "morvane-host: the plug-in registered no tool \"Nudge\"; its tools: 2000101 \"Nudge Tool\", 2000102 "
        "\"Probe "
        "Tool\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
-    const ProgramRun run = Program("--png '' --plugin " + OTHER + " --scene " + Scene(c.tool));
+    const ProgramRun run = RunProgram("--png '' --plugin " + OTHER + " --scene " + SceneFor(c.tool));
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_TRUE(InOrder(run.output, {c.line})) << run.output;
   }
   for (const char* wrong : {"-1", "1.5", "true", "\"\"", "4294967296"}) {
-    const ProgramRun run = Program("--plugin " + OTHER + " --scene " + Scene(wrong));
+    const ProgramRun run = RunProgram("--plugin " + OTHER + " --scene " + SceneFor(wrong));
     EXPECT_EQ(run.status, 2) << wrong;
     EXPECT_NE(run.output.find(
                   "\"tool\" must be a plug-in id (a whole number from 0 to 4294967295) or a tool's name"),
@@ -151,12 +152,12 @@ TEST(AnyPlugin, AModuleElsewhereFindsTheResourcesBesideItself) {
   std::filesystem::copy_file(MRV_PLUGIN_PATH, folder / "tarrowtool.so");
   const std::string plugin = "--png '' --plugin " + (folder / "tarrowtool.so").string();
   // No res folder beside the copy: the plug-in reports it, though the build's own lies beside the host.
-  const ProgramRun bare = Program(plugin);
+  const ProgramRun bare = RunProgram(plugin);
   EXPECT_TRUE(InOrder(bare.output, {"action 6, message 1 (load the resource): -1",
                                     "  | Tarrow Move Tool v1.0 R20: Failed to load resource!"}))
       << bare.output;
   std::filesystem::copy(std::filesystem::path(MRV_PLUGIN_PATH).parent_path() / "res", folder / "res");
-  const ProgramRun beside = Program("--quiet " + plugin);
+  const ProgramRun beside = RunProgram("--quiet " + plugin);
   EXPECT_EQ(beside.status, 0) << beside.output;
   EXPECT_EQ(beside.output, "");
   std::filesystem::remove_all(folder);
@@ -179,7 +180,7 @@ TEST(AnyPlugin, APluginThatBreaksTheHostsTrustGetsOneLineAndStatus1) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
     const ProgramRun run =
-        Program("--quiet --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture + ".so");
+        RunProgram("--quiet --plugin " + std::string(MRV_FIXTURE_DIR) + "/" + c.fixture + ".so");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.substr(0, std::strlen(c.line)), c.line);
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "../support/plugin_fixture.h"
+#include "host_positions.h"
 #include "mhost/app/constants.h"
 #include "mhost/core/wire.h"
 
 namespace {
 
-constexpr int32_t FILENAMES = 9;
+using testsupport::FILENAMES;
 
 using EntryTest = testsupport::SessionTest;
 

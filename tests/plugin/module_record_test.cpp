@@ -18,7 +18,7 @@ namespace {
 
 namespace wire = mhost::wire;
 
-constexpr uint32_t CONSTRUCTED = 0x1, HIDDEN = 0x80, REGISTRATION_UNIT = 0x100, DEFINITION = 0x200,
+constexpr uint32_t ENTITY_CONSTRUCTED = 0x1, HIDDEN = 0x80, REGISTRATION_UNIT = 0x100, DEFINITION = 0x200,
                    FRAMEWORK = 0x1000, FRAMEWORK_REGISTRATION = 0x2000000, PUBLIC = 0x8000000;
 
 using ModuleRecordTest = testsupport::SessionTest;
@@ -139,14 +139,14 @@ TEST_F(ModuleRecordTest, ModulesFlagsAndDependencies) {
     void* module = FindById(modules, e.id);
     ASSERT_NE(module, nullptr) << e.id;
     EXPECT_EQ(Kind(module), wire::kind::MODULE) << e.id;
-    EXPECT_EQ(Flags(module), e.flags | CONSTRUCTED | DEFINITION) << e.id;
+    EXPECT_EQ(Flags(module), e.flags | ENTITY_CONSTRUCTED | DEFINITION) << e.id;
     EXPECT_EQ(Dependencies(module), e.dependencies) << e.id;
     EXPECT_EQ(wire::ReadPointer(module, wire::module::ROOT), root) << e.id;
     // Declared by its unit "register", in whose child list it hangs.
     void* unit = wire::ReadPointer(module, wire::entity::OWNER);
     ASSERT_NE(unit, nullptr) << e.id;
     EXPECT_EQ(Text(unit), "register") << e.id;
-    EXPECT_EQ(Flags(unit), e.registerUnitFlags | CONSTRUCTED | DEFINITION) << e.id;
+    EXPECT_EQ(Flags(unit), e.registerUnitFlags | ENTITY_CONSTRUCTED | DEFINITION) << e.id;
     EXPECT_EQ(wire::ReadPointer(unit, wire::unit::MODULE), module) << e.id;
     const auto children = Children(unit);
     EXPECT_NE(std::find(children.begin(), children.end(), module), children.end()) << e.id;
@@ -189,7 +189,7 @@ TEST_F(ModuleRecordTest, EveryIdWordIsTheHashOfItsTextWithTheOwnedFlagClear) {
     }
     for (void* entity : Entities(module)) {
       check(entity, wire::entity::ID_TEXT, "entity of " + id);
-      EXPECT_NE(Flags(entity) & CONSTRUCTED, 0u) << Text(entity);
+      EXPECT_NE(Flags(entity) & ENTITY_CONSTRUCTED, 0u) << Text(entity);
       void* owner = wire::ReadPointer(entity, wire::entity::OWNER);
       EXPECT_NE(std::find(units.begin(), units.end(), owner), units.end())
           << Text(entity) << " has a foreign owner";
@@ -216,10 +216,10 @@ TEST_F(ModuleRecordTest, TheCoreModuleCarriesItsInitialisationSteps) {
     EXPECT_EQ(wire::ReadPointer(unit, wire::unit::LAST_CHILD), children[1]) << e.unit;
     EXPECT_EQ(Kind(children[0]), wire::kind::DEPENDENCY) << e.unit;
     EXPECT_EQ(Text(children[0]), e.dependency) << e.unit;
-    EXPECT_EQ(Flags(children[0]), HIDDEN | CONSTRUCTED | DEFINITION) << e.unit;
+    EXPECT_EQ(Flags(children[0]), HIDDEN | ENTITY_CONSTRUCTED | DEFINITION) << e.unit;
     EXPECT_EQ(Kind(children[1]), wire::kind::INITIALIZATION) << e.unit;
     EXPECT_EQ(Text(children[1]), e.unit) << e.unit;
-    EXPECT_EQ(Flags(children[1]), CONSTRUCTED | DEFINITION) << e.unit;
+    EXPECT_EQ(Flags(children[1]), ENTITY_CONSTRUCTED | DEFINITION) << e.unit;
     EXPECT_NE(wire::ReadPointer(children[1], wire::initialization::INIT), nullptr) << e.unit;
     EXPECT_EQ(wire::ReadPointer(children[1], wire::initialization::FREE) != nullptr, e.freeFunction)
         << e.unit;
@@ -323,7 +323,7 @@ TEST_F(ModuleRecordTest, TheNvMTableRecordsAreFilledWithTheClassOfTheirInterface
   for (void* entity : Entities(core)) {
     if (Kind(entity) != wire::kind::NVMTABLE) continue;
     ids.insert(Text(entity));
-    EXPECT_EQ(Flags(entity), CONSTRUCTED) << Text(entity);
+    EXPECT_EQ(Flags(entity), ENTITY_CONSTRUCTED) << Text(entity);
     EXPECT_EQ(wire::ReadPointer(entity, wire::entity::OWNER), FindById(Units(core), "nvmtables.cpp"))
         << Text(entity);
     EXPECT_NE(wire::ReadPointer(entity, wire::nvmtable::BUFFER), nullptr) << Text(entity);

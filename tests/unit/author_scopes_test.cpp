@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host_positions.h"
 #include "mrv_input.h"
 #include "mrv_sceneops.h"
 #include "mrv_snapping.h"
@@ -12,11 +13,13 @@
 
 namespace {
 
+using testsupport::OBJECTS;
+using testsupport::VIEWS;
+
 using mhost::Vec3;
 using mrv::Vector;
 
-constexpr int32_t OBJECT_ARRAYS = 34, ALLOC = 34, OBJECTS = 18, POSITION = 3, VIEWS = 26,
-                  SCREEN_TO_WORLD = 12;
+constexpr int32_t OBJECT_ARRAYS = 34, ALLOC = 34, POSITION = 3, SCREEN_TO_WORLD = 12;
 
 // Host entries that answer without an answer: no array, and a position left unwritten.
 void* NoArray() {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "host_positions.h"
 #include "mhost/app/bitmap_plugins.h"
 #include "mhost/app/icons.h"
 #include "mhost/app/images.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr uint32_t ICON_LIBRARY = 1009310;
+using testsupport::ICON_LIBRARY;
+
 constexpr int32_t TEST_ICON = 77001;
 
 uint32_t Red(uint32_t pixel) {

@@ -10,15 +10,15 @@
 namespace {
 
 // An object with its count word in front, as every host block has.
-struct Counted {
+struct CountedWord {
   alignas(16) uint64_t word[2] = {0, 0};
   void* Object() { return &word[1]; }
 };
 
-std::atomic<int> g_released{0};
+std::atomic<int> g_releasedWords{0};
 void* g_releasedObject = nullptr;
 void CountRelease(void* object) {
-  g_released.fetch_add(1);
+  g_releasedWords.fetch_add(1);
   g_releasedObject = object;
 }
 
@@ -34,12 +34,12 @@ TEST(BaseRef, ReleaseThresholdComparesTheWholeWord) {
       {32, false, 16}, {47, false, 31}, {48, false, 32},
   };
   for (const auto& c : cases) {
-    Counted counted;
+    CountedWord counted;
     counted.word[0] = c.before;
-    g_released = 0;
+    g_releasedWords = 0;
     g_releasedObject = nullptr;
     zarnu::ReleaseReference(counted.Object(), &CountRelease);
-    EXPECT_EQ(g_released.load(), c.released ? 1 : 0) << "word " << c.before;
+    EXPECT_EQ(g_releasedWords.load(), c.released ? 1 : 0) << "word " << c.before;
     EXPECT_EQ(g_releasedObject, c.released ? counted.Object() : nullptr);
     EXPECT_EQ(counted.word[0], c.after);
   }
@@ -47,23 +47,23 @@ TEST(BaseRef, ReleaseThresholdComparesTheWholeWord) {
 
 TEST(BaseRef, ExclusiveBelow24) {
   for (uint64_t word = 16; word < 40; ++word) {
-    Counted counted;
+    CountedWord counted;
     counted.word[0] = word;
     EXPECT_EQ(zarnu::IsExclusive(counted.Object()), word < 24) << "word " << word;
   }
 }
 
 TEST(BaseRef, FreshBlockTakesOneReferenceAndOneRelease) {
-  Counted counted;
+  CountedWord counted;
   zarnu::AddReference(counted.Object());
   EXPECT_EQ(counted.word[0], 16u);
-  g_released = 0;
+  g_releasedWords = 0;
   zarnu::ReleaseReference(counted.Object(), &CountRelease);
-  EXPECT_EQ(g_released.load(), 1);
+  EXPECT_EQ(g_releasedWords.load(), 1);
 }
 
 TEST(BaseRef, AdoptNewStoresOneReference) {
-  Counted counted;
+  CountedWord counted;
   counted.word[0] = 0x55;
   zarnu::AdoptNew(counted.Object());
   EXPECT_EQ(counted.word[0], 16u);
@@ -73,9 +73,9 @@ TEST(BaseRef, ConcurrentReleasesRunTheHookExactlyOnce) {
   constexpr int THREADS = 8;
   constexpr int ROUNDS = 2000;
   for (int round = 0; round < ROUNDS; ++round) {
-    Counted counted;
+    CountedWord counted;
     counted.word[0] = 16 * THREADS;
-    g_released = 0;
+    g_releasedWords = 0;
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
@@ -87,7 +87,7 @@ TEST(BaseRef, ConcurrentReleasesRunTheHookExactlyOnce) {
     }
     go = true;
     for (auto& thread : threads) thread.join();
-    ASSERT_EQ(g_released.load(), 1) << "round " << round;
+    ASSERT_EQ(g_releasedWords.load(), 1) << "round " << round;
     ASSERT_EQ(counted.word[0], 0u);
   }
 }

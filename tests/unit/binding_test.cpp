@@ -301,11 +301,11 @@ TEST_F(BindingTest, AStubResolvesOnDemandThenCallsTheHostsImplementation) {
 }
 
 int g_typeReleases = 0;
-void* g_releasedType = nullptr;
+void* g_releasedBoundType = nullptr;
 
 void ProbeTypeRelease(void* type) {
   ++g_typeReleases;
-  g_releasedType = type;
+  g_releasedBoundType = type;
 }
 
 TEST(InterfaceRecords, ReleaseTheirHostFilledDataTypeAtExit) {
@@ -324,7 +324,7 @@ TEST(InterfaceRecords, ReleaseTheirHostFilledDataTypeAtExit) {
   }
   release = saved;
   EXPECT_EQ(g_typeReleases, 1);
-  EXPECT_EQ(g_releasedType, &type[1]);
+  EXPECT_EQ(g_releasedBoundType, &type[1]);
 }
 
 // ---- virtual calls -------------------------------------------------------------------------------

@@ -5,15 +5,16 @@
 #include <deque>
 #include <vector>
 
+#include "host_positions.h"
 #include "mrv_description.h"
 #include "scene_fixture.h"
 
 namespace {
 
+using testsupport::DESCRIPTIONS;
+
 using mrv::ParamId;
 using mrv::ParamLevel;
-
-constexpr uint32_t DESCRIPTIONS = 1000467;
 
 class DescriptionTest : public testsupport::SceneTest {
  protected:

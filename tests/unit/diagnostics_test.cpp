@@ -232,12 +232,12 @@ TEST_F(CoreConsoleTest, AReportWhileTheCoreIsAskedDoesNotAskAgain) {
   EXPECT_EQ(g_reportingQuestions, 2u);
 }
 
-struct SeenLine {
+struct PrintedLine {
   std::string text;
   bool onHeap;
 };
 const char* g_callerFrame = nullptr;
-std::vector<SeenLine> g_seen;
+std::vector<PrintedLine> g_printed;
 
 // Under AddressSanitizer locals may live in its fake frames, so its allocator is asked instead.
 bool OnHeap(const char* text, const char* calleeFrame) {
@@ -252,14 +252,14 @@ bool OnHeap(const char* text, const char* calleeFrame) {
 
 void RecordLine(const char* text, const zarnu::SourceLocation* /*location*/) {
   const char here = 0;
-  g_seen.push_back({text, OnHeap(text, &here)});
+  g_printed.push_back({text, OnHeap(text, &here)});
 }
 
 TEST_F(CoreConsoleTest, LinesOfUpTo2048BytesAreBuiltOnTheStack) {
   Attach();
   zarnu::SlotOf(zarnu::SystemInterface::methods, zarnu::SystemInterface::SLOT::_ConsoleOutput) =
       reinterpret_cast<void*>(&RecordLine);
-  g_seen.clear();
+  g_printed.clear();
   const char frame = 0;
   g_callerFrame = &frame;
   // 2046 characters, the line feed and the NUL fill the inline buffer exactly.
@@ -267,11 +267,11 @@ TEST_F(CoreConsoleTest, LinesOfUpTo2048BytesAreBuiltOnTheStack) {
   const std::string spills(2047, 'b');
   zarnu::DiagnosticOutput(OUTPUT::DIAGNOSTIC, fits.c_str(), 1, "f");
   zarnu::DiagnosticOutput(OUTPUT::DIAGNOSTIC, spills.c_str(), 1, "f");
-  ASSERT_EQ(g_seen.size(), 2u);
-  EXPECT_EQ(g_seen[0].text, fits + "\n");
-  EXPECT_FALSE(g_seen[0].onHeap);
-  EXPECT_EQ(g_seen[1].text, spills + "\n");
-  EXPECT_TRUE(g_seen[1].onHeap);
+  ASSERT_EQ(g_printed.size(), 2u);
+  EXPECT_EQ(g_printed[0].text, fits + "\n");
+  EXPECT_FALSE(g_printed[0].onHeap);
+  EXPECT_EQ(g_printed[1].text, spills + "\n");
+  EXPECT_TRUE(g_printed[1].onHeap);
 }
 
 }  // namespace

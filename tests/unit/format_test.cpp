@@ -49,14 +49,14 @@ using zarnu::String;
 
 constexpr zarnu::SourceLocation RAISE_SITE = {"format_test", 44, 0};
 
-struct Case {
+struct FormatCase {
   const char* label;
   String (*make)();
   const char* expected;
 };
 
 TEST_F(StringTest, FormatWritesEachArgumentTypeAsItsFormatterPrintsIt) {
-  static const Case cases[] = {
+  static const FormatCase cases[] = {
       {"int8_t", [] { return Format("@", int8_t{-128}); }, "-128"},
       {"uint8_t", [] { return Format("@", uint8_t{200}); }, "200"},
       {"int16_t", [] { return Format("@", int16_t{-300}); }, "-300"},
@@ -131,7 +131,7 @@ TEST_F(StringTest, FormatWritesEachArgumentTypeAsItsFormatterPrintsIt) {
        },
        "moved 3 objects to (1, 2, 3)"},
   };
-  for (const Case& c : cases) {
+  for (const FormatCase& c : cases) {
     const String text = c.make();
     EXPECT_FALSE(text.IsNull()) << c.label;
     EXPECT_EQ(Text(text), c.expected) << c.label;

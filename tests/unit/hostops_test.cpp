@@ -9,18 +9,18 @@
 
 namespace {
 
-constexpr int32_t POSITION = 16;
+constexpr int32_t FAMILY_POSITION = 16;
 
 // A one-word reference of the test's own; releasing counts what the word held.
 struct Word {
   void* object;
 };
 int g_releases = 0;
-void* g_released = nullptr;
+void* g_releasedHostWord = nullptr;
 void ReleaseWord(Word* word) {
   if (word->object != nullptr) {
     ++g_releases;
-    g_released = word->object;
+    g_releasedHostWord = word->object;
   }
   word->object = nullptr;
 }
@@ -54,22 +54,22 @@ class HostOpsTest : public testsupport::SceneTest {
   void SetUp() override {
     g_releases = g_frees = 0;
     mhost::HostOptions options;
-    options.hostEntries[{POSITION, 1}] = reinterpret_cast<void*>(&Produce);
-    options.hostEntries[{POSITION, 2}] = reinterpret_cast<void*>(&ProduceNothing);
-    options.hostEntries[{POSITION, 4}] = reinterpret_cast<void*>(&CountFree);
-    options.hostEntries[{POSITION, 5}] = reinterpret_cast<void*>(&Three);
+    options.hostEntries[{FAMILY_POSITION, 1}] = reinterpret_cast<void*>(&Produce);
+    options.hostEntries[{FAMILY_POSITION, 2}] = reinterpret_cast<void*>(&ProduceNothing);
+    options.hostEntries[{FAMILY_POSITION, 4}] = reinterpret_cast<void*>(&CountFree);
+    options.hostEntries[{FAMILY_POSITION, 5}] = reinterpret_cast<void*>(&Three);
     Start(options);
   }
 };
 
 TEST_F(HostOpsTest, AReferenceSlotResultIsMovedOutAndTheTemporaryReleased) {
-  const Word result = mrv::HostResultOp<POSITION, 1, Word, &ReleaseWord, int32_t>::Call(9);
+  const Word result = mrv::HostResultOp<FAMILY_POSITION, 1, Word, &ReleaseWord, int32_t>::Call(9);
   EXPECT_EQ(g_argument, 9);
   EXPECT_EQ(result.object, &g_produced);
   EXPECT_EQ(g_place.object, nullptr);  // its place is cleared
   EXPECT_EQ(g_releases, 1);
-  EXPECT_EQ(g_released, &g_stale);
-  const Word none = mrv::HostResultOp<POSITION, 2, Word, &ReleaseWord, int32_t>::Call(1);
+  EXPECT_EQ(g_releasedHostWord, &g_stale);
+  const Word none = mrv::HostResultOp<FAMILY_POSITION, 2, Word, &ReleaseWord, int32_t>::Call(1);
   EXPECT_EQ(none.object, nullptr);
   EXPECT_EQ(g_releases, 1);
 }
@@ -83,7 +83,7 @@ TEST_F(HostOpsTest, FreeAndClearLeavesTheVariableNull) {
   EXPECT_EQ(g_freed, &object);
   mrv::FreePosition16Object(variable);  // an empty variable spares the call
   EXPECT_EQ(g_frees, 1);
-  mrv::HostFreeOp<POSITION, 4, void>::Call(variable);  // the other form always calls
+  mrv::HostFreeOp<FAMILY_POSITION, 4, void>::Call(variable);  // the other form always calls
   EXPECT_EQ(g_frees, 2);
   EXPECT_EQ(g_freed, nullptr);
   mrv::ObjectArray* array = nullptr;
@@ -97,7 +97,7 @@ TEST_F(HostOpsTest, FreeAndClearLeavesTheVariableNull) {
 }
 
 TEST_F(HostOpsTest, CallAndAdaptTurnsTheAnswerIntoTheOperationsType) {
-  EXPECT_TRUE((mrv::HostBoolOp<POSITION, 5, int32_t(int32_t)>::Call(0)));
+  EXPECT_TRUE((mrv::HostBoolOp<FAMILY_POSITION, 5, int32_t(int32_t)>::Call(0)));
   mrv::SettingsContainer a, b;
   mrv::SettingsContainerInit(&a, 4, nullptr);
   mrv::SettingsContainerInit(&b, 4, &a);

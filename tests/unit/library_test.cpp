@@ -5,14 +5,16 @@
 #include <thread>
 #include <vector>
 
+#include "host_positions.h"
 #include "mrv_hosttable.h"
 #include "mrv_library.h"
 #include "scene_fixture.h"
 
 namespace {
 
+using testsupport::GENERAL;
+
 constexpr uint32_t LIBRARY = 4242;
-constexpr int32_t GENERAL = 1;
 
 class LibraryTest : public testsupport::SceneTest {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host_positions.h"
 #include "mhost/app/images.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/resources.h"
@@ -18,10 +19,11 @@
 
 namespace {
 
+using testsupport::BITMAPS;
+using testsupport::RESOURCES;
+
 namespace fs = std::filesystem;
 using zarnu::String;
-
-constexpr int32_t RESOURCES = 15, BITMAPS = 6;
 
 void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "host_positions.h"
 #include "mrv_snapmode.h"
 #include "scene_fixture.h"
 
 namespace {
 
-constexpr uint32_t SNAP_LIBRARY = 440000112;
+using testsupport::SNAP_LIBRARY;
 
 struct Received {
   int32_t id = 0, value = 0, info = 0;

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "host_positions.h"
 #include "mhost/app/constants.h"
 #include "mhost/app/settings.h"
 #include "scene_fixture.h"
@@ -12,11 +13,14 @@
 
 namespace {
 
+using testsupport::DOCUMENTS;
+using testsupport::GENERAL;
+using testsupport::SNAP_LIBRARY;
+
 using mhost::Vec3;
 
-constexpr uint32_t SNAP_LIBRARY = 440000112;
 constexpr int64_t SNAP_INIT = 8, SNAP_POINT = 24, SNAP_REFERENCE = 40, SNAP_END = 48, SNAP_ALLOC = 64;
-constexpr int32_t GENERAL = 1, REDRAW = 29, POLL = 50, DOCUMENTS = 19, RECORD_UNDO = 98, REVERT = 48;
+constexpr int32_t REDRAW = 29, POLL = 50, RECORD_UNDO = 98, REVERT = 48;
 
 class TarrowToolTest : public testsupport::SceneTest {
  protected:

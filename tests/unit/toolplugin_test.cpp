@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 
+#include "host_positions.h"
 #include "mrv_toolplugin.h"
 #include "scene_fixture.h"
 #include "test_tool.h"
@@ -13,12 +14,13 @@
 
 namespace {
 
+using testsupport::DESCRIPTIONS;
+
 // The host-only slots of a tool, reached as the registration reaches them.
 using Reserved = mrv::detail::ReservedSlots;
 
 using testsupport::TestTool;
 
-constexpr uint32_t DESCRIPTIONS = 1000467;
 constexpr int32_t TOOL_KIND = 9;
 
 class DataClassTest : public testsupport::SceneTest {

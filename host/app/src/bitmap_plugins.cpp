@@ -9,6 +9,7 @@
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -270,10 +271,10 @@ void BitmapPlugins::ReportAndRelease() {
 }
 
 void InstallBitmapPluginEntries(HostApplication& app) {
-  app.SetEntry(GENERAL, 68, reinterpret_cast<void*>(&PluginRecord));
-  app.SetEntry(GENERAL, 71, reinterpret_cast<void*>(&PluginInfoFlags));
-  app.SetEntry(GENERAL, 95, reinterpret_cast<void*>(&MovieInfo));
-  app.SetEntry(BITMAPS, 107, reinterpret_cast<void*>(&OpenImage));
+  app.SetEntry(GENERAL, 68, MHOST_TRACED(PluginRecord));
+  app.SetEntry(GENERAL, 71, MHOST_TRACED(PluginInfoFlags));
+  app.SetEntry(GENERAL, 95, MHOST_TRACED(MovieInfo));
+  app.SetEntry(BITMAPS, 107, MHOST_TRACED(OpenImage));
 }
 
 }  // namespace mhost

@@ -7,6 +7,7 @@
 #include "mhost/app/images.h"
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -119,12 +120,12 @@ ParameterValue RealPairValue(float first, float second) {
 }
 
 void InstallDataValueEntries(HostApplication& app) {
-  app.SetEntry(VALUES, 0, reinterpret_cast<void*>(&DataValueFree));
-  app.SetEntry(VALUES, 3, reinterpret_cast<void*>(&CopyDataValue));
-  app.SetEntry(VALUES, 14, reinterpret_cast<void*>(&DataValueGetInt32));
-  app.SetEntry(VALUES, 15, reinterpret_cast<void*>(&DataValueGetFloat));
-  app.SetEntry(VALUES, 20, reinterpret_cast<void*>(&DataValueGetPair));
-  app.SetEntry(GENERAL, 83, reinterpret_cast<void*>(&CodeValue));
+  app.SetEntry(VALUES, 0, MHOST_TRACED(DataValueFree));
+  app.SetEntry(VALUES, 3, MHOST_TRACED(CopyDataValue));
+  app.SetEntry(VALUES, 14, MHOST_TRACED(DataValueGetInt32));
+  app.SetEntry(VALUES, 15, MHOST_TRACED(DataValueGetFloat));
+  app.SetEntry(VALUES, 20, MHOST_TRACED(DataValueGetPair));
+  app.SetEntry(GENERAL, 83, MHOST_TRACED(CodeValue));
 }
 
 }  // namespace mhost

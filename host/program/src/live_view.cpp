@@ -9,9 +9,11 @@
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
 #include "mhost/app/snapping.h"
+#include "mhost/core/printable.h"
 #include "mhost/program/numbers.h"
 #include "mhost/program/staging.h"
 #include "mhost/program/tool_record.h"
+#include "mhost/program/tool_settings.h"
 
 namespace mhost {
 
@@ -43,7 +45,7 @@ std::optional<LiveEvent> LiveQueue::Take(std::chrono::steady_clock::time_point d
 
 uint64_t DragGate::Open(const std::string& client) {
   std::lock_guard lock(mutex_);
-  if (open_) return 0;
+  if (open_ || std::find(gone_.begin(), gone_.end(), client) != gone_.end()) return 0;
   open_ = true;
   owner_ = client;
   return ++last_;
@@ -63,9 +65,16 @@ void DragGate::Close(uint64_t drag) {
 
 uint64_t DragGate::Abandon(const std::string& client) {
   std::lock_guard lock(mutex_);
+  if (std::find(gone_.begin(), gone_.end(), client) == gone_.end()) gone_.push_back(client);
+  if (gone_.size() > GONE) gone_.pop_front();
   if (!open_ || owner_ != client) return 0;
   open_ = false;
   return last_;
+}
+
+bool DragGate::Gone(const std::string& client) const {
+  std::lock_guard lock(mutex_);
+  return std::find(gone_.begin(), gone_.end(), client) != gone_.end();
 }
 
 bool DragGate::IsOpen() const {
@@ -148,8 +157,9 @@ class LiveSession {
   std::optional<ToolRecord> record;
   StagedScene staged;
   void* settings = nullptr;
-  void* hoverEvent = nullptr;    // the host reuses its event containers, one per kind
-  void* removalEvent = nullptr;  // 'cirm'
+  std::vector<ToolSetting> toolSettings;  // by the names of the tool's settings description
+  void* hoverEvent = nullptr;             // the host reuses its event containers, one per kind
+  void* removalEvent = nullptr;           // 'cirm'
   void* mouseEvent = nullptr;
   std::optional<std::pair<double, double>> hover;
   bool dragSnapOnShow = false;  // from a press until the pointer hovers again
@@ -256,6 +266,7 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
   live.removalEvent = containers.MakeHostContainer(removal);
   live.mouseEvent = containers.MakeHostContainer({});
   live.record->InitSettings(live.settings);
+  live.toolSettings = ToolSettings(session.App(), static_cast<int32_t>(live.tool->id));
   // The snapping library reads the snap settings of the tool the host drives.
   session.App().Snapping().toolSettings = live.settings;
   live.started = live.record->Start();
@@ -355,6 +366,9 @@ void LiveView::Handle(const LiveEvent& event) {
     case Kind::ZOOM:
     case Kind::FIT:
       MoveCamera(event);
+      break;
+    case Kind::SETTINGS:
+      ChangeSettings(event);
       break;
     case Kind::UNDO: {
       Document& document = *staged.document;
@@ -574,6 +588,21 @@ void LiveView::SwitchScene(const std::string& name) {
   }
 }
 
+// As a person changes them in the tool's panel: written into the host's container of the tool's
+// settings, then the tool is told its settings changed.
+void LiveView::ChangeSettings(const LiveEvent& event) {
+  LiveSession& live = *session_;
+  std::string error;
+  SettingsStore* store = live.session.App().Settings().Find(live.settings, "settings panel");
+  if (store == nullptr || !ApplyToolSettings(live.toolSettings, event.settings, store, &error)) {
+    Tell("the settings were not changed: " + error);
+    return;
+  }
+  alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
+  live.record->Message(live.staged.document, live.settings, TOOL_MESSAGE_SETTINGS_CHANGED, changed);
+  Tell("settings changed: " + Printable(event.settings, 400));
+}
+
 void LiveView::Publish() {
   json state;
   state["handled"] = handled_;
@@ -592,6 +621,9 @@ void LiveView::Publish() {
     const StagedScene& staged = live.staged;
     const Camera& camera = staged.view->camera;
     state["title"] = staged.document->name;
+    const SettingsStore* settings = live.session.App().Settings().Peek(live.settings);
+    state["settings"] =
+        settings != nullptr ? json::parse(ToolSettingsJson(live.toolSettings, *settings)) : json::array();
     state["tool"] = {{"id", live.tool->id}, {"name", live.tool->name}, {"started", live.started}};
     state["view"] = {{"width", camera.width},
                      {"height", camera.height},

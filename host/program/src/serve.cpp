@@ -19,6 +19,7 @@
 #include "mhost/program/http_front.h"
 #include "mhost/program/live_view.h"
 #include "mhost/program/scene_script.h"
+#include "mhost/program/trace_tools.h"
 
 namespace mhost {
 
@@ -37,6 +38,21 @@ constexpr double COORDINATE_LIMIT = 1e6;
 constexpr auto LONG_POLL = std::chrono::seconds(10);
 // What one zoom event may scale the view by.
 constexpr double MIN_ZOOM = 0.125, MAX_ZOOM = 8;
+// The last crossings a page is shown, and the most it may ask for (the trace keeps 200).
+constexpr size_t DEFAULT_CROSSINGS = 40, MAX_CROSSINGS = 200;
+
+// The last crossings as JSON: whether they are being recorded, whether this ask started it, and the
+// crossings themselves, oldest first.
+std::string Crossings(size_t count) {
+  Trace* trace = Trace::ForEverySession();
+  if (trace == nullptr) return R"({"recording":false,"started":false,"crossings":[]})";
+  const bool started = !trace->Recording();
+  trace->SetRecording(true);
+  std::string crossings;
+  for (const std::string& line : trace->Recent(count)) crossings += (crossings.empty() ? "" : ",") + line;
+  return std::string(R"({"recording":true,"started":)") + (started ? "true" : "false") + R"(,"crossings":[)" +
+         crossings + "]}";
+}
 
 // A bucket of one second's events, refilled as time passes.
 struct Bucket {
@@ -121,6 +137,8 @@ const std::map<std::string, EventShape>& Shapes() {
       {"zoom", {Kind::ZOOM, true, false, false, false, false, false, false, true}},
       {"fit", {Kind::FIT, false, false, false, false, false, false, false, false}},
       {"scene", {Kind::SCENE, false, false, false, false, true, false, false, false}},
+      // The tool's settings panel: "settings", an object of name: value.
+      {"settings", {Kind::SETTINGS, false, false, false, false, false, false, false, false}},
       // The page goes away: its drag, if it has one, ends as an Escape. Never queued as itself.
       {"gone", {Kind::GONE, false, false, false, false, false, false, false, false}},
   };
@@ -162,6 +180,7 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
   if (shape.box) allowed.insert({"x2", "y2", "extend"});
   if (shape.shift) allowed.insert({"dx", "dy"});
   if (shape.factor) allowed.insert("factor");
+  if (shape.kind == Kind::SETTINGS) allowed.insert("settings");
   for (const auto& [key, value] : body.items()) {
     if (allowed.count(key) == 0) throw Refusal{400, "unknown key \"" + key + "\""};
   }
@@ -215,6 +234,13 @@ LiveEvent ParseEvent(const std::string& text, const std::set<std::string>& scene
       throw Refusal{400, "\"object\" must be an object's place in the list"};
     event.object = object->get<size_t>();
     event.extend = Flag(body, "extend");
+  }
+  if (shape.kind == Kind::SETTINGS) {
+    // The plug-in's thread checks the names and values against the tool's settings description.
+    const auto settings = body.find("settings");
+    if (settings == body.end() || !settings->is_object())
+      throw Refusal{400, "\"settings\" must be an object of name: value"};
+    event.settings = settings->dump();
   }
   if (shape.name) {
     const auto name = body.find("name");
@@ -348,6 +374,20 @@ class Server {
                                "\",\"state\":" + state + "}",
                            "application/json");
     });
+    // The last crossings of the boundary, on demand: a page's first ask starts their recording.
+    http_.Get("/api/crossings", [](const httplib::Request& request, httplib::Response& response) {
+      size_t count = DEFAULT_CROSSINGS;
+      if (request.has_param("count")) {
+        const std::string text = request.get_param_value("count");
+        if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(text) < 1 || std::stoul(text) > MAX_CROSSINGS) {
+          Answer(response, 400, {{"error", "\"count\" must be a whole number from 1 to 200"}});
+          return;
+        }
+        count = std::stoul(text);
+      }
+      response.set_content(Crossings(count), "application/json");
+    });
     http_.Post("/api/event", [this](const httplib::Request& request, httplib::Response& response) {
       try {
         Post(request, response);
@@ -375,10 +415,12 @@ class Server {
       Answer(response, 202, {{"ended", drag}});
       return;
     }
+    if (gate_.Gone(client)) throw Refusal{410, "this page has gone; load it again"};
     if (!limit_.Take(client)) throw Refusal{429, "too many events from this page"};
     switch (event.kind) {
       case Kind::PRESS:
         event.drag = gate_.Open(client);
+        if (event.drag == 0 && gate_.Gone(client)) throw Refusal{410, "this page has gone; load it again"};
         if (event.drag == 0) throw Refusal{409, "a drag is in progress; wait for your turn"};
         break;
       case Kind::MOVE:
@@ -419,6 +461,15 @@ class Server {
 }  // namespace
 
 int RunServe(const ServeOptions& options) {
+  // Every session the live view makes carries the trace: into the file when asked, else in memory for
+  // the page's last crossings, recording once a page asks for them.
+  TraceForEverySession trace;
+  if (options.tracePath.empty()) {
+    trace.OpenInMemory();
+  } else if (std::string error; !trace.Open(options.tracePath, false, &error)) {
+    std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
+    return 2;
+  }
   std::vector<ExampleScene> scenes;
   if (!options.scenePath.empty()) {
     std::string error;

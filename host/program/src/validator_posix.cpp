@@ -9,8 +9,11 @@
 
 #include "mhost/app/platform.h"
 #include "mhost/core/printable.h"
+#include "mhost/core/trace.h"
 #include "mhost/program/isolated.h"
+#include "mhost/program/trace_tools.h"
 #include "mhost/program/validator.h"
+#include "mhost/program/validator_report.h"
 
 namespace mhost {
 
@@ -21,26 +24,10 @@ constexpr size_t OUTPUT_LINES_SHOWN = 12;
 // The longest detail of a check's line; it may quote what a plug-in named.
 constexpr size_t DETAIL_BYTES = 1000;
 
-const char* Label(CheckStatus status) {
-  switch (status) {
-    case CheckStatus::PASSED:
-      return "Passed";
-    case CheckStatus::FAILED:
-      return "Failed";
-    case CheckStatus::CRASHED:
-      return "Crashed";
-    case CheckStatus::SKIPPED:
-      return "Skipped";
-    case CheckStatus::WARNING:
-      return "Warning";
-  }
-  return "?";
-}
-
 bool ParseStatus(const std::string& label, CheckStatus* status) {
   for (const CheckStatus candidate : {CheckStatus::PASSED, CheckStatus::FAILED, CheckStatus::CRASHED,
                                       CheckStatus::SKIPPED, CheckStatus::WARNING}) {
-    if (label == Label(candidate)) {
+    if (label == StatusLabel(candidate)) {
       *status = candidate;
       return true;
     }
@@ -93,6 +80,7 @@ ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
                                         "--only",       check.name, "--seed",           seed,
                                         "--report-fd",  fd};
   if (options.quick) arguments.emplace_back("--quick");
+  if (!options.tracePath.empty()) arguments.insert(arguments.end(), {"--trace", options.tracePath});
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -132,9 +120,9 @@ ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
     const std::string killed =
         "killed by signal " + std::to_string(ran.signal) + " (" + strsignal(ran.signal) + ")";
     // A result came first: the plug-in's code still ran as the process ended (its exit functions).
-    run.outcome = result ? CheckOutcome{CheckStatus::CRASHED, std::string(Label(run.outcome.status)) + ": " +
-                                                                  run.outcome.detail + "; then " + killed +
-                                                                  " as the process ended"}
+    run.outcome = result ? CheckOutcome{CheckStatus::CRASHED, std::string(StatusLabel(run.outcome.status)) +
+                                                                  ": " + run.outcome.detail + "; then " +
+                                                                  killed + " as the process ended"}
                          : CheckOutcome{CheckStatus::CRASHED, killed + where};
   } else if (!result) {
     run.outcome = {CheckStatus::CRASHED,
@@ -160,24 +148,46 @@ CheckOutcome RunHere(const Check& check, const ValidateOptions& options) {
   context.progress = [fd](const std::string& doing) {
     if (fd >= 0) WriteAll(fd, "progress\t" + OneLine(doing) + "\n");
   };
+  if (Trace* trace = Trace::ForEverySession()) trace->SetContext(check.name);
   return check.run(context);
 }
 
 }  // namespace
 
 int RunValidator(const ValidateOptions& options) {
+  if (options.list) {
+    std::fputs(CheckListing("").c_str(), stdout);
+    return 0;
+  }
   int counts[5] = {};
   const bool child = options.reportFd >= 0;
   // A path that names no file is the user's mistake, not the plug-in's.
   std::error_code error;
+  if (options.pluginPath.empty()) {
+    std::fprintf(stderr, "morvane-host: validate needs the plug-in to check (--list prints the checks)\n");
+    return 2;
+  }
   if (!std::filesystem::is_regular_file(options.pluginPath, error)) {
     std::fprintf(stderr, "morvane-host: %s: %s\n", options.pluginPath.c_str(),
                  std::filesystem::exists(options.pluginPath, error) ? "is not a file" : "no such file");
     return 2;
   }
+  // The validator begins the trace afresh; its children append what they trace, one after another.
+  TraceForEverySession trace;
+  std::string problem;
+  if (!options.tracePath.empty()) {
+    const bool here = child || options.inProcess;
+    if (!trace.Open(options.tracePath, child, &problem)) {
+      std::fprintf(stderr, "morvane-host: %s\n", problem.c_str());
+      return 2;
+    }
+    if (!here) trace.Close();
+  }
   if (!child) std::printf("validating %s\n", options.pluginPath.c_str());
+  std::vector<CheckResult> results;
   for (const Check& check : ValidatorChecks()) {
     ChildRun run;
+    const auto began = std::chrono::steady_clock::now();
     if (const std::string reason = NotSelected(options, check.name); !reason.empty()) {
       if (child) continue;
       run.outcome = {CheckStatus::SKIPPED, reason};
@@ -194,11 +204,15 @@ int RunValidator(const ValidateOptions& options) {
     if (child) {
       std::fflush(stdout);
       WriteAll(options.reportFd,
-               std::string("result\t") + Label(outcome.status) + "\t" + OneLine(outcome.detail) + "\n");
+               std::string("result\t") + StatusLabel(outcome.status) + "\t" + OneLine(outcome.detail) + "\n");
       continue;
     }
+    results.push_back({&check,
+                       outcome,
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+                       {run.output.begin(), run.output.end()}});
     // A child's detail came escaped and cut already: the margin keeps it from being cut twice.
-    std::printf("%-8s %-24s %s\n", Label(outcome.status), check.name,
+    std::printf("%-8s %-24s %s\n", StatusLabel(outcome.status), check.name,
                 Printable(outcome.detail, DETAIL_BYTES + 32).c_str());
     if (outcome.status == CheckStatus::FAILED || outcome.status == CheckStatus::CRASHED) {
       for (const auto& line : run.output) std::printf("         | %s\n", line.c_str());
@@ -207,6 +221,17 @@ int RunValidator(const ValidateOptions& options) {
   }
   const int failed = counts[static_cast<int>(CheckStatus::FAILED)];
   const int crashed = counts[static_cast<int>(CheckStatus::CRASHED)];
+  // A report that cannot be written is the user's mistake (a path), told after the run.
+  bool written = true;
+  if (!child && !options.jsonPath.empty() && !WriteJsonReport(options.jsonPath, options, results, &problem)) {
+    std::fprintf(stderr, "morvane-host: %s\n", problem.c_str());
+    written = false;
+  }
+  if (!child && !options.junitPath.empty() &&
+      !WriteJunitReport(options.junitPath, options, results, &problem)) {
+    std::fprintf(stderr, "morvane-host: %s\n", problem.c_str());
+    written = false;
+  }
   if (!child) {
     std::printf("%d passed, %d failed, %d crashed, %d skipped, %d warnings\n",
                 counts[static_cast<int>(CheckStatus::PASSED)], failed, crashed,
@@ -218,7 +243,8 @@ int RunValidator(const ValidateOptions& options) {
                   static_cast<unsigned long long>(options.seed));
     }
   }
-  return failed + crashed > 0 ? 1 : 0;
+  if (failed + crashed > 0) return 1;
+  return written ? 0 : 2;
 }
 
 }  // namespace mhost

@@ -27,10 +27,23 @@ int64_t FirstBucketCount(double loadFactor) {
   return n;
 }
 
-bool SameKey(const HashMap::Node& node, uint64_t hash, const CString& key) {
-  if (node.hash != hash) return false;
-  if (node.key.GetObject() == key.GetObject()) return true;
-  return strcmp(CStringText(node.key), CStringText(key)) == 0;
+// The identifiers' running hash, eight bytes per step, over the text up to its terminating zero.
+uint64_t TextHash(const char* text) {
+  return Id::RunningHash(text, strlen(text));
+}
+
+// The key's text, read once for its hash and for every comparison along its chain.
+struct KeyText {
+  explicit KeyText(const CString& cstring) : key(cstring), text(CStringText(cstring)), hash(TextHash(text)) {}
+  const CString& key;
+  const char* text;
+  uint64_t hash;
+};
+
+bool SameKey(const HashMap::Node& node, const KeyText& key) {
+  if (node.hash != key.hash) return false;
+  if (node.key.GetObject() == key.key.GetObject()) return true;
+  return strcmp(CStringText(node.key), key.text) == 0;
 }
 
 void DeleteNode(HashMap::Node* node) {
@@ -41,16 +54,15 @@ void DeleteNode(HashMap::Node* node) {
 }  // namespace
 
 uint64_t HashMap::KeyHash(const CString& key) {
-  const char* text = CStringText(key);
-  // The identifiers' running hash, eight bytes per step, over the text up to its terminating zero.
-  return Id::RunningHash(text, strlen(text));
+  return TextHash(CStringText(key));
 }
 
 CString* HashMap::Find(const CString& key) {
   if (buckets_ == nullptr) return nullptr;
-  const uint64_t hash = KeyHash(key);
-  for (Node* node = buckets_[hash & static_cast<uint64_t>(mask_)].first; node != nullptr; node = node->next) {
-    if (SameKey(*node, hash, key)) return &node->value;
+  const KeyText wanted(key);
+  for (Node* node = buckets_[wanted.hash & static_cast<uint64_t>(mask_)].first; node != nullptr;
+       node = node->next) {
+    if (SameKey(*node, wanted)) return &node->value;
   }
   return nullptr;
 }
@@ -96,10 +108,11 @@ HashMap::Node* HashMap::Insert(CString&& key, const CString& value, bool& create
     *failure = &HASHMAP_FIRST_BUCKETS_FAILED;
     return nullptr;
   }
-  const uint64_t hash = KeyHash(key);
+  const KeyText wanted(key);
+  const uint64_t hash = wanted.hash;
   Bucket* bucket = &buckets_[hash & static_cast<uint64_t>(mask_)];
   for (Node* node = bucket->first; node != nullptr; node = node->next) {
-    if (SameKey(*node, hash, key)) return node;
+    if (SameKey(*node, wanted)) return node;
   }
   void* block = Alloc(sizeof(Node), HASHMAP_NODE);
   if (block == nullptr) {

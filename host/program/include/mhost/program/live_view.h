@@ -36,6 +36,7 @@ struct LiveEvent {
     ZOOM,
     FIT,
     SCENE,
+    SETTINGS,
     STOP
   };
   Kind kind = Kind::HOVER;
@@ -47,6 +48,7 @@ struct LiveEvent {
   size_t object = 0;      // what a selection click in the list chose, by its place in the document
   bool extend = false;    // a selection with shift: adds, or takes away what it chose again
   std::string scene;      // the scene to switch to
+  std::string settings;   // of a settings change: the JSON object of name: value, as a scene's "settings"
   uint64_t sequence = 0;  // given by the queue
 };
 
@@ -74,20 +76,24 @@ class LiveQueue {
 // plug-in's thread closes it when the drag ended otherwise.
 class DragGate {
  public:
-  // Opens a drag for the client: its number, or 0 while one is open.
+  // Opens a drag for the client: its number, or 0 while one is open or the client has gone.
   uint64_t Open(const std::string& client);
   // Whether an event of that client belongs to the open drag; closing ones close it.
   bool Admit(const std::string& client, uint64_t drag, bool closes);
   void Close(uint64_t drag);
-  // Closes the client's open drag, if it has one: its number, or 0.
+  // The client went away: closes its open drag, if it has one (its number, or 0), and opens none for it
+  // later, such as one its press still on the way would ask for.
   uint64_t Abandon(const std::string& client);
+  bool Gone(const std::string& client) const;
   bool IsOpen() const;
 
  private:
+  static constexpr size_t GONE = 64;  // clients remembered as gone, the latest
   mutable std::mutex mutex_;
   uint64_t last_ = 0;
   bool open_ = false;
   std::string owner_;
+  std::deque<std::string> gone_;
 };
 
 // The scene as last published, with a version that grows with every publication.
@@ -139,6 +145,7 @@ class LiveView {
   void MoveCamera(const LiveEvent& event);
   void Choose(std::vector<Object*> picked, bool extend);
   void SwitchScene(const std::string& name);
+  void ChangeSettings(const LiveEvent& event);
   bool Load(const ExampleScene& scene, std::string* error);
   void Unload(const std::string& why);
   void Tell(const std::string& line, const char* kind = "host");
