@@ -297,6 +297,20 @@ class LiveViewInTheBrowser(unittest.TestCase):
                 self.assertFalse(overlap(label, legend), (name, label))
             self.browser.save_screenshot(os.path.join(os.path.dirname(ARGS.screenshot), "live_view_%s.png" % name))
 
+    def test_the_last_crossings_on_demand(self):
+        """The first ask starts the recording; after a hover the panel lists the crossings it made,
+        the cursor callback and the snapping library's answer among them."""
+        show = self.browser.find_element(By.ID, "crossings-show")
+        show.click()
+        self.wait(lambda: self.browser.find_element(By.ID, "crossings-note").text, "the panel answers")
+        self.post({"type": "hover", "x": 324, "y": 118})
+        show.click()
+        lines = lambda: self.script("return [...document.querySelectorAll('#crossings li')].map(i => i.textContent)")
+        self.wait(lambda: any("callback ShowCursorInfo (tool record +176) " in line for line in lines()),
+                  "the panel lists the hover's cursor callback")
+        self.assertTrue(any("library SnapPoint (library 440000112+24) " in line for line in lines()), lines())
+        self.assertIn("shown, the latest last", self.browser.find_element(By.ID, "crossings-note").text)
+
     def test_a_server_started_again_is_followed_at_once(self):
         before = self.host_answer()["instance"]
         self.assertEqual(self.script("return document.body.dataset.instance"), before)

@@ -274,6 +274,35 @@ TEST(LiveServer, MalformedOrOversizedRequestsChangeNothing) {
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
+// The last crossings on demand: the first ask starts the recording, later ones show what was recorded.
+TEST(LiveServer, TheLastCrossingsAreShownOnDemand) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const Answer first = server.Get("/api/crossings");
+  ASSERT_EQ(first.status, 200) << first.body.dump();
+  EXPECT_EQ(first.body["started"], true);
+  EXPECT_EQ(first.body["recording"], true);
+  server.After(server.Post(Event("hover", Point(324, 118))));
+  const Answer later = server.Get("/api/crossings?count=200");
+  ASSERT_EQ(later.status, 200) << later.body.dump();
+  EXPECT_EQ(later.body["started"], false);
+  const json& crossings = later.body["crossings"];
+  ASSERT_TRUE(crossings.is_array() && !crossings.empty()) << later.body.dump();
+  bool cursor = false, snap = false;
+  int64_t previous = -1;
+  for (const auto& crossing : crossings) {
+    EXPECT_GT(crossing["n"].get<int64_t>(), previous) << crossing.dump();
+    previous = crossing["n"].get<int64_t>();
+    cursor = cursor || (crossing["kind"] == "callback" && crossing["name"] == "ShowCursorInfo");
+    snap = snap || (crossing["kind"] == "library" && crossing["name"] == "SnapPoint");
+  }
+  EXPECT_TRUE(cursor && snap) << later.body.dump();
+  EXPECT_LE(server.Get("/api/crossings?count=2").body["crossings"].size(), 2u);
+  for (const char* wrong : {"0", "201", "x", ""})
+    EXPECT_EQ(server.Get(std::string("/api/crossings?count=") + wrong).status, 400) << wrong;
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 TEST(LiveServer, AHoverShowsTheSnapTargetUntilThePointerLeaves) {
   LiveServer server;
   ASSERT_GT(server.Port(), 0) << server.Output();

@@ -42,7 +42,9 @@ std::string Number(double value) {
 
 std::string Address(const void* pointer) {
   char text[40];
-  std::snprintf(text, sizeof(text), "{\"address\":\"%p\"}", pointer);
+  // Written alike on every platform (%p is not).
+  std::snprintf(text, sizeof(text), "{\"address\":\"0x%llx\"}",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)));
   return text;
 }
 

@@ -38,6 +38,21 @@ constexpr double COORDINATE_LIMIT = 1e6;
 constexpr auto LONG_POLL = std::chrono::seconds(10);
 // What one zoom event may scale the view by.
 constexpr double MIN_ZOOM = 0.125, MAX_ZOOM = 8;
+// The last crossings a page is shown, and the most it may ask for (the trace keeps 200).
+constexpr size_t DEFAULT_CROSSINGS = 40, MAX_CROSSINGS = 200;
+
+// The last crossings as JSON: whether they are being recorded, whether this ask started it, and the
+// crossings themselves, oldest first.
+std::string Crossings(size_t count) {
+  Trace* trace = Trace::ForEverySession();
+  if (trace == nullptr) return R"({"recording":false,"started":false,"crossings":[]})";
+  const bool started = !trace->Recording();
+  trace->SetRecording(true);
+  std::string crossings;
+  for (const std::string& line : trace->Recent(count)) crossings += (crossings.empty() ? "" : ",") + line;
+  return std::string(R"({"recording":true,"started":)") + (started ? "true" : "false") + R"(,"crossings":[)" +
+         crossings + "]}";
+}
 
 // A bucket of one second's events, refilled as time passes.
 struct Bucket {
@@ -337,6 +352,7 @@ class Server {
     http_.Get("/api/state", [this](const httplib::Request& request, httplib::Response& response) {
       State(request, response);
     });
+    http_.Get("/api/crossings", AnswerCrossings);
     http_.Post("/api/event", [this](const httplib::Request& request, httplib::Response& response) {
       try {
         Post(request, response);
@@ -398,6 +414,21 @@ class Server {
     response.set_content("{\"version\":" + std::to_string(version) + ",\"instance\":\"" + instance_ +
                              "\",\"state\":" + state + "}",
                          "application/json");
+  }
+
+  // The last crossings of the boundary, on demand: a page's first ask starts their recording.
+  static void AnswerCrossings(const httplib::Request& request, httplib::Response& response) {
+    size_t count = DEFAULT_CROSSINGS;
+    if (request.has_param("count")) {
+      const std::string text = request.get_param_value("count");
+      if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoul(text) < 1 || std::stoul(text) > MAX_CROSSINGS) {
+        Answer(response, 400, {{"error", "\"count\" must be a whole number from 1 to 200"}});
+        return;
+      }
+      count = std::stoul(text);
+    }
+    response.set_content(Crossings(count), "application/json");
   }
 
   void Post(const httplib::Request& request, httplib::Response& response) {
@@ -508,8 +539,12 @@ void AnswerSignals(const sigset_t& stopSignals, const std::atomic<bool>& finishe
 }  // namespace
 
 int RunServe(const ServeOptions& options) {
+  // Every session the live view makes carries the trace: into the file when asked, else in memory for
+  // the page's last crossings, recording once a page asks for them.
   TraceForEverySession trace;
-  if (std::string error; !trace.Open(options.tracePath, false, &error)) {
+  if (options.tracePath.empty()) {
+    trace.OpenInMemory();
+  } else if (std::string error; !trace.Open(options.tracePath, false, &error)) {
     std::fprintf(stderr, "morvane-host: %s\n", error.c_str());
     return 2;
   }

@@ -111,6 +111,12 @@ bool TraceForEverySession::Open(const std::string& path, bool append, std::strin
   return true;
 }
 
+void TraceForEverySession::OpenInMemory() {
+  trace_ = std::make_unique<Trace>(nullptr);
+  trace_->SetRecording(false);
+  Trace::SetForEverySession(trace_.get());
+}
+
 int RunTraceSummary(const std::string& path) {
   TraceReader reader(path);
   if (!reader.Error().empty()) return Refuse(reader.Error());

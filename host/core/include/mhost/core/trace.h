@@ -51,9 +51,9 @@ class Trace {
 
   // What the story is doing, written with every crossing.
   void SetStep(const std::string& step);
-  // Stops and restarts recording; the twins stay in the tables.
-  void SetRecording(bool recording) { recording_ = recording; }
-  bool Recording() const { return recording_; }
+  // Stops and restarts recording; the twins stay in the tables. Any thread may ask for either.
+  void SetRecording(bool recording) { recording_.store(recording, std::memory_order_relaxed); }
+  bool Recording() const { return recording_.load(std::memory_order_relaxed); }
   // What the host knows of a pointer, as a JSON value ("" when nothing).
   void SetDescriber(std::function<std::string(const void*)> describe) { describe_ = std::move(describe); }
   // Refusal reasons of the host, matched to the crossing during which they were given.
@@ -130,7 +130,7 @@ class Trace {
   friend class Call;
 
   std::FILE* file_;
-  bool recording_ = true;
+  std::atomic<bool> recording_{true};
   mutable std::mutex mutex_;
   std::string step_, context_;
   std::function<std::string(const void*)> describe_;

@@ -18,6 +18,8 @@ class TraceForEverySession {
   TraceForEverySession& operator=(const TraceForEverySession&) = delete;
   // False with one line in error when the file cannot be written; an empty path traces nothing.
   bool Open(const std::string& path, bool append, std::string* error);
+  // A trace kept in memory for the last crossings, recording only once asked to (SetRecording).
+  void OpenInMemory();
   Trace* Get() { return trace_.get(); }
   // Writes what is left and stops tracing.
   void Close();
