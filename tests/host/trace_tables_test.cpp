@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/session.h"
 #include "mhost/core/trace.h"
@@ -15,7 +16,7 @@
 // Named, so that a unity build of the tests keeps this file's names apart.
 namespace trace_tables_test {
 
-constexpr int32_t OBJECTS = 18, SET_POSITION = 4;
+constexpr int32_t OBJECTS = mhost::TABLE_OBJECTS, SET_POSITION = 4;
 constexpr uint32_t SNAP_LIBRARY = 440000112;
 constexpr size_t SNAP_POINT = 24;
 

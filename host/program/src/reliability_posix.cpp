@@ -17,7 +17,7 @@ namespace mhost {
 namespace {
 
 constexpr size_t FAILURES_KEPT = 5;
-constexpr int32_t RESOURCE_OPS = 15;
+constexpr int32_t RESOURCE_OPS = TABLE_RESOURCES;
 
 void Count(Figure& figure, bool held, const std::string& what) {
   ++figure.runs;

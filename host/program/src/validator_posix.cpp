@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "mhost/app/platform.h"
 #include "mhost/core/printable.h"
 #include "mhost/core/trace.h"
 #include "mhost/program/isolated.h"
@@ -103,7 +104,9 @@ ChildRun RunInChild(const Check& check, const ValidateOptions& options) {
   };
   const IsolatedRun ran = RunIsolated(
       [&](int) {
-        execv("/proc/self/exe", argv.data());
+        // The program's file by name: under a tool such as valgrind, /proc/self/exe is the tool's own.
+        const std::string self = ExecutablePath();
+        execv(self.empty() ? "/proc/self/exe" : self.c_str(), argv.data());
         return 127;
       },
       isolated, true);
