@@ -71,6 +71,10 @@ TEST(TraceTables, ATwinRecordsItsCallWithTheArgumentsDecoded) {
     EXPECT_EQ(trace.Count(), 2);
     // The second call drew a host fault: it failed, and it is the last failure of a plug-in's call.
     EXPECT_EQ(trace.LastFailure(), "SetObjectPosition (host entry 18.4) answered nothing");
+    // While tracing, a fault names the entry it happened in.
+    EXPECT_EQ(session.Faults(),
+              std::vector<std::string>{"position write with something that is not an object "
+                                       "of the host (in SetObjectPosition (host entry 18.4))"});
     session.ClearFaults();
   }
   std::rewind(file);
