@@ -12,7 +12,8 @@
 // Named, so that a unity build of the tests keeps this file's names apart.
 namespace browse_test {
 
-constexpr int32_t SETTINGS = 4, RESOURCES = 15, VALUES = 33;
+constexpr int32_t SETTINGS = mhost::TABLE_SETTINGS, RESOURCES = mhost::TABLE_RESOURCES,
+                  VALUES = mhost::TABLE_VALUES;
 
 using Browse = void*(const void*, void*, int32_t*, const void**);
 

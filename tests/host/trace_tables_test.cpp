@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/session.h"
 #include "mhost/core/trace.h"
@@ -15,7 +16,7 @@
 // Named, so that a unity build of the tests keeps this file's names apart.
 namespace trace_tables_test {
 
-constexpr int32_t OBJECTS = 18, SET_POSITION = 4;
+constexpr int32_t OBJECTS = mhost::TABLE_OBJECTS, SET_POSITION = 4;
 constexpr uint32_t SNAP_LIBRARY = 440000112;
 constexpr size_t SNAP_POINT = 24;
 
@@ -70,6 +71,10 @@ TEST(TraceTables, ATwinRecordsItsCallWithTheArgumentsDecoded) {
     EXPECT_EQ(trace.Count(), 2);
     // The second call drew a host fault: it failed, and it is the last failure of a plug-in's call.
     EXPECT_EQ(trace.LastFailure(), "SetObjectPosition (host entry 18.4) answered nothing");
+    // While tracing, a fault names the entry it happened in.
+    EXPECT_EQ(session.Faults(),
+              std::vector<std::string>{"position write with something that is not an object "
+                                       "of the host (in SetObjectPosition (host entry 18.4))"});
     session.ClearFaults();
   }
   std::rewind(file);

@@ -76,6 +76,25 @@ TEST(Refusals, EachMistakeIsAnsweredWithItsReasonAndStatus) {
   }
 }
 
+// --list reads the plug-in's resource folder before the start: what it holds, or each problem.
+TEST(Refusals, ListTellsTheResourceFolderBeforeTheStart) {
+  const std::string folder = std::string(MRV_FIXTURE_DIR) + "/mistyped_resource/res";
+  const ProgramRun run = testsupport::RunHost("--list --png '' --plugin " + InFolder("mistyped_resource"));
+  const size_t first =
+      run.output.find("\n  resources " + folder + ": fixture.mres:5: unknown element type boolean");
+  const size_t second =
+      run.output.find("\n  resources " + folder + ": fixture.mres:6: unknown attribute lable\n");
+  const size_t start = run.output.find("\naction 1, system initialisation: ");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  ASSERT_NE(second, std::string::npos) << run.output;
+  EXPECT_LT(second, start) << run.output;
+  const ProgramRun plain = testsupport::RunHost("--list --png '' --plugin " + InFolder("starts_plainly"));
+  EXPECT_NE(plain.output.find("\n  resources " + std::string(MRV_FIXTURE_DIR) +
+                              "/starts_plainly/res: 1 strings, 1 settings descriptions, 0 menus\n"),
+            std::string::npos)
+      << plain.output;
+}
+
 TEST(Refusals, TheValidatorFailsAStartThatFailsWithTheReason) {
   struct Case {
     const char* fixture;

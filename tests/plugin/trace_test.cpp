@@ -126,6 +126,22 @@ TEST(Trace, DiffStopsAtTheFirstPositionARebuiltPluginSetsOtherwise) {
   for (const auto& path : {before, again, after}) std::filesystem::remove(path);
 }
 
+// validate --trace: the children's crossings, each with the check that made it.
+TEST(Trace, ValidateTracesEachChecksSessionsWithTheCheck) {
+  const auto path = Temporary("validate.jsonl");
+  const ProgramRun run = testsupport::RunHost("validate " + std::string(MRV_PLUGIN_PATH) +
+                                              " --only 'entry.[sv]*' --trace " + path.string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::map<std::string, size_t> starts;
+  for (const auto& crossing : ReadTrace(path)) {
+    if (crossing.at("kind") == "action" && crossing.at("name") == "action 2")
+      ++starts[crossing.at("context").get<std::string>()];
+  }
+  std::filesystem::remove(path);
+  // entry.start starts the plug-in once; entry.version-gate never starts it.
+  EXPECT_EQ(starts, (std::map<std::string, size_t>{{"entry.start", 1}})) << run.output;
+}
+
 TEST(Trace, WhatCannotBeReadOrWrittenIsTheUsersMistake) {
   const auto broken = Temporary("broken.jsonl");
   std::ofstream(broken) << "{\"n\":0,\"kind\":\"host\",\"name\":\"A\"}\nnot json\n";

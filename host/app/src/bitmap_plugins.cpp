@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/media_folder.h"
@@ -16,7 +17,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, BITMAPS = 6;
+constexpr int32_t GENERAL = TABLE_GENERAL, BITMAPS = TABLE_BITMAPS;
 constexpr int32_t ACTION_INIT = 1, ACTION_LOAD = 2, ACTION_FREE = 3;
 constexpr size_t READER_LOADER = 0, READER_FILE_NAME = 8;
 constexpr size_t CLEANUP_FUNCTION = 0, CLEANUP_DATA = 8;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/session.h"
@@ -14,7 +15,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, VALUES = 33;
+constexpr int32_t GENERAL = TABLE_GENERAL, VALUES = TABLE_VALUES;
 
 void Count(int32_t position, int32_t entry) {
   Session::Current()->App().CountCall(position, entry);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/platform.h"
 #include "mhost/app/result_places.h"
@@ -16,7 +17,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, FILENAMES = 9;
+constexpr int32_t GENERAL = TABLE_GENERAL, FILENAMES = TABLE_FILENAMES;
 
 Session& Host() {
   return *Session::Current();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mhost/app/bitmap_plugins.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/data_values.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/filenames.h"
@@ -30,7 +31,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, STRINGS = 5;
+constexpr int32_t GENERAL = TABLE_GENERAL, STRINGS = TABLE_STRINGS;
 constexpr int32_t LIBRARY_KIND = 17;
 
 Session& Host() {
@@ -76,19 +77,19 @@ bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, void** table
 
 const std::vector<AllocatingEntry>& AllocatingHostEntries() {
   static const std::vector<AllocatingEntry> entries = {
-      {34, 34, "object array"},
-      {6, 0, "bitmap"},
-      {4, 11, "settings value (real)"},
-      {4, 12, "settings value (boolean)"},
-      {4, 13, "settings value (integer)"},
-      {4, 17, "settings container in a container"},
-      {9, 25, "file name from a text"},
-      {9, 7, "file name from a string"},
-      {9, 16, "file name with a component appended"},
-      {9, 26, "file name without its suffix"},
-      {9, 8, "directory of a file name"},
-      {9, 9, "last component of a file name"},
-      {GENERAL, 8, "start-up directory"},
+      {TABLE_ARRAYS, 34, "object array"},
+      {TABLE_BITMAPS, 0, "bitmap"},
+      {TABLE_SETTINGS, 11, "settings value (real)"},
+      {TABLE_SETTINGS, 12, "settings value (boolean)"},
+      {TABLE_SETTINGS, 13, "settings value (integer)"},
+      {TABLE_SETTINGS, 17, "settings container in a container"},
+      {TABLE_FILENAMES, 25, "file name from a text"},
+      {TABLE_FILENAMES, 7, "file name from a string"},
+      {TABLE_FILENAMES, 16, "file name with a component appended"},
+      {TABLE_FILENAMES, 26, "file name without its suffix"},
+      {TABLE_FILENAMES, 8, "directory of a file name"},
+      {TABLE_FILENAMES, 9, "last component of a file name"},
+      {TABLE_GENERAL, 8, "start-up directory"},
   };
   return entries;
 }

@@ -1,6 +1,8 @@
 #include "mhost/app/images.h"
 
 #include <sys/stat.h>
+
+#include "mhost/app/constants.h"
 #if MHOST_HAVE_PNG
 #include <png.h>
 #endif
@@ -26,7 +28,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t BITMAPS = 6;
+constexpr int32_t BITMAPS = TABLE_BITMAPS;
 constexpr uint64_t BITMAP_MAGIC = 0x50414D5449424842ull;  // "BHBITMAP"
 
 #if MHOST_HAVE_TIFF

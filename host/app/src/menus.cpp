@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/resources.h"
 #include "mhost/app/result_places.h"
@@ -15,7 +16,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t SETTINGS = 4, RESOURCES = 15, VALUES = 33;
+constexpr int32_t SETTINGS = TABLE_SETTINGS, RESOURCES = TABLE_RESOURCES, VALUES = TABLE_VALUES;
 constexpr int32_t SUBMENU = 1, SECTION = 5, TITLE = 4;
 
 Session& Host() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/resources.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr size_t TOOL_ICON = 136;
 
-constexpr int32_t GENERAL = 1;
+constexpr int32_t GENERAL = TABLE_GENERAL;
 constexpr int32_t MINIMUM_API_VERSION = 21000;
 constexpr size_t TOOL_DESTROY = 8, TOOL_DATA = 64;
 

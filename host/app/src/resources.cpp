@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
 #include "mhost/core/allocator.h"
@@ -536,7 +537,7 @@ end
 
 namespace {
 
-constexpr int32_t RESOURCES = 15;
+constexpr int32_t RESOURCES = TABLE_RESOURCES;
 
 Session& Host() {
   return *Session::Current();

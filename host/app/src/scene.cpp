@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/data_values.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/host_application.h"
@@ -316,7 +317,8 @@ void Scene::ReportLeftovers() {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, OBJECTS = 18, DOCUMENTS = 19, VIEWS = 26, ARRAYS = 34;
+constexpr int32_t GENERAL = TABLE_GENERAL, OBJECTS = TABLE_OBJECTS, DOCUMENTS = TABLE_DOCUMENTS,
+                  VIEWS = TABLE_VIEWS, ARRAYS = TABLE_ARRAYS;
 
 // The entry's position and number are constants, so that counting the call is one increment.
 template <int32_t POSITION, int32_t ENTRY>

@@ -44,9 +44,15 @@ void Session::StopTracing() {
 }
 
 void Session::AddFault(const std::string& fault) {
-  if (options_.trace != nullptr) options_.trace->Fault();
+  std::string told = fault;
+  if (options_.trace != nullptr) {
+    options_.trace->Fault();
+    // While it traces, the host knows which of its entries the plug-in was calling.
+    if (const std::string inside = options_.trace->Inside(); !inside.empty() && options_.trace->Recording())
+      told += " (in " + inside + ")";
+  }
   std::lock_guard lock(faultMutex_);
-  faults_.push_back(fault);
+  faults_.push_back(told);
 }
 
 std::string Session::LibraryName(int32_t table) const {

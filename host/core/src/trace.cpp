@@ -1,5 +1,6 @@
 #include "mhost/core/trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -20,7 +21,11 @@ std::atomic<Trace*> g_active{nullptr};
 std::atomic<Trace*> g_everySession{nullptr};
 
 // The crossings this thread is inside, innermost last: a refusal belongs to the innermost.
-thread_local std::vector<size_t> t_open;
+// Plain storage: a plug-in that ends the process runs its exit functions, which may still cross, after
+// the thread's objects with destructors are gone. Crossings nested deeper are not matched to refusals.
+constexpr size_t OPEN_DEPTH = 64;
+thread_local size_t t_open[OPEN_DEPTH];
+thread_local size_t t_depth = 0;
 
 struct Twins {
   std::mutex mutex;
@@ -174,12 +179,23 @@ void Trace::SetStep(const std::string& step) {
 }
 
 void Trace::Refused(const std::string& reason) {
-  if (t_open.empty()) return;
+  if (t_depth == 0 || t_depth > OPEN_DEPTH) return;
   std::lock_guard lock(mutex_);
-  const size_t index = t_open.back();
+  const size_t index = t_open[t_depth - 1];
   if (index < first_ || index - first_ >= pending_.size()) return;
   Record& record = pending_[index - first_];
   record.reason = record.reason.empty() ? reason : record.reason + "; " + reason;
+}
+
+std::string Trace::Inside() const {
+  std::lock_guard lock(mutex_);
+  for (size_t depth = std::min(t_depth, OPEN_DEPTH); depth > 0; --depth) {
+    const size_t index = t_open[depth - 1];
+    if (index < first_ || index - first_ >= pending_.size()) continue;
+    const Record& record = pending_[index - first_];
+    if (record.plugInCall) return record.summary;
+  }
+  return {};
 }
 
 std::string Trace::LastFailure() const {
@@ -225,13 +241,14 @@ size_t Trace::Begin(const char* kind, const std::string& name, const std::string
   record.plugInCall =
       std::strcmp(kind, "host") == 0 || std::strcmp(kind, "library") == 0 || std::strcmp(kind, "core") == 0;
   pending_.push_back(std::move(record));
-  t_open.push_back(index);
+  if (t_depth < OPEN_DEPTH) t_open[t_depth] = index;
+  ++t_depth;
   return index;
 }
 
 void Trace::End(size_t index, const std::string& args, const std::string& out, const std::string& answer,
                 bool failed) {
-  if (!t_open.empty() && t_open.back() == index) t_open.pop_back();
+  if (t_depth > 0) --t_depth;
   std::lock_guard lock(mutex_);
   if (index < first_ || index - first_ >= pending_.size()) return;
   Record& record = pending_[index - first_];

@@ -345,6 +345,22 @@ class Story {
     for (const auto& line : session_.Core().Registry().Listing()) tell_("  " + Printable(line, LINE_BYTES));
     for (const auto& line : session_.Core().Configuration().Listing())
       tell_("  " + Printable(line, LINE_BYTES));
+    TellResources();
+  }
+
+  // The resource folder beside the plug-in, as message 1 will load it: what it holds, or every problem.
+  void TellResources() {
+    const std::filesystem::path folder = std::filesystem::absolute(options_.pluginPath).parent_path() / "res";
+    ResourceContent content;
+    std::vector<std::string> problems;
+    const std::string name = Printable(folder.lexically_normal().string(), 4096);
+    if (ParseResourceFolder(folder.string(), &content, &problems)) {
+      tell_("  resources " + name + ": " + std::to_string(content.strings.size()) + " strings, " +
+            std::to_string(content.descriptions.size()) + " settings descriptions, " +
+            std::to_string(content.menus.size()) + " menus");
+      return;
+    }
+    for (const auto& problem : problems) tell_("  resources " + name + ": " + Printable(problem, LINE_BYTES));
   }
 
   // The host's order: system initialisation, the resource's message, the start.

@@ -169,7 +169,7 @@ int RunTraceDiff(const std::string& first, const std::string& second) {
       continue;
     }
     std::printf("the traces part at crossing %lld (line %zu of %s, line %zu of %s):\n",
-                static_cast<long long>(index + 1), a.Line(), Printable(first, 4096).c_str(), b.Line(),
+                static_cast<long long>(index) + 1, a.Line(), Printable(first, 4096).c_str(), b.Line(),
                 Printable(second, 4096).c_str());
     for (const auto& shared : before) std::printf("  %s\n", Told(shared).c_str());
     std::printf("- %s\n", left ? Told(*left).c_str() : "(the trace ends)");

@@ -104,7 +104,9 @@ bool WriteJsonReport(const std::string& path, const ValidateOptions& options,
                                     {"detail", result.outcome.detail},
                                     {"seed", options.seed},
                                     {"time", result.seconds}};
-    if (!result.output.empty()) check["output"] = result.output;
+    const bool failed =
+        result.outcome.status == CheckStatus::FAILED || result.outcome.status == CheckStatus::CRASHED;
+    if (failed && !result.output.empty()) check["output"] = result.output;
     checks.push_back(std::move(check));
   }
   const nlohmann::ordered_json report = {{"plugin", options.pluginPath},

@@ -113,6 +113,9 @@ class Trace {
 
   // Counts host faults so that a crossing during which one was recorded fails.
   void Fault() { ++faults_; }
+  // The host call of the plug-in this thread is inside ("SetObjectPosition (host entry 18.4)"), the
+  // innermost; empty outside one.
+  std::string Inside() const;
 
  private:
   struct Record {
@@ -162,21 +165,30 @@ const void* Pointer(T value) {
     return static_cast<const void*>(value);
 }
 
+// Whether the trace reads a value of this type, and the value widened to one of Call's overloads.
+template <typename T>
+inline constexpr bool READABLE = std::is_arithmetic_v<T> || std::is_pointer_v<T>;
+
+template <typename T>
+auto Widened(T value) {
+  if constexpr (std::is_same_v<T, bool>)
+    return value;
+  else if constexpr (std::is_floating_point_v<T>)
+    return static_cast<double>(value);
+  else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+    return static_cast<int64_t>(value);
+  else if constexpr (std::is_integral_v<T>)
+    return static_cast<uint64_t>(value);
+  else
+    return Pointer(value);
+}
+
 template <typename T>
 void Pass(Trace::Call& call, T value) {
-  if constexpr (std::is_same_v<T, bool>) {
-    call.Argument(value);
-  } else if constexpr (std::is_floating_point_v<T>) {
-    call.Argument(static_cast<double>(value));
-  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-    call.Argument(static_cast<int64_t>(value));
-  } else if constexpr (std::is_integral_v<T>) {
-    call.Argument(static_cast<uint64_t>(value));
-  } else if constexpr (std::is_pointer_v<T>) {
-    call.Argument(Pointer(value));
-  } else {
+  if constexpr (READABLE<T>)
+    call.Argument(Widened(value));
+  else
     call.SkipArgument();
-  }
 }
 
 template <typename T>
@@ -189,17 +201,7 @@ void Out(Trace::Call& call, T value) {
 
 template <typename T>
 void Answer(Trace::Call& call, T value) {
-  if constexpr (std::is_same_v<T, bool>) {
-    call.Answer(value);
-  } else if constexpr (std::is_floating_point_v<T>) {
-    call.Answer(static_cast<double>(value));
-  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-    call.Answer(static_cast<int64_t>(value));
-  } else if constexpr (std::is_integral_v<T>) {
-    call.Answer(static_cast<uint64_t>(value));
-  } else if constexpr (std::is_pointer_v<T>) {
-    call.Answer(Pointer(value));
-  }
+  if constexpr (READABLE<T>) call.Answer(Widened(value));
 }
 
 template <auto F>

@@ -139,6 +139,10 @@ class LiveView {
   void Handle(const LiveEvent& event);
   // The drag polling's source while the tool drags: the next step from the queue.
   int32_t NextStep(DragStep* step);
+  int32_t StepTo(double x, double y, DragStep* step);
+  std::optional<int32_t> Follow(const LiveEvent& event, DragStep* step);
+  void Hover(const LiveEvent& event);
+  void Undo();
   void Press(const LiveEvent& event);
   void Select(const LiveEvent& event);
   void Pick(const LiveEvent& event);
