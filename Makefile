@@ -13,7 +13,8 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps deps-windows build demo validate test test-legs test-normal test-clang test-sanitize test-windows \
+.PHONY: all deps deps-windows build demo validate test test-legs build-normal build-clang build-sanitize \
+        build-windows-plugin check-normal check-clang check-sanitize check-windows-plugin test-normal test-clang test-sanitize test-windows \
         test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan dist dist-twice package
 
 # make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
@@ -68,10 +69,17 @@ test:
 	echo "make test took $$((seconds / 60)) min $$((seconds % 60)) s$$([ $$status = 0 ] || echo ', and failed')"; \
 	exit $$status
 
-test-legs: test-normal test-clang test-sanitize
+# The legs run one after another, but each build after the first runs beside the tests of the leg before
+# it: a test run leaves the processors idle much of the time, waiting on the programs it starts.
+PARALLEL := $(MAKE) --no-print-directory -j2 --output-sync=target
+test-legs:
+	@$(MAKE) --no-print-directory build-normal
+	@$(PARALLEL) check-normal build-clang
+	@$(PARALLEL) check-clang build-sanitize
 	@if $(MAKE) --no-print-directory deps-windows; then \
-	  $(MAKE) --no-print-directory test-windows-plugin; \
+	  $(PARALLEL) check-sanitize build-windows-plugin && $(MAKE) --no-print-directory check-windows-plugin; \
 	else \
+	  $(MAKE) --no-print-directory check-sanitize && \
 	  echo "SKIPPED the Windows run: MinGW-w64 and Wine cannot be installed here ($(WINDOWS_PACKAGES))"; \
 	fi
 
@@ -84,16 +92,31 @@ CLANG_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMRV_FUZZ
                 $(call line_tables,-O2)
 SANITIZE_CONFIG := -DMRV_SANITIZE=ON $(call line_tables,-O1)
 
-test-normal: deps
+test-normal: build-normal
+	@$(MAKE) --no-print-directory check-normal
+
+test-clang: build-clang
+	@$(MAKE) --no-print-directory check-clang
+
+test-sanitize: build-sanitize
+	@$(MAKE) --no-print-directory check-sanitize
+
+build-normal: deps
 	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON -DMRV_RELEASE_TESTS=ON -DMRV_FUZZ_REPLAYS=OFF)
+
+build-clang: deps
+	$(call configure_and_build,build-clang,$(CLANG_CONFIG))
+
+build-sanitize: deps
+	$(call configure_and_build,build-sanitize,$(SANITIZE_CONFIG))
+
+check-normal:
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-test-clang: deps
-	$(call configure_and_build,build-clang,$(CLANG_CONFIG))
+check-clang:
 	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
-	$(call configure_and_build,build-sanitize,$(SANITIZE_CONFIG))
+check-sanitize:
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # tarrowtool.dll, the stand-in host and the tests, built with MinGW-w64 by the windows preset.
@@ -104,8 +127,13 @@ windows: deps deps-windows
 test-windows: windows
 	ctest --preset windows -j $(JOBS)
 
-test-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
-test-windows-plugin: windows
+test-windows-plugin: build-windows-plugin
+	@$(MAKE) --no-print-directory check-windows-plugin
+
+build-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
+build-windows-plugin: windows
+
+check-windows-plugin:
 	ctest --preset windows -j $(JOBS) -L plugin
 
 # The archives for the tool's users, in dist/ with their SHA256SUMS: each built as released (the same bytes
