@@ -13,7 +13,9 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps deps-windows build demo validate test test-legs build-normal build-clang build-sanitize \
+.PHONY: all deps deps-windows build demo validate test test-legs legs-build-normal legs-check-normal \
+        legs-build-clang legs-check-clang legs-build-sanitize legs-check-sanitize legs-build-windows legs-check-windows \
+        build-normal build-clang build-sanitize \
         build-windows-plugin check-normal check-clang check-sanitize check-windows-plugin test-normal test-clang test-sanitize test-windows \
         test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan dist dist-twice package
 
@@ -69,19 +71,33 @@ test:
 	echo "make test took $$((seconds / 60)) min $$((seconds % 60)) s$$([ $$status = 0 ] || echo ', and failed')"; \
 	exit $$status
 
-# The legs run one after another, but each build after the first runs beside the tests of the leg before
-# it: a test run leaves the processors idle much of the time, waiting on the programs it starts.
-PARALLEL := $(MAKE) --no-print-directory -j2 --output-sync=target
+# The legs as one graph, run two jobs at a time: the builds one after another, each leg's tests as soon
+# as its build is done, beside the next build or the other legs' tests. A test run leaves the processors
+# idle much of the time, waiting on the programs it starts.
 test-legs:
+	@$(MAKE) --no-print-directory -j2 --output-sync=target legs-check-normal legs-check-clang legs-check-sanitize \
+	  legs-check-windows
+
+legs-build-normal:
 	@$(MAKE) --no-print-directory build-normal
-	@$(PARALLEL) check-normal build-clang
-	@$(PARALLEL) check-clang build-sanitize
+legs-check-normal: legs-build-normal
+	@$(MAKE) --no-print-directory check-normal
+legs-build-clang: legs-build-normal
+	@$(MAKE) --no-print-directory build-clang
+legs-check-clang: legs-build-clang
+	@$(MAKE) --no-print-directory check-clang
+legs-build-sanitize: legs-build-clang
+	@$(MAKE) --no-print-directory build-sanitize
+legs-check-sanitize: legs-build-sanitize
+	@$(MAKE) --no-print-directory check-sanitize
+legs-build-windows: legs-build-sanitize
 	@if $(MAKE) --no-print-directory deps-windows; then \
-	  $(PARALLEL) check-sanitize build-windows-plugin && $(MAKE) --no-print-directory check-windows-plugin; \
+	  $(MAKE) --no-print-directory build-windows-plugin; \
 	else \
-	  $(MAKE) --no-print-directory check-sanitize && \
 	  echo "SKIPPED the Windows run: MinGW-w64 and Wine cannot be installed here ($(WINDOWS_PACKAGES))"; \
 	fi
+legs-check-windows: legs-build-windows
+	@if dpkg -s $(WINDOWS_PACKAGES) > /dev/null 2>&1; then $(MAKE) --no-print-directory check-windows-plugin; fi
 
 # Each build of the suite carries its own part besides: the normal one the browser and release tests and
 # the benchmarks, the sanitizer one the fuzz replays. The clang and sanitizer builds carry line tables
