@@ -3,8 +3,9 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang binutils python3 libgtest-dev libgmock-dev libbenchmark-dev \
-            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format valgrind libclang-rt-14-dev \
-            libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium libabsl-dev libxxhash-dev
+            libtiff-dev libpng-dev nlohmann-json3-dev libcli11-dev clang-format clang-tidy valgrind \
+            libclang-rt-14-dev libcpp-httplib-dev pkg-config chromium chromium-driver python3-selenium libabsl-dev \
+            libxxhash-dev
 # The Windows build and its run under Wine; the posix flavour of MinGW-w64 has the C++ threads.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -17,7 +18,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
         legs-build-clang legs-check-clang legs-build-sanitize legs-check-sanitize legs-build-windows legs-check-windows \
         build-normal build-clang build-sanitize \
         build-windows-plugin check-normal check-clang check-sanitize check-windows-plugin test-normal test-clang test-sanitize test-windows \
-        test-windows-plugin windows bench format clean reliability fuzz build-fuzz build-tsan dist dist-twice package
+        test-windows-plugin windows bench format tidy clean reliability fuzz build-fuzz build-tsan dist dist-twice package
 
 # make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
 SECONDS ?= 60
@@ -187,6 +188,14 @@ bench: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The checks of .clang-tidy over the stand-in host, with the normal build's compile commands; every
+# finding fails the target. Not part of make test: it takes a minute.
+tidy: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+	python3 -c "import json, os; host = os.getcwd() + '/host/'; print('\n'.join(sorted({e['file'] for e in \
+	  json.load(open('build/compile_commands.json')) if e['file'].startswith(host)})))" | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p build --quiet --header-filter='.*/host/.*' --warnings-as-errors='*' 2>/dev/null
 
 clean:
 	rm -rf build build-clang build-sanitize build-windows build-fuzz build-tsan build-dist build-dist-windows \

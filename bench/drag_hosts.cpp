@@ -220,8 +220,8 @@ Tool::~Tool() {
   mrv::DestroyData(tool_);
 }
 
-StandIn::StandIn(int32_t objects) {
-  session_.emplace();
+StandIn::StandIn(int32_t objects, mhost::HostOptions options) {
+  session_.emplace(std::move(options));
   mrv::g_snapLibraryCache = {};
   mrv::g_descriptionLibraryCache = {};
   mrv::g_iconLibraryCache = {};

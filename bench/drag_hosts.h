@@ -76,7 +76,7 @@ class Tool {
 // from a script. A constant host installed over it still takes its memory from the stand-in.
 class StandIn {
  public:
-  explicit StandIn(int32_t objects = 0);
+  explicit StandIn(int32_t objects = 0, mhost::HostOptions options = {});
   ~StandIn();
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;

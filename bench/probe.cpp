@@ -14,6 +14,7 @@
 
 #include "containers.h"
 #include "drag_hosts.h"
+#include "mhost/core/trace.h"
 #include "mrv_snapping.h"
 #include "zarnu/diagnostics.h"
 #include "zarnu/utilities/apibaseid.h"
@@ -82,6 +83,27 @@ int StandInDrag() {
     standIn.Drag(tool, 1);
     for (int64_t steps : {int64_t{0}, STEPS}) {
       Region(standIn.Session(), "standin/" + std::to_string(n) + "/" + std::to_string(steps),
+             [&] { standIn.Drag(tool, steps); });
+    }
+  }
+  return 0;
+}
+
+// The same step through sessions that never traced, traced and then stopped (the story's tables after
+// its start when it writes no trace), and tracing into memory: regions "trace/<kind>/<n>/<steps>".
+int TraceDrag() {
+  constexpr int32_t n = 1024;
+  for (const char* kind : {"plain", "off", "on"}) {
+    mhost::Trace trace;
+    mhost::HostOptions options;
+    if (std::strcmp(kind, "plain") != 0) options.trace = &trace;
+    benchhost::StandIn standIn(n, options);
+    if (std::strcmp(kind, "off") == 0) standIn.Session().StopTracing();
+    benchhost::Tool tool;
+    standIn.Drag(tool, 1);
+    for (int64_t steps : {int64_t{0}, STEPS}) {
+      Region(standIn.Session(),
+             std::string("trace/") + kind + "/" + std::to_string(n) + "/" + std::to_string(steps),
              [&] { standIn.Drag(tool, steps); });
     }
   }
@@ -198,10 +220,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "drag") == 0) return Drag();
   if (argc == 2 && std::strcmp(argv[1], "diagnostic") == 0) return Diagnostic();
   if (argc == 2 && std::strcmp(argv[1], "standin") == 0) return StandInDrag();
+  if (argc == 2 && std::strcmp(argv[1], "trace") == 0) return TraceDrag();
   if (argc == 2 && std::strcmp(argv[1], "shapes") == 0) return Shapes();
   if (argc == 2 && std::strcmp(argv[1], "containers") == 0) return Containers();
   if (argc == 3 && std::strcmp(argv[1], "startup") == 0) return Startup(argv[2]);
-  std::fprintf(stderr, "usage: %s drag | standin | diagnostic | shapes | containers | startup MODULE\n",
+  std::fprintf(stderr,
+               "usage: %s drag | standin | trace | diagnostic | shapes | containers | startup MODULE\n",
                argv[0]);
   return 2;
 }

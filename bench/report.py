@@ -39,14 +39,15 @@ import tempfile
 SIZES = [1, 16, 1024, 65536]
 STEPS = 4  # drag steps of a probe region (bench/probe.cpp)
 PAIR_STEPS = {1: 256, 16: 256, 1024: 256, 65536: 4}  # drag steps of DragPair (bench/drag_bench.cpp)
-STAND_IN_STEPS = 32  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
+STAND_IN_STEPS = 32
+TRACE_N = 1024  # objects of the trace rows' drags (bench/probe.cpp)  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
 HASH_ENTRIES = ("zarnu::Id::HashBytes(", "zarnu::Id::HashText(")
 ALLOCATORS = {"malloc", "calloc", "realloc"}
 # Code that is not the plug-in's: the hosts, the standard library.
 FOREIGN = ("benchhost::(anonymous namespace)::", "mhost::", "std::", "__gnu_cxx::")
 REPETITIONS = 9
 # The probe's modes run under callgrind; a mode's arguments may name files of the bin directory.
-PROBES = [["drag"], ["diagnostic"], ["standin"], ["shapes"], ["containers"], ["startup", "{bin}/tarrowtool.so"],
+PROBES = [["drag"], ["diagnostic"], ["standin"], ["trace"], ["shapes"], ["containers"], ["startup", "{bin}/tarrowtool.so"],
           ["startup", "{bin}/empty_module.so"]]
 SHAPE_CALLS = 1000  # calls of a shapes region (bench/probe.cpp)
 # The suite's disassembly check of the host operations' shapes, run on the probe program itself.
@@ -461,6 +462,23 @@ def stand_in(run, table):
                                       for b, s in zip(big.repetitions, small.repetitions)])
     table.wall("stand-in", "stand-in host drag step, N=65536 over N=1024 (ms)", growth, 80, unit="ms",
                judge="stand-in-instructions")
+
+
+@section
+def trace(run, table):
+    def region(kind, steps):
+        return run.dump(f"trace/{kind}/{TRACE_N}/{steps}")
+
+    def step(kind):
+        return (region(kind, STEPS).total() - region(kind, 0).total()) / STEPS
+
+    plain = ([region("plain", STEPS)], [region("plain", 0)])
+    table.instructions("trace-off", f"stand-in host drag step, N={TRACE_N}: trace off over never traced (instructions)",
+                       step("off"), step("plain"), 1.01,
+                       regions=([region("off", STEPS)], plain[0]), per=STEPS * TRACE_N,
+                       note="off: a session made with a trace whose tracing stopped, as the story's after its start")
+    table.info("trace-on", f"stand-in host drag step, N={TRACE_N}: tracing into memory over never traced (instructions)",
+               step("on"), step("plain"), "instructions", note="what --trace costs while it records")
 
 
 @section

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "mhost/app/constants.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/strings.h"
 #include "mrv_resource.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t RESOURCES = 15;
+constexpr int32_t RESOURCES = mhost::TABLE_RESOURCES;
 void* g_text = nullptr;  // the word holding the resource text of this input
 
 const void* ResourceText(void*, int32_t) {

@@ -65,7 +65,7 @@ bool OnPluginStart() {
 }
 
 bool OnPluginMessage(int32_t id, intptr_t /*data*/) {
-  if (id != 1) return false;
+  if (id != MESSAGE_LOAD_RESOURCE) return false;
   if (g_pluginResource.Init()) return true;
   PrintConstant(RULE);
   zarnu::String name = zarnu::StringFromCText(NAME_LINE, -1);

@@ -2,6 +2,7 @@
 // read, from a PNG or from a drawing written as text (host/RESOURCES.md, "Icons").
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -38,79 +39,101 @@ std::optional<uint32_t> Colour(const std::string& text) {
   return (value >> 24 & 0xFF) | (value >> 16 & 0xFF) << 8 | (value >> 8 & 0xFF) << 16 | (value & 0xFF) << 24;
 }
 
-// The drawing's grid as a bitmap of one pixel per character.
-mhost::Bitmap ReadDrawing(const std::string& text, const std::string& source) {
-  std::istringstream in(text);
-  std::string line;
-  size_t number = 0;
-  uint32_t palette[256] = {};
-  bool known[256] = {};
-  bool tagged = false, inRows = false, ended = false;
-  std::vector<std::string> rows;
-  while (std::getline(in, line)) {
-    ++number;
+// A drawing read line by line: its statements, then its grid as a bitmap of one pixel per character.
+class DrawingReader {
+ public:
+  explicit DrawingReader(const std::string& source) : source_(source) {}
+
+  void Line(std::string line) {
+    ++number_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (inRows) {
-      if (line == "end") {
-        inRows = false;
-        ended = true;
-        continue;
-      }
-      if (!rows.empty() && line.size() != rows.front().size())
-        throw Refusal{At(source, number) + "every row must be " + std::to_string(rows.front().size()) +
-                      " characters long, as the first"};
-      for (const char c : line) {
-        if (!known[static_cast<unsigned char>(c)])
-          throw Refusal{At(source, number) + "'" + mhost::Printable(std::string(1, c)) +
-                        "' is no colour of the drawing (declare it with: colour " +
-                        mhost::Printable(std::string(1, c)) + " RRGGBB)"};
-      }
-      rows.push_back(line);
-      continue;
+    if (inRows_) {
+      Row(line);
+      return;
     }
-    const size_t comment = line.find(';');
-    std::istringstream words(line.substr(0, comment));
+    std::istringstream words(line.substr(0, line.find(';')));
     std::string word;
-    if (!(words >> word)) continue;
-    if (!tagged) {
+    if (!(words >> word)) return;
+    if (!tagged_) {
       std::string version;
       if (word != "micon" || !(words >> version) || version != "1")
-        throw Refusal{At(source, number) + "a drawing begins with the line: micon 1"};
-      tagged = true;
+        throw Refusal{Here() + "a drawing begins with the line: micon 1"};
+      tagged_ = true;
     } else if (word == "colour") {
-      std::string key, value, extra;
-      if (!(words >> key >> value) || key.size() != 1 || (words >> extra))
-        throw Refusal{At(source, number) + "write a colour as: colour C RRGGBB, RRGGBBAA or none"};
-      const std::optional<uint32_t> colour = Colour(value);
-      if (!colour)
-        throw Refusal{At(source, number) + "'" + mhost::Printable(value) +
-                      "' is no colour: RRGGBB or RRGGBBAA in hexadecimal, or none"};
-      const auto c = static_cast<unsigned char>(key[0]);
-      if (known[c])
-        throw Refusal{At(source, number) + "the colour '" + mhost::Printable(key) + "' is declared twice"};
-      known[c] = true;
-      palette[c] = *colour;
+      Declare(words);
     } else if (word == "rows") {
-      if (ended) throw Refusal{At(source, number) + "a drawing has one block of rows"};
-      inRows = true;
+      if (ended_) throw Refusal{Here() + "a drawing has one block of rows"};
+      inRows_ = true;
     } else {
-      throw Refusal{At(source, number) + "unknown statement '" + mhost::Printable(word) +
+      throw Refusal{Here() + "unknown statement '" + mhost::Printable(word) +
                     "' (a drawing has: micon 1, colour, rows ... end)"};
     }
   }
-  if (inRows) throw Refusal{At(source, number) + "the rows are not closed by a line: end"};
-  if (rows.empty()) throw Refusal{mhost::Printable(source) + ": the drawing has no rows"};
-  if (rows.size() > MAX_SIDE || rows.front().size() > MAX_SIDE)
-    throw Refusal{mhost::Printable(source) + ": a drawing is at most " + std::to_string(MAX_SIDE) + " by " +
-                  std::to_string(MAX_SIDE)};
-  mhost::Bitmap grid;
-  grid.width = static_cast<int32_t>(rows.front().size());
-  grid.height = static_cast<int32_t>(rows.size());
-  grid.bitsPerPixel = 32;
-  for (const std::string& row : rows) {
-    for (const char c : row) grid.pixels.push_back(palette[static_cast<unsigned char>(c)]);
+
+  mhost::Bitmap Grid() const {
+    if (inRows_) throw Refusal{Here() + "the rows are not closed by a line: end"};
+    if (rows_.empty()) throw Refusal{mhost::Printable(source_) + ": the drawing has no rows"};
+    if (rows_.size() > MAX_SIDE || rows_.front().size() > MAX_SIDE)
+      throw Refusal{mhost::Printable(source_) + ": a drawing is at most " + std::to_string(MAX_SIDE) +
+                    " by " + std::to_string(MAX_SIDE)};
+    mhost::Bitmap grid;
+    grid.width = static_cast<int32_t>(rows_.front().size());
+    grid.height = static_cast<int32_t>(rows_.size());
+    grid.bitsPerPixel = 32;
+    for (const std::string& row : rows_) {
+      for (const char c : row) grid.pixels.push_back(palette_[static_cast<unsigned char>(c)]);
+    }
+    return grid;
   }
-  return grid;
+
+ private:
+  std::string Here() const { return At(source_, number_); }
+
+  void Row(const std::string& line) {
+    if (line == "end") {
+      inRows_ = false;
+      ended_ = true;
+      return;
+    }
+    if (!rows_.empty() && line.size() != rows_.front().size())
+      throw Refusal{Here() + "every row must be " + std::to_string(rows_.front().size()) +
+                    " characters long, as the first"};
+    for (const char c : line) {
+      if (!known_[static_cast<unsigned char>(c)])
+        throw Refusal{Here() + "'" + mhost::Printable(std::string(1, c)) +
+                      "' is no colour of the drawing (declare it with: colour " +
+                      mhost::Printable(std::string(1, c)) + " RRGGBB)"};
+    }
+    rows_.push_back(line);
+  }
+
+  void Declare(std::istringstream& words) {
+    std::string key, value, extra;
+    if (!(words >> key >> value) || key.size() != 1 || (words >> extra))
+      throw Refusal{Here() + "write a colour as: colour C RRGGBB, RRGGBBAA or none"};
+    const std::optional<uint32_t> colour = Colour(value);
+    if (!colour)
+      throw Refusal{Here() + "'" + mhost::Printable(value) +
+                    "' is no colour: RRGGBB or RRGGBBAA in hexadecimal, or none"};
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (known_[c]) throw Refusal{Here() + "the colour '" + mhost::Printable(key) + "' is declared twice"};
+    known_[c] = true;
+    palette_[c] = *colour;
+  }
+
+  const std::string& source_;
+  size_t number_ = 0;
+  uint32_t palette_[256] = {};
+  bool known_[256] = {};
+  bool tagged_ = false, inRows_ = false, ended_ = false;
+  std::vector<std::string> rows_;
+};
+
+mhost::Bitmap ReadDrawing(const std::string& text, const std::string& source) {
+  std::istringstream in(text);
+  DrawingReader drawing(source);
+  for (std::string line; std::getline(in, line);) drawing.Line(line);
+  return drawing.Grid();
 }
 
 mhost::Bitmap ReadInput(const std::string& path) {
@@ -142,9 +165,7 @@ bool Size(const std::string& text, int32_t* width, int32_t* height) {
   return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App app{
       "Makes a plug-in's icon file (an RGBA TIFF) from a PNG or a drawing written as text. The "
       "image is resampled to the icon's size in display pixels times the scale."};
@@ -176,8 +197,8 @@ int main(int argc, char** argv) {
   try {
     const mhost::Bitmap source = ReadInput(input);
     mhost::Bitmap icon;
-    icon.width = static_cast<int32_t>(width * scale + 0.5);
-    icon.height = static_cast<int32_t>(height * scale + 0.5);
+    icon.width = static_cast<int32_t>(std::lround(width * scale));
+    icon.height = static_cast<int32_t>(std::lround(height * scale));
     icon.bitsPerPixel = 32;
     icon.pixels.assign(static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height), 0);
     mhost::ResampleRect(source, &icon, 0, 0, source.width - 1, source.height - 1, 0, 0, icon.width - 1,
@@ -188,4 +209,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the tool does not refuse by name, such as memory running out, still ends in one line.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "morvane-icon: %s\n", mhost::Printable(error.what(), 400).c_str());
+    return 2;
+  }
 }

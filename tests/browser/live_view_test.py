@@ -115,6 +115,7 @@ class LiveViewInTheBrowser(unittest.TestCase):
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         options.binary_location = find_chromium()
         cls.browser = webdriver.Chrome(service=Service(find_driver()), options=options)
         cls.browser.get(cls.url)
@@ -135,6 +136,14 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.wait(lambda: self.browser.find_elements(By.CSS_SELECTOR, "#objects tbody tr"), "the page shows the scene")
         self.wait(lambda: self.browser.execute_script("return liveView.state && liveView.state.handled") ==
                   self.host()["handled"], "the page shows the host's latest state")
+
+    def tearDown(self):
+        """The page threw nothing: only the host's refusals and a stopped server's refused connections
+        may show in the browser's log."""
+        thrown = [entry["message"] for entry in self.browser.get_log("browser")
+                  if entry["level"] == "SEVERE" and "net::ERR_" not in entry["message"]
+                  and "the server responded with a status of" not in entry["message"]]
+        self.assertEqual(thrown, [])
 
     def host_answer(self):
         with urllib.request.urlopen(self.url + "api/state", timeout=WAIT) as answer:
@@ -280,7 +289,27 @@ class LiveViewInTheBrowser(unittest.TestCase):
                 self.assertGreater(control["width"], 0, (name, control))
                 self.assertGreaterEqual(control["left"], 0, (name, control))
                 self.assertLessEqual(control["right"], width, (name, control))
+            # The legend fits, in as many lines as it needs, and no label covers it.
+            legend, labels = self.script("return [liveView.legend, liveView.labels]")
+            self.assertIsNotNone(legend, name)
+            self.assertLessEqual(legend["right"], self.script("return document.getElementById('view').clientWidth"))
+            for label in labels:
+                self.assertFalse(overlap(label, legend), (name, label))
             self.browser.save_screenshot(os.path.join(os.path.dirname(ARGS.screenshot), "live_view_%s.png" % name))
+
+    def test_the_last_crossings_on_demand(self):
+        """The first ask starts the recording; after a hover the panel lists the crossings it made,
+        the cursor callback and the snapping library's answer among them."""
+        show = self.browser.find_element(By.ID, "crossings-show")
+        show.click()
+        self.wait(lambda: self.browser.find_element(By.ID, "crossings-note").text, "the panel answers")
+        self.post({"type": "hover", "x": 324, "y": 118})
+        show.click()
+        lines = lambda: self.script("return [...document.querySelectorAll('#crossings li')].map(i => i.textContent)")
+        self.wait(lambda: any("callback ShowCursorInfo (tool record +176) " in line for line in lines()),
+                  "the panel lists the hover's cursor callback")
+        self.assertTrue(any("library SnapPoint (library 440000112+24) " in line for line in lines()), lines())
+        self.assertIn("shown, the latest last", self.browser.find_element(By.ID, "crossings-note").text)
 
     def test_a_server_started_again_is_followed_at_once(self):
         before = self.host_answer()["instance"]
@@ -334,6 +363,27 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.browser.find_element(By.ID, "fit").click()
         self.wait(lambda: all(0 <= s[0] <= self.host()["view"]["width"] and 0 <= s[1] <= self.host()["view"]["height"]
                               for s in self.screens().values()), "Fit shows every object")
+
+    def test_the_settings_panel_changes_the_tools_settings_through_the_host(self):
+        def setting(name):
+            return self.browser.find_element(
+                By.XPATH, "//section[@id='settings-panel']//label[normalize-space()='%s']/input" % name)
+
+        def snapping():
+            return {s["name"]: s["value"] for s in self.host()["settings"][1]["settings"] if "value" in s}
+
+        box = setting("Enable Snapping")
+        self.assertTrue(box.is_selected())
+        box.click()
+        self.wait(lambda: snapping()["Enable Snapping"] is False, "the host's container holds the change")
+        radius = setting("Snap Radius")
+        self.assertEqual(radius.get_attribute("value"), "10")
+        radius.clear()
+        radius.send_keys("6.5", Keys.TAB)
+        self.wait(lambda: snapping() == {"Enable Snapping": False, "Snap Radius": 6.5}, "a number is taken on change")
+        self.assertFalse(setting("Enable Snapping").is_selected())
+        self.wait(lambda: any("settings changed" in line["text"] for line in self.host()["console"]),
+                  "the console tells the change")
 
     def test_a_second_finger_turns_the_tools_drag_into_pan_and_pinch(self):
         self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 2})

@@ -5,13 +5,14 @@
 
 #include "host_entry_fixture.h"
 #include "host_positions.h"
+#include "mhost/app/constants.h"
 
 namespace {
 
 using testsupport::BITMAPS;
 using testsupport::VALUES;
 
-constexpr int32_t STORED_TEXTS = 10;
+constexpr int32_t STORED_TEXTS = mhost::TABLE_STORED_TEXTS;
 
 struct Pair {
   double first, second;

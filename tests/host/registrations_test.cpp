@@ -65,15 +65,25 @@ TEST_F(RegistrationsTest, RefusedRegistrations) {
     uint32_t kind;
     int32_t size;
     bool accepted;
+    const char* reason;  // the refusal's line, for a registration refused
   };
   const Case cases[] = {
-      {"every kind refused", 0, 21000, 9, 384, false},
-      {"tools refused", 9, 21000, 9, 384, false},
-      {"tools refused, a node registers", 9, 21000, 11, 320, true},
-      {"an older interface", -1, 20999, 9, 384, false},
-      {"a newer interface", -1, 21014, 9, 384, true},
-      {"an empty record", -1, 21000, 9, 0, false},
-      {"a kind the host does not check", -1, 21000, 4, 40, true},
+      {"every kind refused", 0, 21000, 9, 384, false,
+       "registration of tool 1030693 \"Tarrow Move Tool\" refused: this host is set to refuse every "
+       "registration"},
+      {"tools refused", 9, 21000, 9, 384, false,
+       "registration of tool 1030693 \"Tarrow Move Tool\" refused: this host is set to refuse registrations "
+       "of "
+       "that kind"},
+      {"tools refused, a node registers", 9, 21000, 11, 320, true, ""},
+      {"an older interface", -1, 20999, 9, 384, false,
+       "registration of tool 1030693 \"Tarrow Move Tool\" refused: API version 20999 is below 21000, the "
+       "oldest "
+       "this host takes"},
+      {"a newer interface", -1, 21014, 9, 384, true, ""},
+      {"an empty record", -1, 21000, 9, 0, false,
+       "registration of tool 1030693 \"Tarrow Move Tool\" refused: a record of 0 bytes"},
+      {"a kind the host does not check", -1, 21000, 4, 40, true, ""},
   };
   std::vector<uint8_t> record(384);
   for (const Case& c : cases) {
@@ -82,6 +92,9 @@ TEST_F(RegistrationsTest, RefusedRegistrations) {
     auto& host = Start(options);
     EXPECT_EQ(Register(c.apiVersion, c.kind, TOOL_ID, record.data(), c.size), c.accepted) << c.what;
     EXPECT_EQ(host.App().Registered().Plugins().size(), c.accepted ? 1u : 0u) << c.what;
+    EXPECT_EQ(host.App().Refusals(),
+              c.accepted ? std::vector<std::string>{} : std::vector<std::string>{c.reason})
+        << c.what;
     TearDown();
   }
   auto& host = Start();
@@ -94,6 +107,14 @@ TEST_F(RegistrationsTest, RefusedRegistrations) {
             std::vector<std::string>{"registration of kind 11 with a record of 384 bytes, not 320"});
   host.ClearFaults();
   EXPECT_EQ(host.App().Registered().Plugins().size(), 1u);
+  // Each refusal names the record, the rule, and for a duplicate the registration holding the id.
+  const std::vector<std::string> reasons = {
+      "registration of tool 1030693 \"Tarrow Move Tool\" refused: no record",
+      "registration of tool 1030693 \"Tarrow Move Tool\" refused: id 1030693 is already held by tool 1030693 "
+      "\"Tarrow Move Tool\", registration 1 of this plug-in; each tool needs an id of its own",
+      "registration of node 1030693 \"Tarrow Move Tool\" refused: its record has 384 bytes, a node record "
+      "has 320"};
+  EXPECT_EQ(host.App().Refusals(), reasons);
 }
 
 TEST_F(RegistrationsTest, DescriptionsRegisterFromALoadedResource) {
@@ -109,6 +130,20 @@ TEST_F(RegistrationsTest, DescriptionsRegisterFromALoadedResource) {
   EXPECT_FALSE(DescriptionEntry()(TOOL_ID, &name, nullptr));  // no resource holds it
   EXPECT_TRUE(DescriptionEntry()(TOOL_ID, &name, resource));
   EXPECT_FALSE(DescriptionEntry()(TOOL_ID, &name, resource));  // once per plug-in
+  const std::vector<std::string> refusals = host.App().Refusals();
+  ASSERT_EQ(refusals.size(), 3u);
+  EXPECT_EQ(refusals[0].find("settings description \"toolother\" for plug-in 1030693 refused: the resource "),
+            0u)
+      << refusals[0];
+  EXPECT_NE(refusals[0].find(" has no description of that name (it has tooltarrow)"), std::string::npos)
+      << refusals[0];
+  EXPECT_EQ(refusals[1],
+            "settings description \"tooltarrow\" for plug-in 1030693 refused: no resource handle "
+            "(the plug-in's resource is loaded by message 1)");
+  EXPECT_EQ(refusals[2],
+            "settings description \"tooltarrow\" for plug-in 1030693 refused: plug-in 1030693 already "
+            "has the settings description \"tooltarrow\", registered earlier; an id takes one "
+            "description, and RegisterTool registers the tool's own");
   const auto& descriptions = host.App().Registered().Descriptions();
   ASSERT_EQ(descriptions.size(), 1u);
   EXPECT_EQ(descriptions[0].pluginId, static_cast<int32_t>(TOOL_ID));

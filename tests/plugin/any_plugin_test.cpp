@@ -120,10 +120,11 @@ TEST(AnyPlugin, TheSceneChoosesTheToolByIdOrName) {
   const Case cases[] = {
       {"2000102", 0, "the scene drives tool 2000102 \"Probe Tool\""},
       {"\"Probe Tool\"", 0, "the scene drives tool 2000102 \"Probe Tool\""},
-      {"5", 1,
+      // A tool the scene names that the plug-in does not have is the scene's mistake.
+      {"5", 2,
        "morvane-host: the plug-in registered no tool 5; its tools: 2000101 \"Nudge Tool\", 2000102 \"Probe "
        "Tool\""},
-      {"\"Nudge\"", 1,
+      {"\"Nudge\"", 2,
        "morvane-host: the plug-in registered no tool \"Nudge\"; its tools: 2000101 \"Nudge Tool\", 2000102 "
        "\"Probe "
        "Tool\""},

@@ -274,6 +274,35 @@ TEST(LiveServer, MalformedOrOversizedRequestsChangeNothing) {
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
+// The last crossings on demand: the first ask starts the recording, later ones show what was recorded.
+TEST(LiveServer, TheLastCrossingsAreShownOnDemand) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const Answer first = server.Get("/api/crossings");
+  ASSERT_EQ(first.status, 200) << first.body.dump();
+  EXPECT_EQ(first.body["started"], true);
+  EXPECT_EQ(first.body["recording"], true);
+  server.After(server.Post(Event("hover", Point(324, 118))));
+  const Answer later = server.Get("/api/crossings?count=200");
+  ASSERT_EQ(later.status, 200) << later.body.dump();
+  EXPECT_EQ(later.body["started"], false);
+  const json& crossings = later.body["crossings"];
+  ASSERT_TRUE(crossings.is_array() && !crossings.empty()) << later.body.dump();
+  bool cursor = false, snap = false;
+  int64_t previous = -1;
+  for (const auto& crossing : crossings) {
+    EXPECT_GT(crossing["n"].get<int64_t>(), previous) << crossing.dump();
+    previous = crossing["n"].get<int64_t>();
+    cursor = cursor || (crossing["kind"] == "callback" && crossing["name"] == "ShowCursorInfo");
+    snap = snap || (crossing["kind"] == "library" && crossing["name"] == "SnapPoint");
+  }
+  EXPECT_TRUE(cursor && snap) << later.body.dump();
+  EXPECT_LE(server.Get("/api/crossings?count=2").body["crossings"].size(), 2u);
+  for (const char* wrong : {"0", "201", "x", ""})
+    EXPECT_EQ(server.Get(std::string("/api/crossings?count=") + wrong).status, 400) << wrong;
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 TEST(LiveServer, AHoverShowsTheSnapTargetUntilThePointerLeaves) {
   LiveServer server;
   ASSERT_GT(server.Port(), 0) << server.Output();
@@ -299,6 +328,41 @@ TEST(LiveServer, ARelativePluginPathIsTheWorkingFoldersAndFindsItsResources) {
       << server.Output();
   EXPECT_NE(server.Output().find("action 6 message 1: 1,"), std::string::npos) << server.Output();
   EXPECT_EQ(server.Output().find("Failed to load resource!"), std::string::npos) << server.Output();
+}
+
+// The settings panel's events: what the panel shows, and a change it makes written into the host's
+// container of the tool's settings, which the snapping library then follows.
+TEST(LiveServer, TheSettingsPanelShowsTheToolsSettingsAndChangesThemInTheHostsContainer) {
+  LiveServer server;
+  ASSERT_GT(server.Port(), 0) << server.Output();
+  const json first = server.State();
+  ASSERT_TRUE(first["settings"].is_array()) << first.dump();
+  const json& settings = first["settings"];
+  ASSERT_EQ(settings.size(), 2u) << settings.dump();
+  EXPECT_EQ(settings[0],
+            json({{"id", 703}, {"name", "Realtime Update"}, {"type", "bool"}, {"value", nullptr}}));
+  const json& snapping = settings[1];
+  EXPECT_EQ(snapping["name"], "Snapping");
+  EXPECT_EQ(snapping["settings"][0],
+            json({{"id", 440000121}, {"name", "Enable Snapping"}, {"type", "bool"}, {"value", true}}));
+  EXPECT_EQ(snapping["settings"][1]["value"], 10.0);
+
+  const json off = server.After(
+      server.Post(Event("settings", {{"settings", {{"Snapping", {{"Enable Snapping", false}}}}}})));
+  EXPECT_EQ(off["settings"][1]["settings"][0]["value"], false) << off.dump();
+  EXPECT_EQ(off["settings"][1]["settings"][1]["value"], 10.0);  // the rest of the container stays
+  EXPECT_TRUE(Told(off, "settings changed: "));
+  // Near the post, which the hover snaps to while snapping is on: nothing now.
+  EXPECT_TRUE(server.After(server.Post(Event("hover", Point(324, 118))))["snap"].is_null());
+
+  // What the description does not have changes nothing and says why.
+  const json wrong = server.After(server.Post(Event("settings", {{"settings", {{"Snap Radius", 4}}}})));
+  EXPECT_TRUE(
+      Told(wrong, "the settings were not changed: settings \"Snap Radius\": the tool has no such setting"))
+      << wrong["console"].dump();
+  EXPECT_EQ(wrong["settings"], off["settings"]);
+  EXPECT_EQ(server.Post(Event("settings", {{"settings", 4}})).status, 400);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
 TEST(LiveServer, ADragIsDrivenByItsPageAloneAndEndsForGood) {

@@ -1,6 +1,8 @@
 // morvane-host validate as a plug-in author meets it: the real module passes every check, a plug-in of
 // another author passes too, and each fixture that breaks one rule fails the check for that rule with
 // the reason.
+#include "mhost/program/validator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,8 +41,10 @@ TEST(Validator, PassesPluginsThatKeepTheRules) {
        {std::string(MRV_PLUGIN_PATH), Fixture("other_author"), Fixture("lifts_on_press")}) {
     const ProgramRun run = Validate(plugin);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("\n12 passed, 0 failed, 0 crashed, 0 skipped, 0 warnings\n"), std::string::npos)
-        << run.output;
+    // Every check of the table passed.
+    const std::string summary = "\n" + std::to_string(mhost::ValidatorChecks().size()) +
+                                " passed, 0 failed, 0 crashed, 0 skipped, 0 warnings\n";
+    EXPECT_NE(run.output.find(summary), std::string::npos) << run.output;
     // The whole sweep: every request and every call of an allocating host entry, the last ones too,
     // refused alone and from there on.
     long runs = 0, requests = 0, calls = 0;
@@ -134,7 +138,10 @@ TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
   EXPECT_EQ(Line(run.output, "load.exports"), "Skipped  load.exports             not selected by --only");
   EXPECT_EQ(Line(run.output, "entry.unusual-order"),
             "Skipped  entry.unusual-order      skipped by --skip *-order");
-  EXPECT_NE(run.output.find("\n2 passed, 1 failed, 0 crashed, 9 skipped, 0 warnings\nseed 7;"),
+  // It also answers its start 0, as a plug-in that registers nothing may, which fails its start.
+  EXPECT_EQ(Line(run.output, "entry.start"),
+            "Failed   entry.start              the plug-in did not start: action 2 answered 0");
+  EXPECT_NE(run.output.find("\n2 passed, 2 failed, 0 crashed, 9 skipped, 0 warnings\nseed 7;"),
             std::string::npos)
       << run.output;
   const ProgramRun missing = Validate("/nonexistent/plugin.so");

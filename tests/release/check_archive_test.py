@@ -75,7 +75,8 @@ def owned(index, member):
 CASES = [
     # name, entries, rewrite after packing, the check's complaint (None: it passes)
     ("as packed", lambda e: e, None, None),
-    ("texts missing from res/", without_texts, None, "does not start as README.txt says"),
+    # A module that cannot start fails the validator's start check before the story is told.
+    ("texts missing from res/", without_texts, None, "the unpacked module fails validation"),
     ("README.txt shows another banner", with_other_banner, None, "does not start as README.txt says"),
     ("a file holds a build path", with_build_path, None, f"holds the build's path {BUILD_PATH}"),
     ("a second folder at the top", with_second_folder, None, "must hold one folder"),

@@ -87,16 +87,5 @@ counted python3 tests/reliability/serve_session.py -- "${memcheck[@]}" build/bin
 step "valgrind memcheck" -- echo "valgrind memcheck: $vg_held of $vg_total runs with 0 errors and 0 leaks" \
   "(plugin_tests, morvane-host on every example scene, validate, a serve session)"
 
-status=0
-for name in "${expected[@]}"; do
-  found=$(awk -v prefix="$name: " 'index($0, prefix) == 1' "$lines" | wc -l)
-  line=$(awk -v prefix="$name: " 'index($0, prefix) == 1' "$lines" | head -1)
-  if [ "$found" -ne 1 ] || ! [[ "$line" =~ ^[^\ ].*:\ ([0-9]+)\ of\ ([0-9]+) ]]; then
-    echo "reliability: the figure \"$name\" is missing"
-    status=1
-  elif [ "${BASH_REMATCH[2]}" -eq 0 ] || [ "${BASH_REMATCH[1]}" -lt "${BASH_REMATCH[2]}" ]; then
-    echo "reliability: the figure \"$name\" is below its total or counted nothing"
-    status=1
-  fi
-done
-exit "$status"
+printf '%s\n' "${expected[@]}" >"$work/expected"
+tests/reliability/check_figures.sh "$work/expected" "$lines"

@@ -16,6 +16,7 @@
 #include "mrv_filename.h"
 #include "mrv_generalops.h"
 #include "mrv_hostobjects.h"
+#include "mrv_input.h"
 #include "mrv_resource.h"
 #include "mrv_sceneops.h"
 #include "mrv_settings.h"
@@ -130,7 +131,8 @@ TEST_F(HostFamiliesTest, ParameterAccessorsConvertWhatTheHostHoldsOrAnswerTheirD
 
 TEST_F(HostFamiliesTest, DataValuesCopyConvertAndComeFromFourCharacterCodes) {
   Start();
-  constexpr uint32_t IPVX = 0x69707678, IPCA = 0x69706361;
+  constexpr auto IPVX = static_cast<uint32_t>(mrv::EVENT_MOUSE_X),
+                 IPCA = static_cast<uint32_t>(mrv::EVENT_CHANNEL);
   mrv::SettingsContainer event;
   mrv::SettingsContainerInit(&event, mrv::NO_CONTAINER_ID, nullptr);
   mrv::SetFloat(&event, static_cast<int32_t>(IPVX), 120.5);

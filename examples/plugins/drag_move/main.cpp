@@ -71,7 +71,7 @@ bool OnPluginStart() {
                                     "Drags the selection, snapped; Escape puts it back");
 }
 bool OnPluginMessage(int32_t id, intptr_t /*data*/) {
-  return id == 1;
+  return id == MESSAGE_LOAD_RESOURCE;
 }
 void OnPluginEnd() {}
 

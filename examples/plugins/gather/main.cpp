@@ -35,7 +35,7 @@ bool OnPluginStart() {
                                   "Moves the selection to (1, 2, 3)");
 }
 bool OnPluginMessage(int32_t id, intptr_t /*data*/) {
-  return id == 1;
+  return id == MESSAGE_LOAD_RESOURCE;
 }
 void OnPluginEnd() {}
 

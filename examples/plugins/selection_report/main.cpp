@@ -46,9 +46,9 @@ class SelectionReportTool : public mrv::DescriptionToolData {
 
 namespace mrv {
 
-// Message 1 comes before the start: the resource folder res/ beside the module loads here.
+// MESSAGE_LOAD_RESOURCE comes before the start: the resource folder res/ beside the module loads here.
 bool OnPluginMessage(int32_t id, intptr_t /*data*/) {
-  return id == 1 && g_pluginResource.Init();
+  return id == MESSAGE_LOAD_RESOURCE && g_pluginResource.Init();
 }
 
 bool OnPluginStart() {

@@ -65,7 +65,10 @@ zarnu::String LoadString(int32_t id, const zarnu::String& first, const zarnu::St
                          const zarnu::String& third, const zarnu::String& fourth);
 
 // [hosted, main thread, null ok] Registers the plug-in's settings description of that name from a loaded
-// resource (null handle: g_pluginResource's); false without the description library.
+// resource (null handle: g_pluginResource's); false without the description library. pluginId is the id
+// of one of the plug-in's own registrations; each id takes one description, so the host refuses a second
+// one. RegisterTool registers a tool's own description (GetDescriptionName) under the tool's id itself:
+// register none by hand for that id, before or after.
 bool RegisterSettingsDescription(int32_t pluginId, const zarnu::String* name, void* resourceHandle);
 
 // [hosted, main thread, host owns, may answer null] The host's menu resource of that name.

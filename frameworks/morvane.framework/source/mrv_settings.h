@@ -47,7 +47,10 @@ inline int32_t GetContainerId(const SettingsContainer* container) {
 }
 
 // [hosted, main thread, borrowed, null ok] The entry after cursor (null: the first) with its id and its
-// value, the container's while it is unchanged; answers the cursor to go on from, null at the end.
+// value, the container's while it is unchanged; answers the cursor to go on from, null at the end. Any
+// container the host has browses so: a settings container (the plug-in's, a tool's settings, an
+// event, an element's), and a menu resource with its sub-menus and sections. A null container has no
+// entries (null).
 inline void* BrowseContainer(const SettingsContainer* container, void* cursor, int32_t* id,
                              const DataValue** value) {
   return HostOp<SETTINGS_CONTAINER_OPS, 4,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/media_folder.h"
@@ -9,13 +10,14 @@
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, BITMAPS = 6;
+constexpr int32_t GENERAL = TABLE_GENERAL, BITMAPS = TABLE_BITMAPS;
 constexpr int32_t ACTION_INIT = 1, ACTION_LOAD = 2, ACTION_FREE = 3;
 constexpr size_t READER_LOADER = 0, READER_FILE_NAME = 8;
 constexpr size_t CLEANUP_FUNCTION = 0, CLEANUP_DATA = 8;
@@ -270,10 +272,10 @@ void BitmapPlugins::ReportAndRelease() {
 }
 
 void InstallBitmapPluginEntries(HostApplication& app) {
-  app.SetEntry(GENERAL, 68, reinterpret_cast<void*>(&PluginRecord));
-  app.SetEntry(GENERAL, 71, reinterpret_cast<void*>(&PluginInfoFlags));
-  app.SetEntry(GENERAL, 95, reinterpret_cast<void*>(&MovieInfo));
-  app.SetEntry(BITMAPS, 107, reinterpret_cast<void*>(&OpenImage));
+  app.SetEntry(GENERAL, 68, MHOST_TRACED(PluginRecord));
+  app.SetEntry(GENERAL, 71, MHOST_TRACED(PluginInfoFlags));
+  app.SetEntry(GENERAL, 95, MHOST_TRACED(MovieInfo));
+  app.SetEntry(BITMAPS, 107, MHOST_TRACED(OpenImage));
 }
 
 }  // namespace mhost

@@ -3,17 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, VALUES = 33;
+constexpr int32_t GENERAL = TABLE_GENERAL, VALUES = TABLE_VALUES;
 
 void Count(int32_t position, int32_t entry) {
   Session::Current()->App().CountCall(position, entry);
@@ -119,12 +121,12 @@ ParameterValue RealPairValue(float first, float second) {
 }
 
 void InstallDataValueEntries(HostApplication& app) {
-  app.SetEntry(VALUES, 0, reinterpret_cast<void*>(&DataValueFree));
-  app.SetEntry(VALUES, 3, reinterpret_cast<void*>(&CopyDataValue));
-  app.SetEntry(VALUES, 14, reinterpret_cast<void*>(&DataValueGetInt32));
-  app.SetEntry(VALUES, 15, reinterpret_cast<void*>(&DataValueGetFloat));
-  app.SetEntry(VALUES, 20, reinterpret_cast<void*>(&DataValueGetPair));
-  app.SetEntry(GENERAL, 83, reinterpret_cast<void*>(&CodeValue));
+  app.SetEntry(VALUES, 0, MHOST_TRACED(DataValueFree));
+  app.SetEntry(VALUES, 3, MHOST_TRACED(CopyDataValue));
+  app.SetEntry(VALUES, 14, MHOST_TRACED(DataValueGetInt32));
+  app.SetEntry(VALUES, 15, MHOST_TRACED(DataValueGetFloat));
+  app.SetEntry(VALUES, 20, MHOST_TRACED(DataValueGetPair));
+  app.SetEntry(GENERAL, 83, MHOST_TRACED(CodeValue));
 }
 
 }  // namespace mhost

@@ -2,6 +2,7 @@
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -161,18 +162,18 @@ void Copy(const void* source, void* id) {
 
 std::map<int64_t, void*> DescriptionLibraryEntries() {
   return {
-      {16, reinterpret_cast<void*>(&AllocDescription)},
-      {24, reinterpret_cast<void*>(&FreeDescription)},
-      {40, reinterpret_cast<void*>(&Matches)},
-      {80, reinterpret_cast<void*>(&GetElementContainer)},
-      {176, reinterpret_cast<void*>(&InitId)},
-      {184, reinterpret_cast<void*>(&FreeId)},
-      {192, reinterpret_cast<void*>(&SetLevel)},
-      {200, reinterpret_cast<void*>(&PushLevel)},
-      {208, reinterpret_cast<void*>(&Check208)},
-      {216, reinterpret_cast<void*>(&Level)},
-      {232, reinterpret_cast<void*>(&Copy)},
-      {416, reinterpret_cast<void*>(&Fill416)},
+      {16, MHOST_TRACED(AllocDescription)},
+      {24, MHOST_TRACED(FreeDescription)},
+      {40, MHOST_TRACED_AS("DescriptionMatches", "", Matches)},
+      {80, MHOST_TRACED(GetElementContainer)},
+      {176, MHOST_TRACED_AS("ParamIdInit", "", InitId)},
+      {184, MHOST_TRACED_AS("ParamIdFree", "", FreeId)},
+      {192, MHOST_TRACED_AS("ParamIdSetLevel", "", SetLevel)},
+      {200, MHOST_TRACED_AS("ParamIdPushLevel", "", PushLevel)},
+      {208, MHOST_TRACED_AS("DescriptionEntry208", "", Check208)},
+      {216, MHOST_TRACED_AS("ParamIdLevel", "", Level)},
+      {232, MHOST_TRACED_AS("ParamIdCopy", "", Copy)},
+      {416, MHOST_TRACED_AS("DescriptionEntry416", "", Fill416)},
   };
 }
 

@@ -4,18 +4,20 @@
 
 #include <filesystem>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/platform.h"
 #include "mhost/app/result_places.h"
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, FILENAMES = 9;
+constexpr int32_t GENERAL = TABLE_GENERAL, FILENAMES = TABLE_FILENAMES;
 
 Session& Host() {
   return *Session::Current();
@@ -145,20 +147,20 @@ void* GetStartupDirectory(void*) {
 }  // namespace
 
 void InstallFilenameEntries(HostApplication& app) {
-  app.SetEntry(FILENAMES, 6, reinterpret_cast<void*>(&FilenameAsString));
-  app.SetEntry(FILENAMES, 7, reinterpret_cast<void*>(&FilenameSetString));
-  app.SetEntry(FILENAMES, 8, reinterpret_cast<void*>(&FilenameDirectory));
-  app.SetEntry(FILENAMES, 9, reinterpret_cast<void*>(&FilenameLastComponent));
-  app.SetEntry(FILENAMES, 15, reinterpret_cast<void*>(&FilenameEqual));
-  app.SetEntry(FILENAMES, 16, reinterpret_cast<void*>(&FilenameAppend));
-  app.SetEntry(FILENAMES, 17, reinterpret_cast<void*>(&FilenameInit));
-  app.SetEntry(FILENAMES, 18, reinterpret_cast<void*>(&FilenameFree));
-  app.SetEntry(FILENAMES, 19, reinterpret_cast<void*>(&FilenameCopy));
-  app.SetEntry(FILENAMES, 25, reinterpret_cast<void*>(&FilenameSetCString));
-  app.SetEntry(FILENAMES, 26, reinterpret_cast<void*>(&FilenameRemoveSuffix));
-  app.SetEntry(GENERAL, 1, reinterpret_cast<void*>(&FileExists));
-  app.SetEntry(GENERAL, 6, reinterpret_cast<void*>(&CreateDirectory));
-  app.SetEntry(GENERAL, 8, reinterpret_cast<void*>(&GetStartupDirectory));
+  app.SetEntry(FILENAMES, 6, MHOST_TRACED(FilenameAsString));
+  app.SetEntry(FILENAMES, 7, MHOST_TRACED(FilenameSetString));
+  app.SetEntry(FILENAMES, 8, MHOST_TRACED(FilenameDirectory));
+  app.SetEntry(FILENAMES, 9, MHOST_TRACED(FilenameLastComponent));
+  app.SetEntry(FILENAMES, 15, MHOST_TRACED(FilenameEqual));
+  app.SetEntry(FILENAMES, 16, MHOST_TRACED(FilenameAppend));
+  app.SetEntry(FILENAMES, 17, MHOST_TRACED(FilenameInit));
+  app.SetEntry(FILENAMES, 18, MHOST_TRACED(FilenameFree));
+  app.SetEntry(FILENAMES, 19, MHOST_TRACED(FilenameCopy));
+  app.SetEntry(FILENAMES, 25, MHOST_TRACED(FilenameSetCString));
+  app.SetEntry(FILENAMES, 26, MHOST_TRACED(FilenameRemoveSuffix));
+  app.SetEntry(GENERAL, 1, MHOST_TRACED(FileExists));
+  app.SetEntry(GENERAL, 6, MHOST_TRACED(CreateDirectory));
+  app.SetEntry(GENERAL, 8, MHOST_TRACED(GetStartupDirectory));
 }
 
 std::string StartupDirectory(const HostOptions& options) {
@@ -189,7 +191,7 @@ std::string LastComponent(const std::string& path) {
 }
 
 std::string WithoutSuffix(const std::string& path) {
-  const std::string text = Trimmed(path);
+  std::string text = Trimmed(path);
   const size_t slash = text.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = text.rfind('.');

@@ -5,6 +5,7 @@
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
 #include "mhost/core/allocator.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -48,7 +49,7 @@ void HandedObjects::ReportAndRelease() {
 }
 
 void InstallHandedObjectEntries(HostApplication& app) {
-  app.SetEntry(POSITION, FREE_ENTRY, reinterpret_cast<void*>(&Free));
+  app.SetEntry(POSITION, FREE_ENTRY, MHOST_TRACED_AS("FreeHandedObject", "", Free));
 }
 
 }  // namespace mhost

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mhost/app/bitmap_plugins.h"
+#include "mhost/app/constants.h"
 #include "mhost/app/data_values.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/filenames.h"
@@ -22,6 +23,7 @@
 #include "mhost/app/stored_texts.h"
 #include "mhost/app/string_ops.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/traps.h"
 #include "mhost/core/wire.h"
 
@@ -29,7 +31,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, STRINGS = 5;
+constexpr int32_t GENERAL = TABLE_GENERAL, STRINGS = TABLE_STRINGS;
 constexpr int32_t LIBRARY_KIND = 17;
 
 Session& Host() {
@@ -75,19 +77,19 @@ bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, void** table
 
 const std::vector<AllocatingEntry>& AllocatingHostEntries() {
   static const std::vector<AllocatingEntry> entries = {
-      {34, 34, "object array"},
-      {6, 0, "bitmap"},
-      {4, 11, "settings value (real)"},
-      {4, 12, "settings value (boolean)"},
-      {4, 13, "settings value (integer)"},
-      {4, 17, "settings container in a container"},
-      {9, 25, "file name from a text"},
-      {9, 7, "file name from a string"},
-      {9, 16, "file name with a component appended"},
-      {9, 26, "file name without its suffix"},
-      {9, 8, "directory of a file name"},
-      {9, 9, "last component of a file name"},
-      {GENERAL, 8, "start-up directory"},
+      {TABLE_ARRAYS, 34, "object array"},
+      {TABLE_BITMAPS, 0, "bitmap"},
+      {TABLE_SETTINGS, 11, "settings value (real)"},
+      {TABLE_SETTINGS, 12, "settings value (boolean)"},
+      {TABLE_SETTINGS, 13, "settings value (integer)"},
+      {TABLE_SETTINGS, 17, "settings container in a container"},
+      {TABLE_FILENAMES, 25, "file name from a text"},
+      {TABLE_FILENAMES, 7, "file name from a string"},
+      {TABLE_FILENAMES, 16, "file name with a component appended"},
+      {TABLE_FILENAMES, 26, "file name without its suffix"},
+      {TABLE_FILENAMES, 8, "directory of a file name"},
+      {TABLE_FILENAMES, 9, "last component of a file name"},
+      {TABLE_GENERAL, 8, "start-up directory"},
   };
   return entries;
 }
@@ -123,6 +125,17 @@ void HostApplication::Print(const std::string& line) {
   if (listener_) listener_(line);
 }
 
+void HostApplication::Refuse(const std::string& reason) {
+  if (trace_ != nullptr) trace_->Refused(reason);
+  std::lock_guard lock(refusalsMutex_);
+  refusals_.push_back(reason);
+}
+
+std::vector<std::string> HostApplication::Refusals() const {
+  std::lock_guard lock(refusalsMutex_);
+  return refusals_;
+}
+
 HostApplication::~HostApplication() {
   ReleaseOwnObjects();
 }
@@ -151,6 +164,7 @@ void HostApplication::ReleaseOwnObjects() {
 }
 
 void HostApplication::BuildTables(const HostOptions& options) {
+  trace_ = options.trace;
   root_.assign(HOST_POSITION_COUNT + 1, nullptr);
   wire::Write<int64_t>(root_.data(), 0, 0);
   wire::Write<int32_t>(root_.data(), 0, options.version);
@@ -164,9 +178,9 @@ void HostApplication::BuildTables(const HostOptions& options) {
       table[static_cast<size_t>(entry)] = HostTrap(position, entry);
     root_[static_cast<size_t>(position)] = table.data();
   }
-  SetEntry(GENERAL, 0, reinterpret_cast<void*>(&ConsolePrint));
-  SetEntry(GENERAL, 56, reinterpret_cast<void*>(&FindRegisteredPlugin));
-  SetEntry(GENERAL, 60, reinterpret_cast<void*>(&GetPluginInfo));
+  SetEntry(GENERAL, 0, MHOST_TRACED_AS("ConsolePrint", "t", ConsolePrint));
+  SetEntry(GENERAL, 56, MHOST_TRACED(FindRegisteredPlugin));
+  SetEntry(GENERAL, 60, MHOST_TRACED(GetPluginInfo));
   InstallFilenameEntries(*this);
   InstallResourceEntries(*this);
   InstallMenuEntries(*this);
@@ -199,10 +213,30 @@ void HostApplication::BuildLibraries(const HostOptions& options) {
       void* entry = it != libraryOptions.entries.end()
                         ? it->second
                         : LibraryTrap(trapTable, static_cast<int32_t>(offset / 8));
+      if (void* twin = trace_ != nullptr ? TraceTwin(entry, "library",
+                                                     "library " + std::to_string(libraryOptions.id) + "+" +
+                                                         std::to_string(offset))
+                                         : nullptr)
+        entry = twin;
       wire::Write<void*>(library->table.data(), static_cast<size_t>(offset), entry);
     }
     ++trapTable;
     libraries_.push_back(std::move(library));
+  }
+}
+
+void HostApplication::Untrace() {
+  trace_ = nullptr;
+  for (auto& table : subTables_) {
+    for (void*& slot : table) {
+      if (void* plain = TracePlain(slot)) slot = plain;
+    }
+  }
+  for (auto& library : libraries_) {
+    for (size_t word = 1; word < library->table.size(); ++word) {
+      void* slot = wire::Read<void*>(library->table.data(), 8 * word);
+      if (void* plain = TracePlain(slot)) wire::Write<void*>(library->table.data(), 8 * word, plain);
+    }
   }
 }
 
@@ -212,6 +246,10 @@ void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) 
     Session::RecordFault("host entry " + std::to_string(position) + "." + std::to_string(entry) +
                          " is outside the host table");
     return;
+  }
+  if (trace_ != nullptr) {
+    if (void* twin = TraceTwin(function, "host", std::to_string(position) + "." + std::to_string(entry)))
+      function = twin;
   }
   subTables_[static_cast<size_t>(position)][static_cast<size_t>(entry)] = function;
 }
@@ -268,6 +306,18 @@ HostApplication::Library* HostApplication::FindLibrary(uint32_t id) {
     if (library->options.id == id) return library.get();
   }
   return nullptr;
+}
+
+std::string HostApplication::Describe(const void* pointer) {
+  if (pointer == root_.data()) return "{\"host\":\"table\"}";
+  if (pointer == &pluginFile_) return "{\"host\":\"plug-in file\"}";
+  if (std::string known = scene_->Describe(pointer); !known.empty()) return known;
+  if (const SettingsStore* store = settings_->Peek(pointer))
+    return "{\"container\":" + std::to_string(store->id) + "}";
+  for (const auto& library : libraries_) {
+    if (pointer == library.get()) return "{\"library\":" + std::to_string(library->options.id) + "}";
+  }
+  return {};
 }
 
 std::string HostApplication::LibraryTrapName(int32_t table) const {

@@ -5,6 +5,7 @@
 #include "mhost/app/media_folder.h"
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -126,10 +127,10 @@ void IconLibrary::Release() {
 }
 
 std::map<int64_t, void*> IconLibraryEntries() {
-  return {{8, reinterpret_cast<void*>(&RegisterIcon)},
-          {16, reinterpret_cast<void*>(&RegisterIconFromFile)},
-          {24, reinterpret_cast<void*>(&GetIcon)},
-          {32, reinterpret_cast<void*>(&UnregisterIcon)}};
+  return {{8, MHOST_TRACED(RegisterIcon)},
+          {16, MHOST_TRACED(RegisterIconFromFile)},
+          {24, MHOST_TRACED(GetIcon)},
+          {32, MHOST_TRACED(UnregisterIcon)}};
 }
 
 }  // namespace mhost

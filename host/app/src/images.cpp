@@ -1,6 +1,8 @@
 #include "mhost/app/images.h"
 
 #include <sys/stat.h>
+
+#include "mhost/app/constants.h"
 #if MHOST_HAVE_PNG
 #include <png.h>
 #endif
@@ -19,13 +21,14 @@
 #include "mhost/app/session.h"
 #include "mhost/core/allocator.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
 
 namespace {
 
-constexpr int32_t BITMAPS = 6;
+constexpr int32_t BITMAPS = TABLE_BITMAPS;
 constexpr uint64_t BITMAP_MAGIC = 0x50414D5449424842ull;  // "BHBITMAP"
 
 #if MHOST_HAVE_TIFF
@@ -62,13 +65,8 @@ bool HasTiffHeader(const std::string& path) {
   return little || big;
 }
 
-}  // namespace
-
-// Without a TIFF reader the outputs stay untouched.
-int32_t ReadTiff(const std::string& path, int32_t frame, [[maybe_unused]] Bitmap* bitmap,
-                 [[maybe_unused]] bool* isMovie, std::string* error, [[maybe_unused]] int32_t* frameCount,
-                 [[maybe_unused]] std::string* description) {
-  error->clear();
+// The file's own faults, found before a TIFF reader looks into it.
+int32_t CheckImageFile(const std::string& path, int32_t frame, std::string* error) {
   struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) {
     *error = path + ": " + std::strerror(errno);
@@ -92,11 +90,59 @@ int32_t ReadTiff(const std::string& path, int32_t frame, [[maybe_unused]] Bitmap
     *error = "frame " + std::to_string(frame);
     return IMAGE_PARAM_ERROR;
   }
+  return IMAGE_OK;
+}
+
+#if MHOST_HAVE_TIFF
+// One frame of an open TIFF of so many frames, top row first.
+int32_t ReadFrame(TIFF* tiff, const std::string& path, int32_t frame, tdir_t frames, Bitmap* bitmap,
+                  std::string* error) {
+  const auto wanted = static_cast<tdir_t>(frame < 0 ? 0 : frame);
+  if (wanted >= frames || (wanted > 0 && TIFFSetDirectory(tiff, wanted) != 1)) {
+    *error = path + ": no frame " + std::to_string(frame);
+    return IMAGE_PARAM_ERROR;
+  }
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+    *error = path + ": no image size";
+    return IMAGE_FILESTRUCTURE;
+  }
+  if (uint64_t{width} * height > MAX_PIXELS) {
+    *error = path + ": image too large";
+    return IMAGE_OUTOFMEMORY;
+  }
+  uint16_t extraCount = 0;
+  uint16_t* extraTypes = nullptr;
+  const bool alpha =
+      TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1 && extraCount > 0;
+
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  if (TIFFReadRGBAImageOriented(tiff, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0) != 1) {
+    if (error->empty()) *error = path + ": the image data cannot be decoded";
+    return IMAGE_FILESTRUCTURE;
+  }
+  bitmap->width = static_cast<int32_t>(width);
+  bitmap->height = static_cast<int32_t>(height);
+  bitmap->bitsPerPixel = alpha ? 32 : 24;
+  bitmap->pixels = std::move(pixels);
+  return IMAGE_OK;
+}
+#endif
+
+}  // namespace
+
+// Without a TIFF reader the outputs stay untouched.
+int32_t ReadTiff(const std::string& path, int32_t frame, [[maybe_unused]] Bitmap* bitmap,
+                 [[maybe_unused]] bool* isMovie, std::string* error, [[maybe_unused]] int32_t* frameCount,
+                 [[maybe_unused]] std::string* description) {
+  error->clear();
+  if (const int32_t fault = CheckImageFile(path, frame, error); fault != IMAGE_OK) return fault;
 #if !MHOST_HAVE_TIFF
   *error = path + ": " + NO_TIFF_READER;
   return IMAGE_WRONGTYPE;
 #else
-
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                        TIFFOpenOptionsFree);
   if (!options) return IMAGE_OUTOFMEMORY;
@@ -115,38 +161,9 @@ int32_t ReadTiff(const std::string& path, int32_t frame, [[maybe_unused]] Bitmap
     if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEDESCRIPTION, &text) == 1 && text != nullptr)
       *description = text;
   }
-  const auto wanted = static_cast<tdir_t>(frame < 0 ? 0 : frame);
-  if (wanted >= frames || (wanted > 0 && TIFFSetDirectory(tiff.get(), wanted) != 1)) {
-    *error = path + ": no frame " + std::to_string(frame);
-    return IMAGE_PARAM_ERROR;
-  }
-  uint32_t width = 0, height = 0;
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
-    *error = path + ": no image size";
-    return IMAGE_FILESTRUCTURE;
-  }
-  if (uint64_t{width} * height > MAX_PIXELS) {
-    *error = path + ": image too large";
-    return IMAGE_OUTOFMEMORY;
-  }
-  uint16_t extraCount = 0;
-  uint16_t* extraTypes = nullptr;
-  const bool alpha =
-      TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1 && extraCount > 0;
-
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  if (TIFFReadRGBAImageOriented(tiff.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT, 0) != 1) {
-    if (error->empty()) *error = path + ": the image data cannot be decoded";
-    return IMAGE_FILESTRUCTURE;
-  }
-  bitmap->width = static_cast<int32_t>(width);
-  bitmap->height = static_cast<int32_t>(height);
-  bitmap->bitsPerPixel = alpha ? 32 : 24;
-  bitmap->pixels = std::move(pixels);
-  if (isMovie != nullptr) *isMovie = frames > 1;
-  return IMAGE_OK;
+  const int32_t read = ReadFrame(tiff.get(), path, frame, frames, bitmap, error);
+  if (read == IMAGE_OK && isMovie != nullptr) *isMovie = frames > 1;
+  return read;
 #endif
 }
 
@@ -529,13 +546,20 @@ void InstallImageEntries(HostApplication& app) {
     int32_t entry;
     void* function;
   } entries[] = {
-      {0, reinterpret_cast<void*>(&BitmapAlloc)},         {1, reinterpret_cast<void*>(&BitmapFree)},
-      {3, reinterpret_cast<void*>(&BitmapSize<3>)},       {4, reinterpret_cast<void*>(&BitmapSize<4>)},
-      {7, reinterpret_cast<void*>(&BitmapInitFromFile)},  {16, reinterpret_cast<void*>(&BitmapAddChannel)},
-      {19, reinterpret_cast<void*>(&BitmapAlphaChannel)}, {22, reinterpret_cast<void*>(&BitmapCopyRect)},
-      {24, reinterpret_cast<void*>(&BitmapScaleRect)},    {26, reinterpret_cast<void*>(&BitmapIsLayered)},
-      {47, reinterpret_cast<void*>(&BitmapGetData)},      {48, reinterpret_cast<void*>(&BitmapSetData)},
-      {57, reinterpret_cast<void*>(&BitmapListLayers)},   {60, reinterpret_cast<void*>(&BitmapInit)},
+      {0, MHOST_TRACED(BitmapAlloc)},
+      {1, MHOST_TRACED(BitmapFree)},
+      {3, MHOST_TRACED_AS("BitmapWidth", "", BitmapSize<3>)},
+      {4, MHOST_TRACED_AS("BitmapHeight", "", BitmapSize<4>)},
+      {7, MHOST_TRACED(BitmapInitFromFile)},
+      {16, MHOST_TRACED(BitmapAddChannel)},
+      {19, MHOST_TRACED(BitmapAlphaChannel)},
+      {22, MHOST_TRACED(BitmapCopyRect)},
+      {24, MHOST_TRACED(BitmapScaleRect)},
+      {26, MHOST_TRACED(BitmapIsLayered)},
+      {47, MHOST_TRACED(BitmapGetData)},
+      {48, MHOST_TRACED(BitmapSetData)},
+      {57, MHOST_TRACED(BitmapListLayers)},
+      {60, MHOST_TRACED(BitmapInit)},
   };
   for (const auto& e : entries) app.SetEntry(BITMAPS, e.entry, e.function);
 }

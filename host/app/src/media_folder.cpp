@@ -103,6 +103,7 @@ const std::string& MediaFolder::Root() {
   // A build without libtiff could neither write the images nor read them: its folder has none.
   if (READS_TIFF) {
     std::vector<Bitmap> frames;
+    frames.reserve(MOVIE_FRAMES);
     for (int32_t k = 0; k < MOVIE_FRAMES; ++k) frames.push_back(MovieFrame(k));
     made = made && WriteTiff((root / "media" / "movie.tif").string(), frames,
                              MOVIE_FPS_PREFIX + std::to_string(MOVIE_FPS));

@@ -2,18 +2,21 @@
 
 #include <string>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/resources.h"
 #include "mhost/app/result_places.h"
 #include "mhost/app/session.h"
+#include "mhost/app/settings.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
 
 namespace {
 
-constexpr int32_t SETTINGS = 4, RESOURCES = 15, VALUES = 33;
+constexpr int32_t SETTINGS = TABLE_SETTINGS, RESOURCES = TABLE_RESOURCES, VALUES = TABLE_VALUES;
 constexpr int32_t SUBMENU = 1, SECTION = 5, TITLE = 4;
 
 Session& Host() {
@@ -54,15 +57,20 @@ bool ForEachMenu(Visit visit) {
   return false;
 }
 
-bool ContainerOf(const void* pointer, MenuView* view, const char* entry) {
+// A menu or one of its sub-menus or sections; false, without a word, for anything else.
+bool MenuOf(const void* pointer, MenuView* view) {
   static const std::string noTitle;
-  const bool found = pointer != nullptr && ForEachMenu([&](const Menu& menu) {
-                       if (&menu == pointer) {
-                         *view = {&menu.entries, &noTitle};
-                         return true;
-                       }
-                       return FindIn(menu.entries, pointer, view, nullptr);
-                     });
+  return pointer != nullptr && ForEachMenu([&](const Menu& menu) {
+           if (&menu == pointer) {
+             *view = {&menu.entries, &noTitle};
+             return true;
+           }
+           return FindIn(menu.entries, pointer, view, nullptr);
+         });
+}
+
+bool ContainerOf(const void* pointer, MenuView* view, const char* entry) {
+  const bool found = MenuOf(pointer, view);
   if (!found) Session::RecordFault(std::string(entry) + " given a container that is no menu");
   return found;
 }
@@ -96,10 +104,21 @@ const void* GetMenu(const void* name) {
   return menu;
 }
 
+// Every container the host has: a settings container (an event, a tool's settings, an element's) or a
+// menu resource.
 void* Browse(const void* container, void* cursor, int32_t* id, const void** value) {
   Host().App().CountCall(SETTINGS, 4);
+  SettingsRegistry& settings = Host().App().Settings();
+  // No container has no entries: the neutral answer, as the contract allows a null container.
+  if (container == nullptr) return nullptr;
+  if (settings.Peek(container) != nullptr) return settings.Browse(container, cursor, id, value);
   MenuView view;
-  if (!ContainerOf(container, &view, "settings 4.4")) return nullptr;
+  if (!MenuOf(container, &view)) {
+    Session::RecordFault(
+        "BrowseContainer (settings 4.4) given something that is no container of the host: it browses "
+        "settings containers, events and menus");
+    return nullptr;
+  }
   const auto index = reinterpret_cast<uintptr_t>(cursor);
   if (index >= view.entries->size()) return nullptr;
   if (id != nullptr) *id = (*view.entries)[index].id;
@@ -127,6 +146,7 @@ void* ValueString(void*, const void* value) {
 
 const void* ValueContainer(const void* value) {
   Host().App().CountCall(VALUES, 21);
+  if (const void* nested = Host().App().Settings().BrowsedContainer(value)) return nested;
   const MenuEntry* entry = EntryOf(value, "value 33.21");
   return entry != nullptr && (entry->id == SUBMENU || entry->id == SECTION) ? entry : nullptr;
 }
@@ -134,11 +154,11 @@ const void* ValueContainer(const void* value) {
 }  // namespace
 
 void InstallMenuEntries(HostApplication& app) {
-  app.SetEntry(RESOURCES, 3, reinterpret_cast<void*>(&GetMenu));
-  app.SetEntry(SETTINGS, 4, reinterpret_cast<void*>(&Browse));
-  app.SetEntry(SETTINGS, 41, reinterpret_cast<void*>(&GetString));
-  app.SetEntry(VALUES, 18, reinterpret_cast<void*>(&ValueString));
-  app.SetEntry(VALUES, 21, reinterpret_cast<void*>(&ValueContainer));
+  app.SetEntry(RESOURCES, 3, MHOST_TRACED(GetMenu));
+  app.SetEntry(SETTINGS, 4, MHOST_TRACED_AS("BrowseContainer", "", Browse));
+  app.SetEntry(SETTINGS, 41, MHOST_TRACED_AS("GetContainerString", "", GetString));
+  app.SetEntry(VALUES, 18, MHOST_TRACED(ValueString));
+  app.SetEntry(VALUES, 21, MHOST_TRACED(ValueContainer));
 }
 
 }  // namespace mhost

@@ -4,10 +4,13 @@
 #include "mhost/app/icons.h"
 #include "mhost/app/registrations.h"
 #include "mhost/app/snapping.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
-HostOptions::HostOptions() = default;
+HostOptions::HostOptions() {
+  trace = Trace::ForEverySession();
+}
 
 std::vector<LibraryOptions> HostOptions::DefaultLibraries() {
   // The snapping, description and icon libraries, each table as long as the entries the host serves.

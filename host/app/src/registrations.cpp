@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/resources.h"
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/printable.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -15,7 +18,7 @@ namespace {
 
 constexpr size_t TOOL_ICON = 136;
 
-constexpr int32_t GENERAL = 1;
+constexpr int32_t GENERAL = TABLE_GENERAL;
 constexpr int32_t MINIMUM_API_VERSION = 21000;
 constexpr size_t TOOL_DESTROY = 8, TOOL_DATA = 64;
 
@@ -34,6 +37,27 @@ int32_t RecordSize(uint32_t kind) {
   }
 }
 
+std::string KindName(uint32_t kind) {
+  switch (kind) {
+    case PLUGIN_KIND_TOOL:
+      return "tool";
+    case PLUGIN_KIND_NODE:
+      return "node";
+    default:
+      return "plug-in of kind " + std::to_string(kind);
+  }
+}
+
+// "tool 1030693 "Tarrow Move Tool"": the record kind, the id and the name of a registration.
+std::string Named(uint32_t kind, uint32_t id, const std::string& name) {
+  return KindName(kind) + " " + std::to_string(id) + " \"" + Printable(name, 80) + "\"";
+}
+
+bool Refuse(const std::string& reason) {
+  Host().App().Refuse(reason);
+  return false;
+}
+
 bool NameText(const void* name, const char* entry, std::string* text) {
   if (StringObjectText(name == nullptr ? nullptr : wire::ReadPointer(name, 0), text)) return true;
   Session::RecordFault(std::string(entry) + " given a name that is no string");
@@ -44,15 +68,38 @@ bool RegisterPlugin(int32_t apiVersion, uint32_t kind, uint32_t id, const void* 
                     int32_t size) {
   Host().App().CountCall(GENERAL, 43);
   Registration registration;
-  if (!NameText(name, "general 1.43", &registration.name)) return false;
+  if (!NameText(name, "general 1.43", &registration.name))
+    return Refuse("registration of " + KindName(kind) + " " + std::to_string(id) +
+                  " refused: its name is no host string (a String reference is needed)");
+  const std::string what = Named(kind, id, registration.name);
   const int32_t refused = Host().Options().refuseRegistrationKind;
-  if (refused == 0 || (refused > 0 && static_cast<uint32_t>(refused) == kind)) return false;
-  if (apiVersion < MINIMUM_API_VERSION || record == nullptr || size <= 0) return false;
+  if (refused == 0 || (refused > 0 && static_cast<uint32_t>(refused) == kind))
+    return Refuse("registration of " + what + " refused: this host is set to refuse " +
+                  (refused == 0 ? std::string("every registration") : "registrations of that kind"));
+  if (apiVersion < MINIMUM_API_VERSION)
+    return Refuse("registration of " + what + " refused: API version " + std::to_string(apiVersion) +
+                  " is below " + std::to_string(MINIMUM_API_VERSION) + ", the oldest this host takes");
+  if (record == nullptr || size <= 0)
+    return Refuse(
+        "registration of " + what + " refused: " +
+        (record == nullptr ? std::string("no record") : "a record of " + std::to_string(size) + " bytes"));
   const int32_t expected = RecordSize(kind);
   if (expected != 0 && size != expected) {
     Session::RecordFault("registration of kind " + std::to_string(kind) + " with a record of " +
                          std::to_string(size) + " bytes, not " + std::to_string(expected));
-    return false;
+    return Refuse("registration of " + what + " refused: its record has " + std::to_string(size) +
+                  " bytes, a " + KindName(kind) + " record has " + std::to_string(expected));
+  }
+  if (const Registration* earlier = Host().App().Registered().Find(kind, id)) {
+    size_t position = 0;
+    for (const Registration& each : Host().App().Registered().Plugins()) {
+      ++position;
+      if (&each == earlier) break;
+    }
+    return Refuse("registration of " + what + " refused: id " + std::to_string(id) + " is already held by " +
+                  Named(earlier->kind, earlier->id, earlier->name) + ", registration " +
+                  std::to_string(position) + " of this plug-in; each " + KindName(kind) +
+                  " needs an id of its own");
   }
   registration.apiVersion = apiVersion;
   registration.kind = kind;
@@ -73,10 +120,29 @@ bool RegisterPlugin(int32_t apiVersion, uint32_t kind, uint32_t id, const void* 
 
 bool RegisterDescription(int32_t pluginId, const void* name, void* resource) {
   DescriptionRegistration registration;
-  if (!NameText(name, "description library +8", &registration.name)) return false;
-  if (resource == nullptr) return false;
+  if (!NameText(name, "description library +8", &registration.name))
+    return Refuse("settings description for plug-in " + std::to_string(pluginId) +
+                  " refused: its name is no host string");
+  const std::string what = "settings description \"" + Printable(registration.name, 80) + "\" for plug-in " +
+                           std::to_string(pluginId);
+  if (resource == nullptr)
+    return Refuse(what + " refused: no resource handle (the plug-in's resource is loaded by message 1)");
   const ResourceLoader::Resource* loaded = Host().App().Resources().Find(resource, "description library +8");
-  if (loaded == nullptr || loaded->content.descriptions.count(registration.name) == 0) return false;
+  if (loaded == nullptr) return Refuse(what + " refused: the handle is no loaded resource");
+  if (loaded->content.descriptions.count(registration.name) == 0) {
+    std::string names;
+    for (const auto& [known, description] : loaded->content.descriptions)
+      names += (names.empty() ? "" : ", ") + Printable(known, 80);
+    return Refuse(what + " refused: the resource " + Printable(loaded->directory, 400) +
+                  " has no description of that name (it has " + (names.empty() ? "none" : names) + ")");
+  }
+  for (const DescriptionRegistration& earlier : Host().App().Registered().Descriptions()) {
+    if (earlier.pluginId != pluginId) continue;
+    return Refuse(
+        what + " refused: plug-in " + std::to_string(pluginId) + " already has the settings description \"" +
+        Printable(earlier.name, 80) +
+        "\", registered earlier; an id takes one description, and RegisterTool registers the tool's own");
+  }
   registration.pluginId = pluginId;
   registration.resource = resource;
   return Host().App().Registered().RegisterDescription(std::move(registration));
@@ -122,11 +188,11 @@ void Registrations::DestroyDataObjects() {
 }
 
 void InstallRegistrationEntries(HostApplication& app) {
-  app.SetEntry(GENERAL, 43, reinterpret_cast<void*>(&RegisterPlugin));
+  app.SetEntry(GENERAL, 43, MHOST_TRACED_AS("RegisterPlugin", "...t..", RegisterPlugin));
 }
 
 void* RegisterDescriptionEntry() {
-  return reinterpret_cast<void*>(&RegisterDescription);
+  return MHOST_TRACED_AS("RegisterSettingsDescription", ".t.", RegisterDescription);
 }
 
 }  // namespace mhost

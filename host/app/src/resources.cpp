@@ -10,15 +10,20 @@
 #include <set>
 #include <sstream>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
 #include "mhost/core/allocator.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
 
 namespace {
+
+// Problems told of one folder: enough for an author to mend a file, never a flood.
+constexpr size_t MAXIMUM_PROBLEMS = 20;
 
 struct Token {
   std::string key;  // set for key=value
@@ -188,8 +193,13 @@ class Parser {
   bool DescriptionLine(const std::vector<Token>& tokens, std::string* error) {
     DescriptionElement element;
     if (tokens.front().text != "element" || tokens.size() < 3 || !ParseInt(tokens[1], &element.id) ||
-        !IsName(tokens[2]) || ElementTypes().count(tokens[2].text) == 0) {
+        !IsName(tokens[2])) {
       return Fail(error, "a description holds lines \"element <id> <type> [key=value ...]\"");
+    }
+    if (ElementTypes().count(tokens[2].text) == 0) {
+      std::string types;
+      for (const auto& type : ElementTypes()) types += (types.empty() ? "" : ", ") + type;
+      return Fail(error, "unknown element type " + tokens[2].text + " (the types are " + types + ")");
     }
     element.type = tokens[2].text;
     for (const auto& existing : description_->elements) {
@@ -302,6 +312,28 @@ bool ParseText(const std::string& text, ResourceContent* content, int* lineNumbe
   return parser.Finish(reason);
 }
 
+// As ParseText, but past a bad line to the end, so that an author sees every problem of the file at
+// once: "name:line: reason" each. A file without its header says only that.
+bool ParseTextFully(const std::string& text, const std::string& name, ResourceContent* content,
+                    std::vector<std::string>* problems) {
+  Parser parser(content);
+  std::istringstream lines(text);
+  std::string line, reason;
+  int lineNumber = 0;
+  const size_t before = problems->size();
+  while (std::getline(lines, line) && problems->size() < MAXIMUM_PROBLEMS) {
+    ++lineNumber;
+    std::vector<Token> tokens;
+    if (!Tokenize(line, &tokens, &reason) || !parser.Line(tokens, &reason)) {
+      problems->push_back(name + ":" + std::to_string(lineNumber) + ": " + reason);
+      if (lineNumber == 1 && reason.find("mres 1") != std::string::npos) return false;
+    }
+  }
+  if (problems->size() < MAXIMUM_PROBLEMS && !parser.Finish(&reason))
+    problems->push_back(name + ":" + std::to_string(lineNumber) + ": " + reason);
+  return problems->size() == before;
+}
+
 }  // namespace
 
 bool ParseResourceText(const std::string& text, ResourceContent* content, std::string* error) {
@@ -315,9 +347,18 @@ bool ParseResourceText(const std::string& text, ResourceContent* content, std::s
 }
 
 bool ParseResourceFolder(const std::string& directory, ResourceContent* content, std::string* error) {
+  std::vector<std::string> problems;
+  if (ParseResourceFolder(directory, content, &problems)) return true;
+  error->clear();
+  for (const auto& problem : problems) *error += (error->empty() ? "" : "\n") + problem;
+  return false;
+}
+
+bool ParseResourceFolder(const std::string& directory, ResourceContent* content,
+                         std::vector<std::string>* problems) {
   std::error_code failure;
   if (directory.empty() || !std::filesystem::is_directory(directory, failure)) {
-    *error = directory + ": no such folder";
+    problems->push_back(directory + ": no such folder");
     return false;
   }
   std::vector<std::filesystem::path> files;
@@ -325,7 +366,7 @@ bool ParseResourceFolder(const std::string& directory, ResourceContent* content,
     if (item.is_regular_file(failure) && item.path().extension() == ".mres") files.push_back(item.path());
   }
   if (failure) {
-    *error = directory + ": " + failure.message();
+    problems->push_back(directory + ": " + failure.message());
     return false;
   }
   std::sort(files.begin(), files.end());
@@ -335,23 +376,21 @@ bool ParseResourceFolder(const std::string& directory, ResourceContent* content,
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
-      *error = file.string() + ": cannot be read";
-      return false;
+      problems->push_back(file.filename().string() + ": cannot be read");
+      continue;
     }
     ResourceContent part;
     std::string reason;
-    int lineNumber = 0;
-    if (!ParseText(text.str(), &part, &lineNumber, &reason)) {
-      *error = file.filename().string() + ":" + std::to_string(lineNumber) + ": " + reason;
-      return false;
-    }
-    if (!Merge(std::move(part), &all, &reason)) {
-      *error = file.filename().string() + ": " + reason;
-      return false;
-    }
+    if (!ParseTextFully(text.str(), file.filename().string(), &part, problems)) continue;
+    if (!Merge(std::move(part), &all, &reason)) problems->push_back(file.filename().string() + ": " + reason);
   }
+  if (!problems->empty()) return false;
   // Labels may name strings of another file of the folder.
-  if (!CheckLabels(all, error)) return false;
+  std::string unlabelled;
+  if (!CheckLabels(all, &unlabelled)) {
+    problems->push_back(unlabelled);
+    return false;
+  }
   *content = std::move(all);
   return true;
 }
@@ -397,7 +436,19 @@ void ResourceLoader::FreeStrings(Resource* resource) {
 ResourceLoader::Resource* ResourceLoader::Load(const std::string& directory) {
   auto resource = std::make_unique<Resource>();
   resource->directory = directory;
-  if (!ParseResourceFolder(directory, &resource->content, &lastError_)) return nullptr;
+  if (!ParseResourceFolder(directory, &resource->content, &lastError_)) {
+    // The author's file:line: reason lines, each a refusal of the load.
+    size_t start = 0;
+    for (size_t end = lastError_.find('\n'); start <= lastError_.size(); end = lastError_.find('\n', start)) {
+      if (Session::Current() != nullptr)
+        Session::Current()->App().Refuse(
+            "resource folder " + directory +
+            " not loaded: " + lastError_.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return nullptr;
+  }
   if (!MakeStrings(resource.get())) {
     lastError_ = directory + ": out of memory";
     return nullptr;
@@ -486,7 +537,7 @@ end
 
 namespace {
 
-constexpr int32_t RESOURCES = 15;
+constexpr int32_t RESOURCES = TABLE_RESOURCES;
 
 Session& Host() {
   return *Session::Current();
@@ -559,12 +610,12 @@ void FreeResource(void* handle, bool mainResource) {
 }  // namespace
 
 void InstallResourceEntries(HostApplication& app) {
-  app.SetEntry(RESOURCES, 0, reinterpret_cast<void*>(&LoadResource));
-  app.SetEntry(RESOURCES, 1, reinterpret_cast<void*>(&GetHostResource));
-  app.SetEntry(RESOURCES, 2, reinterpret_cast<void*>(&LoadResourceString));
-  app.SetEntry(RESOURCES, 4, reinterpret_cast<void*>(&HasDescription));
-  app.SetEntry(RESOURCES, 5, reinterpret_cast<void*>(&ReloadResource));
-  app.SetEntry(RESOURCES, 6, reinterpret_cast<void*>(&FreeResource));
+  app.SetEntry(RESOURCES, 0, MHOST_TRACED(LoadResource));
+  app.SetEntry(RESOURCES, 1, MHOST_TRACED(GetHostResource));
+  app.SetEntry(RESOURCES, 2, MHOST_TRACED(LoadResourceString));
+  app.SetEntry(RESOURCES, 4, MHOST_TRACED(HasDescription));
+  app.SetEntry(RESOURCES, 5, MHOST_TRACED(ReloadResource));
+  app.SetEntry(RESOURCES, 6, MHOST_TRACED(FreeResource));
 }
 
 }  // namespace mhost

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "mhost/app/constants.h"
 #include "mhost/app/data_values.h"
 #include "mhost/app/descriptions.h"
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/session.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -209,6 +211,29 @@ T* FindIn(const std::vector<std::unique_ptr<T>>& items, const void* pointer) {
 
 }  // namespace
 
+std::string Scene::Describe(const void* pointer) const {
+  const auto index = [&](const auto& items) -> int64_t {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].get() == pointer) return static_cast<int64_t>(i);
+    }
+    return -1;
+  };
+  for (const auto& document : documents_) {
+    if (const Object* object = document->ObjectAt(pointer))
+      return "{\"object\":" + JsonText(object->name) + "}";
+    if (document.get() == pointer) return "{\"document\":" + JsonText(document->name) + "}";
+  }
+  if (const int64_t view = index(views_); view >= 0) return "{\"view\":" + std::to_string(view) + "}";
+  if (const int64_t window = index(windows_); window >= 0)
+    return "{\"window\":" + std::to_string(window) + "}";
+  for (const auto& plugin : plugins_) {
+    if (plugin.get() == pointer) return "{\"plugin_object\":" + std::to_string(plugin->id) + "}";
+  }
+  if (lists_.count(static_cast<ObjectList*>(const_cast<void*>(pointer))) != 0)
+    return "{\"object_array\":true}";
+  return {};
+}
+
 Document* Scene::FindDocument(const void* pointer, const char* operation) {
   Document* document = FindIn(documents_, pointer);
   if (document == nullptr) Fault(operation, "a document of the host");
@@ -292,7 +317,8 @@ void Scene::ReportLeftovers() {
 
 namespace {
 
-constexpr int32_t GENERAL = 1, OBJECTS = 18, DOCUMENTS = 19, VIEWS = 26, ARRAYS = 34;
+constexpr int32_t GENERAL = TABLE_GENERAL, OBJECTS = TABLE_OBJECTS, DOCUMENTS = TABLE_DOCUMENTS,
+                  VIEWS = TABLE_VIEWS, ARRAYS = TABLE_ARRAYS;
 
 // The entry's position and number are constants, so that counting the call is one increment.
 template <int32_t POSITION, int32_t ENTRY>
@@ -609,33 +635,33 @@ void InstallSceneEntries(HostApplication& app) {
     int32_t position, entry;
     void* function;
   } entries[] = {
-      {GENERAL, 23, reinterpret_cast<void*>(&Entry23)},
-      {GENERAL, 29, reinterpret_cast<void*>(&RedrawViews)},
-      {GENERAL, 37, reinterpret_cast<void*>(&ActiveDocument)},
-      {GENERAL, 49, reinterpret_cast<void*>(&BeginMouseDrag)},
-      {GENERAL, 50, reinterpret_cast<void*>(&PollMouseDrag)},
-      {GENERAL, 51, reinterpret_cast<void*>(&FinishMouseDrag)},
-      {GENERAL, 66, reinterpret_cast<void*>(&LookupPluginObject)},
-      {GENERAL, 77, reinterpret_cast<void*>(&RunPluginCommand)},
-      {GENERAL, 78, reinterpret_cast<void*>(&NotifyChange)},
-      {OBJECTS, 3, reinterpret_cast<void*>(&GetObjectPosition)},
-      {OBJECTS, 4, reinterpret_cast<void*>(&SetObjectPosition)},
-      {OBJECTS, 99, reinterpret_cast<void*>(&GetChangeCount)},
-      {DOCUMENTS, 19, reinterpret_cast<void*>(&BeginChange)},
-      {DOCUMENTS, 20, reinterpret_cast<void*>(&EndChange)},
-      {DOCUMENTS, 35, reinterpret_cast<void*>(&CollectSelectedObjects)},
-      {DOCUMENTS, 48, reinterpret_cast<void*>(&RevertLastUndo)},
-      {DOCUMENTS, 98, reinterpret_cast<void*>(&RecordUndo)},
-      {VIEWS, 11, reinterpret_cast<void*>(&WorldToScreen)},
-      {VIEWS, 12, reinterpret_cast<void*>(&ScreenToWorld)},
-      {ARRAYS, 6, reinterpret_cast<void*>(&LoadObjectDescription)},
-      {ARRAYS, 7, reinterpret_cast<void*>(&ReadParameter)},
-      {ARRAYS, 8, reinterpret_cast<void*>(&WriteParameter)},
-      {ARRAYS, 34, reinterpret_cast<void*>(&ObjectArrayAlloc)},
-      {ARRAYS, 35, reinterpret_cast<void*>(&ObjectArrayFree)},
-      {ARRAYS, 36, reinterpret_cast<void*>(&ObjectArrayCount)},
-      {ARRAYS, 37, reinterpret_cast<void*>(&ObjectArrayGet)},
-      {ARRAYS, 39, reinterpret_cast<void*>(&ObjectArrayFlush)},
+      {GENERAL, 23, MHOST_TRACED(Entry23)},
+      {GENERAL, 29, MHOST_TRACED(RedrawViews)},
+      {GENERAL, 37, MHOST_TRACED(ActiveDocument)},
+      {GENERAL, 49, MHOST_TRACED(BeginMouseDrag)},
+      {GENERAL, 50, MHOST_TRACED_AS("PollMouseDrag", ".dd.", PollMouseDrag)},
+      {GENERAL, 51, MHOST_TRACED(FinishMouseDrag)},
+      {GENERAL, 66, MHOST_TRACED(LookupPluginObject)},
+      {GENERAL, 77, MHOST_TRACED(RunPluginCommand)},
+      {GENERAL, 78, MHOST_TRACED(NotifyChange)},
+      {OBJECTS, 3, MHOST_TRACED_AS("GetObjectPosition", ".P", GetObjectPosition)},
+      {OBJECTS, 4, MHOST_TRACED_AS("SetObjectPosition", ".p", SetObjectPosition)},
+      {OBJECTS, 99, MHOST_TRACED(GetChangeCount)},
+      {DOCUMENTS, 19, MHOST_TRACED(BeginChange)},
+      {DOCUMENTS, 20, MHOST_TRACED(EndChange)},
+      {DOCUMENTS, 35, MHOST_TRACED(CollectSelectedObjects)},
+      {DOCUMENTS, 48, MHOST_TRACED(RevertLastUndo)},
+      {DOCUMENTS, 98, MHOST_TRACED(RecordUndo)},
+      {VIEWS, 11, MHOST_TRACED_AS("WorldToScreen", "P.p", WorldToScreen)},
+      {VIEWS, 12, MHOST_TRACED_AS("ScreenToWorld", "P.p", ScreenToWorld)},
+      {ARRAYS, 6, MHOST_TRACED(LoadObjectDescription)},
+      {ARRAYS, 7, MHOST_TRACED(ReadParameter)},
+      {ARRAYS, 8, MHOST_TRACED(WriteParameter)},
+      {ARRAYS, 34, MHOST_TRACED(ObjectArrayAlloc)},
+      {ARRAYS, 35, MHOST_TRACED(ObjectArrayFree)},
+      {ARRAYS, 36, MHOST_TRACED(ObjectArrayCount)},
+      {ARRAYS, 37, MHOST_TRACED(ObjectArrayGet)},
+      {ARRAYS, 39, MHOST_TRACED(ObjectArrayFlush)},
   };
   for (const auto& e : entries) app.SetEntry(e.position, e.entry, e.function);
 }

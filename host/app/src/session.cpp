@@ -6,6 +6,7 @@
 #include "mhost/app/module_file.h"
 #include "mhost/app/registrations.h"
 #include "mhost/core/printable.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -13,6 +14,11 @@ Session::Session(HostOptions options)
     : options_(std::move(options)),
       allocator_([](const std::string& fault) { RecordFault(fault); }),
       core_(*this) {
+  if (options_.trace != nullptr) {
+    Trace::SetActive(options_.trace);
+    options_.trace->SetDescriber(
+        [this](const void* pointer) { return app_ != nullptr ? app_->Describe(pointer) : std::string(); });
+  }
   app_ = std::make_unique<HostApplication>(*this, options_);
   // Counting starts with the plug-in: the host's own start-up objects are not part of a fault sweep.
   allocator_.SetFault(options_.allocationFault);
@@ -21,11 +27,32 @@ Session::Session(HostOptions options)
 Session::~Session() {
   Unload();
   app_.reset();
+  for (Trace* trace : {options_.trace, stoppedTrace_}) {
+    if (trace == nullptr) continue;
+    trace->SetDescriber({});
+    if (Trace::Active() == trace) Trace::SetActive(nullptr);
+  }
+}
+
+void Session::StopTracing() {
+  if (options_.trace == nullptr) return;
+  app_->Untrace();
+  core_.Binding().Untrace();
+  options_.trace->SetRecording(false);
+  stoppedTrace_ = options_.trace;
+  options_.trace = nullptr;
 }
 
 void Session::AddFault(const std::string& fault) {
+  std::string told = fault;
+  if (options_.trace != nullptr) {
+    options_.trace->Fault();
+    // While it traces, the host knows which of its entries the plug-in was calling.
+    if (const std::string inside = options_.trace->Inside(); !inside.empty() && options_.trace->Recording())
+      told += " (in " + inside + ")";
+  }
   std::lock_guard lock(faultMutex_);
-  faults_.push_back(fault);
+  faults_.push_back(told);
 }
 
 std::string Session::LibraryName(int32_t table) const {
@@ -125,7 +152,23 @@ int32_t Session::Main(int32_t action, intptr_t first, intptr_t second, void* thi
     RecordFault("entry called with no plug-in loaded");
     return 0;
   }
-  return main_(action, first, second, third);
+  Trace* trace = options_.trace;
+  if (trace == nullptr || !trace->Recording()) return main_(action, first, second, third);
+  Trace::Call call(
+      *trace, "action",
+      action == ENTRY_MESSAGE ? "message " + std::to_string(first) : "action " + std::to_string(action),
+      "main", "");
+  call.Argument(static_cast<int64_t>(action));
+  // System initialisation hands over the host's table: an address, which differs from run to run.
+  if (action == ENTRY_SYSTEM_INIT)
+    call.Argument(reinterpret_cast<const void*>(first));
+  else
+    call.Argument(static_cast<int64_t>(first));
+  call.Argument(static_cast<int64_t>(second));
+  call.Argument(static_cast<const void*>(third));
+  const int32_t answer = main_(action, first, second, third);
+  call.Answer(static_cast<int64_t>(answer));
+  return answer;
 }
 
 int32_t Session::SystemInit() {

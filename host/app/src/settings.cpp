@@ -1,10 +1,12 @@
 #include "mhost/app/settings.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "mhost/app/host_application.h"
 #include "mhost/app/images.h"
 #include "mhost/app/session.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -22,6 +24,9 @@ bool NestedSettings::operator==(const NestedSettings& other) const {
 }
 
 namespace {
+
+// The host's data value types of an integer and a real.
+constexpr int32_t DATA_VALUE_INT32 = 15, DATA_VALUE_REAL = 19;
 
 template <typename T>
 const T* Typed(const std::map<int32_t, SettingsValue>& values, int32_t key) {
@@ -58,6 +63,45 @@ void* SettingsRegistry::MakeHostContainer(const SettingsStore& content) {
   live_.emplace(container, Live{std::move(store), true, {}});
   hostBlocks_.push_back(std::move(block));
   return container;
+}
+
+void* SettingsRegistry::Browse(const void* container, void* cursor, int32_t* id, const void** value) {
+  const SettingsStore* store = Peek(container);
+  if (store == nullptr) return nullptr;
+  Browsed& browsed = browsed_[container];
+  if (cursor == nullptr) {
+    for (const auto& old : browsed.values) nestedOf_.erase(old.get());
+    browsed.values.clear();
+    for (const auto& [key, content] : store->values) {
+      auto word = std::make_unique<uint64_t[]>(2);
+      int32_t type = DATA_VALUE_INT32;
+      uint64_t payload = 0;
+      if (const bool* b = std::get_if<bool>(&content)) {
+        payload = *b ? 1 : 0;
+      } else if (const int32_t* i = std::get_if<int32_t>(&content)) {
+        payload = static_cast<uint32_t>(*i);
+      } else if (const double* d = std::get_if<double>(&content)) {
+        type = DATA_VALUE_REAL;
+        std::memcpy(&payload, d, sizeof(payload));
+      } else if (const NestedSettings* nested = std::get_if<NestedSettings>(&content)) {
+        type = 0;
+        nestedOf_[word.get()] = MakeHostContainer(nested->Store());
+      }
+      wire::Write<int32_t>(word.get(), 0, type);
+      wire::Write<uint64_t>(word.get(), 8, payload);
+      browsed.values.push_back(std::move(word));
+    }
+  }
+  const auto index = reinterpret_cast<uintptr_t>(cursor);
+  if (index >= browsed.values.size() || index >= store->values.size()) return nullptr;
+  if (id != nullptr) *id = std::next(store->values.begin(), static_cast<std::ptrdiff_t>(index))->first;
+  if (value != nullptr) *value = browsed.values[index].get();
+  return reinterpret_cast<void*>(index + 1);
+}
+
+const void* SettingsRegistry::BrowsedContainer(const void* value) const {
+  const auto found = nestedOf_.find(value);
+  return found != nestedOf_.end() ? found->second : nullptr;
 }
 
 // Known by address alone: storage handed to Init is the plug-in's fresh memory, never read.
@@ -205,18 +249,18 @@ T Get(const void* container, int32_t key, T preset) {
 }  // namespace
 
 void InstallSettingsEntries(HostApplication& app) {
-  app.SetEntry(POSITION, 3, reinterpret_cast<void*>(&Equal));
-  app.SetEntry(POSITION, 5, reinterpret_cast<void*>(&Init));
-  app.SetEntry(POSITION, 7, reinterpret_cast<void*>(&Free));
-  app.SetEntry(POSITION, 8, reinterpret_cast<void*>(&GetContainerId));
-  app.SetEntry(POSITION, 11, reinterpret_cast<void*>(&Set<11, double>));
-  app.SetEntry(POSITION, 12, reinterpret_cast<void*>(&Set<12, bool>));
-  app.SetEntry(POSITION, 13, reinterpret_cast<void*>(&Set<13, int32_t>));
-  app.SetEntry(POSITION, 17, reinterpret_cast<void*>(&SetContainer));
-  app.SetEntry(POSITION, 29, reinterpret_cast<void*>(&GetData));
-  app.SetEntry(POSITION, 38, reinterpret_cast<void*>(&Get<38, double>));
-  app.SetEntry(POSITION, 39, reinterpret_cast<void*>(&Get<39, bool>));
-  app.SetEntry(POSITION, 40, reinterpret_cast<void*>(&Get<40, int32_t>));
+  app.SetEntry(POSITION, 3, MHOST_TRACED_AS("SettingsContainersEqual", "", Equal));
+  app.SetEntry(POSITION, 5, MHOST_TRACED_AS("SettingsContainerInit", "", Init));
+  app.SetEntry(POSITION, 7, MHOST_TRACED_AS("SettingsContainerFree", "", Free));
+  app.SetEntry(POSITION, 8, MHOST_TRACED(GetContainerId));
+  app.SetEntry(POSITION, 11, MHOST_TRACED_AS("SetFloat", ".i.", Set<11, double>));
+  app.SetEntry(POSITION, 12, MHOST_TRACED_AS("SetBool", ".i.", Set<12, bool>));
+  app.SetEntry(POSITION, 13, MHOST_TRACED_AS("SetInt32", ".i.", Set<13, int32_t>));
+  app.SetEntry(POSITION, 17, MHOST_TRACED(SetContainer));
+  app.SetEntry(POSITION, 29, MHOST_TRACED_AS("GetDataValue", ".i", GetData));
+  app.SetEntry(POSITION, 38, MHOST_TRACED_AS("GetFloat", ".i.", Get<38, double>));
+  app.SetEntry(POSITION, 39, MHOST_TRACED_AS("GetBool", ".i.", Get<39, bool>));
+  app.SetEntry(POSITION, 40, MHOST_TRACED_AS("GetInt32", ".i.", Get<40, int32_t>));
 }
 
 }  // namespace mhost

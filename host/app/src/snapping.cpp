@@ -8,6 +8,7 @@
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
 #include "mhost/core/objects.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -286,29 +287,29 @@ const void* WorkingFrame(void* temporary, void* a, void* b) {
 
 std::map<int64_t, void*> SnapLibraryEntries() {
   return {
-      {8, reinterpret_cast<void*>(&Init)},
-      {16, reinterpret_cast<void*>(&KeepP<16>)},
-      {24, reinterpret_cast<void*>(&SnapPoint)},
-      {32, reinterpret_cast<void*>(&Keep32)},
-      {40, reinterpret_cast<void*>(&SetReference)},
-      {48, reinterpret_cast<void*>(&EndDrag)},
-      {56, reinterpret_cast<void*>(&KeepPA<56>)},
-      {64, reinterpret_cast<void*>(&AllocEngine)},
-      {SNAP_FREE_ENGINE_OFFSET, reinterpret_cast<void*>(&FreeEngine)},
-      {264, reinterpret_cast<void*>(&RegisterMode)},
-      {272, reinterpret_cast<void*>(&Keep272)},
-      {280, reinterpret_cast<void*>(&Keep280)},
-      {288, reinterpret_cast<void*>(&LibrarySettings)},
-      {296, reinterpret_cast<void*>(&KeepPAN<296>)},
-      {304, reinterpret_cast<void*>(&KeepP<304>)},
-      {312, reinterpret_cast<void*>(&KeepPAN<312>)},
-      {320, reinterpret_cast<void*>(&Keep320)},
-      {520, reinterpret_cast<void*>(&Keep520)},
-      {528, reinterpret_cast<void*>(&EngineCount)},
-      {536, reinterpret_cast<void*>(&KeepP<536>)},
-      {544, reinterpret_cast<void*>(&Keep544)},
-      {552, reinterpret_cast<void*>(&WorkingFrame)},
-      {776, reinterpret_cast<void*>(&KeepPA<776>)},
+      {8, MHOST_TRACED_AS("SnapInit", "", Init)},
+      {16, MHOST_TRACED_AS("SnapEntry16", "", KeepP<16>)},
+      {24, MHOST_TRACED_AS("SnapPoint", ".p..", SnapPoint)},
+      {32, MHOST_TRACED_AS("SnapEntry32", "", Keep32)},
+      {40, MHOST_TRACED_AS("SnapSetReference", "", SetReference)},
+      {48, MHOST_TRACED_AS("SnapEndDrag", "", EndDrag)},
+      {56, MHOST_TRACED_AS("SnapEntry56", "", KeepPA<56>)},
+      {64, MHOST_TRACED_AS("SnapAllocEngine", "", AllocEngine)},
+      {SNAP_FREE_ENGINE_OFFSET, MHOST_TRACED_AS("SnapFreeEngine", "", FreeEngine)},
+      {264, MHOST_TRACED_AS("SnapRegisterMode", "", RegisterMode)},
+      {272, MHOST_TRACED_AS("SnapEntry272", "", Keep272)},
+      {280, MHOST_TRACED_AS("SnapEntry280", "", Keep280)},
+      {288, MHOST_TRACED_AS("SnapLibrarySettings", "", LibrarySettings)},
+      {296, MHOST_TRACED_AS("SnapEntry296", "", KeepPAN<296>)},
+      {304, MHOST_TRACED_AS("SnapEntry304", "", KeepP<304>)},
+      {312, MHOST_TRACED_AS("SnapEntry312", "", KeepPAN<312>)},
+      {320, MHOST_TRACED_AS("SnapEntry320", "", Keep320)},
+      {520, MHOST_TRACED_AS("SnapEntry520", "", Keep520)},
+      {528, MHOST_TRACED_AS("SnapEngineCount", "", EngineCount)},
+      {536, MHOST_TRACED_AS("SnapEntry536", "", KeepP<536>)},
+      {544, MHOST_TRACED_AS("SnapEntry544", "", Keep544)},
+      {552, MHOST_TRACED_AS("SnapWorkingFrame", "", WorkingFrame)},
+      {776, MHOST_TRACED_AS("SnapEntry776", "", KeepPA<776>)},
   };
 }
 

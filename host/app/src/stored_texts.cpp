@@ -5,6 +5,7 @@
 #include "mhost/app/host_application.h"
 #include "mhost/app/session.h"
 #include "mhost/core/allocator.h"
+#include "mhost/core/trace.h"
 
 namespace mhost {
 
@@ -76,10 +77,10 @@ void StoredTexts::ReportAndRelease() {
 }
 
 void InstallStoredTextEntries(HostApplication& app) {
-  app.SetEntry(POSITION, 0, reinterpret_cast<void*>(&Alloc));
-  app.SetEntry(POSITION, 1, reinterpret_cast<void*>(&Free));
-  app.SetEntry(POSITION, 7, reinterpret_cast<void*>(&ReadBytes));
-  app.SetEntry(POSITION, 26, reinterpret_cast<void*>(&ByteCount));
+  app.SetEntry(POSITION, 0, MHOST_TRACED_AS("StoredTextAlloc", "", Alloc));
+  app.SetEntry(POSITION, 1, MHOST_TRACED_AS("StoredTextFree", "", Free));
+  app.SetEntry(POSITION, 7, MHOST_TRACED_AS("StoredTextReadBytes", "", ReadBytes));
+  app.SetEntry(POSITION, 26, MHOST_TRACED_AS("StoredTextByteCount", "", ByteCount));
 }
 
 }  // namespace mhost

@@ -7,6 +7,7 @@
 #include "mhost/app/session.h"
 #include "mhost/core/objects.h"
 #include "mhost/core/strings.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -81,10 +82,10 @@ int32_t Compare(const void* a, const void* b) {
 }  // namespace
 
 void InstallStringOps(HostApplication& app) {
-  app.SetEntry(STRING_OPS, 5, reinterpret_cast<void*>(&Find));
-  app.SetEntry(STRING_OPS, 7, reinterpret_cast<void*>(&Erase));
-  app.SetEntry(STRING_OPS, 8, reinterpret_cast<void*>(&Insert));
-  app.SetEntry(STRING_OPS, 16, reinterpret_cast<void*>(&Compare));
+  app.SetEntry(STRING_OPS, 5, MHOST_TRACED_AS("StringFind", "", Find));
+  app.SetEntry(STRING_OPS, 7, MHOST_TRACED_AS("StringErase", "", Erase));
+  app.SetEntry(STRING_OPS, 8, MHOST_TRACED_AS("StringInsert", "", Insert));
+  app.SetEntry(STRING_OPS, 16, MHOST_TRACED_AS("StringCompare", "", Compare));
 }
 
 }  // namespace mhost

@@ -141,6 +141,7 @@ std::vector<std::string> Allocator::LeakReport() const {
   }
   std::sort(rows.begin(), rows.end());
   std::vector<std::string> report;
+  report.reserve(rows.size());
   for (auto& row : rows) report.push_back(std::move(row.second));
   return report;
 }

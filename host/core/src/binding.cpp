@@ -7,10 +7,19 @@
 #include "mhost/core/context.h"
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/traps.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
+
+namespace {
+
+std::string MethodName(const std::string& name) {
+  return name.substr(0, name.find('@'));
+}
+
+}  // namespace
 
 namespace {
 
@@ -116,13 +125,13 @@ std::vector<std::string> PackedNames(const char* names, int64_t count) {
 
 std::vector<CoreMethod> SystemInterfaceMethods() {
   return {
-      {"_ConsoleOutput@cf78c5c1924d0b0e", reinterpret_cast<void*>(&HookConsoleOutput)},
-      {"GetConsoleOutputType@20c32d4d521", reinterpret_cast<void*>(&HookGetConsoleOutputType)},
-      {"Alloc@ea0e9c2880c712f4", reinterpret_cast<void*>(&HookAlloc)},
-      {"AllocClear@ea0e9c2880c712f4", reinterpret_cast<void*>(&HookAllocClear)},
-      {"Realloc@2162956cfcc7778a", reinterpret_cast<void*>(&HookRealloc)},
-      {"Free@9d3e826847b8afb9", reinterpret_cast<void*>(&HookFree)},
-      {"FreeWithDestructorI@6b1a30c0b982b124", reinterpret_cast<void*>(&HookFreeWithDestructor)},
+      {"_ConsoleOutput@cf78c5c1924d0b0e", MHOST_TRACED(HookConsoleOutput)},
+      {"GetConsoleOutputType@20c32d4d521", MHOST_TRACED(HookGetConsoleOutputType)},
+      {"Alloc@ea0e9c2880c712f4", MHOST_TRACED(HookAlloc)},
+      {"AllocClear@ea0e9c2880c712f4", MHOST_TRACED(HookAllocClear)},
+      {"Realloc@2162956cfcc7778a", MHOST_TRACED(HookRealloc)},
+      {"Free@9d3e826847b8afb9", MHOST_TRACED(HookFree)},
+      {"FreeWithDestructorI@6b1a30c0b982b124", MHOST_TRACED(HookFreeWithDestructor)},
   };
 }
 
@@ -136,7 +145,7 @@ const void* HostGetOrCreateMTable(const void* classTable, const void* interfaceR
 
 CoreBinding::CoreBinding(CoreContext& context, CoreRuntime& core) : context_(context), core_(core) {
   Implement(SYSTEM_INTERFACE, SystemInterfaceMethods());
-  Implement(CLASS_INTERFACE, {{"GetOrCreateMTable@0", reinterpret_cast<void*>(&HostGetOrCreateMTable)}});
+  Implement(CLASS_INTERFACE, {{"GetOrCreateMTable@0", MHOST_TRACED(HostGetOrCreateMTable)}});
 }
 
 const void* CoreBinding::MethodBlock(const void* classTable, const void* interfaceRecord) const {
@@ -302,6 +311,14 @@ bool CoreBinding::BindInterface(Bound& bound, std::string* error) {
   return true;
 }
 
+void CoreBinding::Untrace() {
+  for (Bound& bound : bound_) {
+    for (int64_t slot = 0; bound.table != nullptr && slot < bound.count; ++slot) {
+      if (void* plain = TracePlain(bound.table[slot])) core_.WriteSlot(bound.table, slot, plain);
+    }
+  }
+}
+
 void CoreBinding::BindImplementations(Bound& bound) {
   const auto implemented = implementations_.find(bound.id);
   int64_t boundSlots = 0;
@@ -309,7 +326,13 @@ void CoreBinding::BindImplementations(Bound& bound) {
     for (int64_t slot = 0; slot < bound.count && static_cast<size_t>(slot) < bound.names.size(); ++slot) {
       auto function = implemented->second.find(bound.names[static_cast<size_t>(slot)]);
       if (function == implemented->second.end() || function->second == nullptr) continue;
-      core_.WriteSlot(bound.table, slot, function->second);
+      void* entry = function->second;
+      if (context_.Options().trace != nullptr) {
+        const std::string& name = function->first;
+        // The twin's name is the method's, without its signature hash.
+        if (void* twin = TraceTwin(entry, "core", bound.id + " " + name, MethodName(name))) entry = twin;
+      }
+      core_.WriteSlot(bound.table, slot, entry);
       ++boundSlots;
     }
   }

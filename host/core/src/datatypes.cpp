@@ -9,6 +9,7 @@
 #include "mhost/core/options.h"
 #include "mhost/core/registry.h"
 #include "mhost/core/runtime.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/utf8.h"
 #include "mhost/core/wire.h"
 #include "strings_private.h"
@@ -391,54 +392,59 @@ void* CoreDataTypes::Make(const TypeShape& shape) {
   wire::Write(object, typeobject::KIND, shape.kind);
   if (!shape.underlying.empty()) wire::Write(object, typeobject::UNDERLYING, Find(shape.underlying));
   if (!shape.pointee.empty()) wire::Write(object, typeobject::POINTEE, Find(shape.pointee));
-  if (!shape.noOperations) {
-    const std::pair<size_t, void*> operations[] = {
-        {typeobject::CONSTRUCT, reinterpret_cast<void*>(&Construct)},
-        {typeobject::DESTRUCT, reinterpret_cast<void*>(&Destruct)},
-        {typeobject::MOVE_CONSTRUCT, reinterpret_cast<void*>(&MoveConstruct)},
-        {typeobject::MOVE_FROM, reinterpret_cast<void*>(&MoveFrom)},
-        {typeobject::COPY_FROM, reinterpret_cast<void*>(&CopyFrom)},
-        {typeobject::TO_STRING, reinterpret_cast<void*>(&ToString)},
-        {typeobject::IS_EQUAL, reinterpret_cast<void*>(&IsEqual)},
-        {typeobject::STORAGE_ADDRESS, reinterpret_cast<void*>(&StorageAddress)},
-    };
-    for (const auto& [position, function] : operations) wire::Write(object, position, function);
-  }
-  if (!entry.shape.conversions.empty()) {
-    entry.conversions.assign(entry.shape.conversions.size() * typeobject::ENTRY_SIZE, 0);
-    for (size_t i = 0; i < entry.shape.conversions.size(); ++i) {
-      ConversionShape& conversion = entry.shape.conversions[i];
-      unsigned char* at = entry.conversions.data() + i * typeobject::ENTRY_SIZE;
-      wire::Write(at, typeobject::ENTRY_SOURCE, Find(conversion.source));
-      wire::Write(at, typeobject::ENTRY_FLAGS, conversion.flags);
-      wire::Write<void*>(at, typeobject::ENTRY_USER_DATA, &conversion);
-      wire::Write(at, typeobject::ENTRY_CONVERT, reinterpret_cast<void*>(&Convert));
-    }
-    wire::Write<void*>(object, typeobject::CONVERSIONS, entry.conversions.data());
-    wire::Write(object, typeobject::CONVERSION_COUNT, static_cast<int64_t>(entry.shape.conversions.size()));
-  }
+  if (!shape.noOperations) WriteOperations(object);
+  if (!entry.shape.conversions.empty()) WriteConversions(entry, object);
   if (entry.shape.handler) {
     entry.handler = std::make_unique<void*[]>(1 + 4);
     entry.handler[0] = &entry.handler[1];
     entry.handler[1 + typeobject::HANDLER_ENTRY] = reinterpret_cast<void*>(&HandleConversion);
     wire::Write<void*>(object, typeobject::HANDLER, entry.handler.get());
   }
-  if (!entry.shape.members.empty()) {
-    const size_t count = entry.shape.members.size();
-    entry.members.assign(typeobject::MEMBER_FIRST + count * typeobject::MEMBER_SIZE, 0);
-    for (size_t i = 0; i < count; ++i) {
-      const MemberShape& member = entry.shape.members[i];
-      entry.offsets.push_back(i < entry.shape.hostOffsets.size() ? entry.shape.hostOffsets[i]
-                                                                 : member.offset);
-      auto& name = entry.memberNames.emplace_back(member.name.c_str(), wire::IdValue(member.name));
-      unsigned char* at = entry.members.data() + typeobject::MEMBER_FIRST + i * typeobject::MEMBER_SIZE;
-      wire::Write(at, 0, Find(member.type));
-      wire::Write<const void*>(at, 8, &name);
-    }
-    wire::Write(entry.members.data(), typeobject::MEMBER_COUNT, static_cast<int64_t>(count));
-    wire::Write<void*>(object, typeobject::MEMBERS, entry.members.data());
-  }
+  if (!entry.shape.members.empty()) WriteMembers(entry, object);
   return object;
+}
+
+void CoreDataTypes::WriteOperations(void* object) {
+  const std::pair<size_t, void*> operations[] = {
+      {typeobject::CONSTRUCT, reinterpret_cast<void*>(&Construct)},
+      {typeobject::DESTRUCT, reinterpret_cast<void*>(&Destruct)},
+      {typeobject::MOVE_CONSTRUCT, reinterpret_cast<void*>(&MoveConstruct)},
+      {typeobject::MOVE_FROM, reinterpret_cast<void*>(&MoveFrom)},
+      {typeobject::COPY_FROM, reinterpret_cast<void*>(&CopyFrom)},
+      {typeobject::TO_STRING, reinterpret_cast<void*>(&ToString)},
+      {typeobject::IS_EQUAL, reinterpret_cast<void*>(&IsEqual)},
+      {typeobject::STORAGE_ADDRESS, reinterpret_cast<void*>(&StorageAddress)},
+  };
+  for (const auto& [position, function] : operations) wire::Write(object, position, function);
+}
+
+void CoreDataTypes::WriteConversions(Made& entry, void* object) {
+  entry.conversions.assign(entry.shape.conversions.size() * typeobject::ENTRY_SIZE, 0);
+  for (size_t i = 0; i < entry.shape.conversions.size(); ++i) {
+    ConversionShape& conversion = entry.shape.conversions[i];
+    unsigned char* at = entry.conversions.data() + i * typeobject::ENTRY_SIZE;
+    wire::Write(at, typeobject::ENTRY_SOURCE, Find(conversion.source));
+    wire::Write(at, typeobject::ENTRY_FLAGS, conversion.flags);
+    wire::Write<void*>(at, typeobject::ENTRY_USER_DATA, &conversion);
+    wire::Write(at, typeobject::ENTRY_CONVERT, reinterpret_cast<void*>(&Convert));
+  }
+  wire::Write<void*>(object, typeobject::CONVERSIONS, entry.conversions.data());
+  wire::Write(object, typeobject::CONVERSION_COUNT, static_cast<int64_t>(entry.shape.conversions.size()));
+}
+
+void CoreDataTypes::WriteMembers(Made& entry, void* object) {
+  const size_t count = entry.shape.members.size();
+  entry.members.assign(typeobject::MEMBER_FIRST + count * typeobject::MEMBER_SIZE, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const MemberShape& member = entry.shape.members[i];
+    entry.offsets.push_back(i < entry.shape.hostOffsets.size() ? entry.shape.hostOffsets[i] : member.offset);
+    auto& name = entry.memberNames.emplace_back(member.name.c_str(), wire::IdValue(member.name));
+    unsigned char* at = entry.members.data() + typeobject::MEMBER_FIRST + i * typeobject::MEMBER_SIZE;
+    wire::Write(at, 0, Find(member.type));
+    wire::Write<const void*>(at, 8, &name);
+  }
+  wire::Write(entry.members.data(), typeobject::MEMBER_COUNT, static_cast<int64_t>(count));
+  wire::Write<void*>(object, typeobject::MEMBERS, entry.members.data());
 }
 
 const TypeShape* CoreDataTypes::ShapeOf(const void* type) const {
@@ -500,10 +506,10 @@ void CoreDataTypes::Clear() {
 }
 
 std::vector<CoreMethod> DataTypeLibMethods() {
-  return {{"GetDataType@42dceee8812f317d", reinterpret_cast<void*>(&GetDataType)},
-          {"GetTupleMemberOffsets@24b12f4145a61677", reinterpret_cast<void*>(&GetTupleMemberOffsets)},
-          {"PrivateIsBaseOfOrSame@a9fca32001dc6064", reinterpret_cast<void*>(&IsBaseOfOrSame)},
-          {"PrivateHandleUnreferencedType@0", reinterpret_cast<void*>(&HandleUnreferencedType)}};
+  return {{"GetDataType@42dceee8812f317d", MHOST_TRACED(GetDataType)},
+          {"GetTupleMemberOffsets@24b12f4145a61677", MHOST_TRACED(GetTupleMemberOffsets)},
+          {"PrivateIsBaseOfOrSame@a9fca32001dc6064", MHOST_TRACED(IsBaseOfOrSame)},
+          {"PrivateHandleUnreferencedType@0", MHOST_TRACED(HandleUnreferencedType)}};
 }
 
 }  // namespace mhost

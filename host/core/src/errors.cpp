@@ -13,6 +13,7 @@
 #include "mhost/core/runtime.h"
 #include "mhost/core/streams.h"
 #include "mhost/core/strings.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/utf8.h"
 #include "mhost/core/wire.h"
 #include "strings_private.h"
@@ -203,16 +204,16 @@ const std::vector<std::string>& ErrorIds() {
 }
 
 std::vector<CoreMethod> ErrorSystemMethods() {
-  return {{"SetCurrentError@3236b8134637e204", reinterpret_cast<void*>(&SetCurrentErrorBorrowed)},
-          {"SetCurrentError@8985c0f811dcb1df", reinterpret_cast<void*>(&SetCurrentErrorTaken)},
-          {"GetLastError@f0c5c3de858bdf3f", reinterpret_cast<void*>(&GetLastError)}};
+  return {{"SetCurrentError@3236b8134637e204", MHOST_TRACED(SetCurrentErrorBorrowed)},
+          {"SetCurrentError@8985c0f811dcb1df", MHOST_TRACED(SetCurrentErrorTaken)},
+          {"GetLastError@f0c5c3de858bdf3f", MHOST_TRACED(GetLastError)}};
 }
 
 std::vector<CoreMethod> ClassInterfaceMethods() {
-  return {{"CreatePointer@0", reinterpret_cast<void*>(&CreatePointer)},
-          {"DeleteInstance@0", reinterpret_cast<void*>(&DeleteInstance)},
-          {"DestructInstance@0", reinterpret_cast<void*>(&DestructInstance)},
-          {"CopyInstance@0", reinterpret_cast<void*>(&CopyInstance)}};
+  return {{"CreatePointer@0", MHOST_TRACED(CreatePointer)},
+          {"DeleteInstance@0", MHOST_TRACED(DeleteInstance)},
+          {"DestructInstance@0", MHOST_TRACED(DestructInstance)},
+          {"CopyInstance@0", MHOST_TRACED(CopyInstance)}};
 }
 
 CoreErrors::~CoreErrors() {

@@ -8,6 +8,7 @@
 #include "mhost/core/context.h"
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 
 namespace mhost {
@@ -35,7 +36,7 @@ bool Supports(const std::string& feature) {
 }
 
 // One dictionary serves every caller; like the type, it keeps a reference of the host's own.
-alignas(16) uint64_t g_dictionary[2] = {16 * 1024, DICTIONARY_MAGIC};
+alignas(16) uint64_t g_dictionary[2] = {uint64_t{16} * 1024, DICTIONARY_MAGIC};
 
 void* GetMachineInfo(void* slot) {
   __atomic_fetch_add(&g_dictionary[0], 16, __ATOMIC_SEQ_CST);
@@ -73,12 +74,11 @@ void FreeDictionary(void* dictionary) {
 }  // namespace
 
 std::vector<CoreMethod> ApplicationMethods() {
-  return {{"GetMachineInfo@c916016dbfde0060", reinterpret_cast<void*>(&GetMachineInfo)}};
+  return {{"GetMachineInfo@c916016dbfde0060", MHOST_TRACED(GetMachineInfo)}};
 }
 
 std::vector<CoreMethod> DataDictionaryMethods() {
-  return {{"GetData@2eae62019803af60", reinterpret_cast<void*>(&GetData)},
-          {"Free@0", reinterpret_cast<void*>(&FreeDictionary)}};
+  return {{"GetData@2eae62019803af60", MHOST_TRACED(GetData)}, {"Free@0", MHOST_TRACED(FreeDictionary)}};
 }
 
 }  // namespace mhost

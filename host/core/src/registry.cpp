@@ -452,63 +452,83 @@ std::vector<std::string> CoreRegistry::InitializationsRun() const {
   return ids;
 }
 
+namespace {
+
+std::string Counts(const std::map<int32_t, int>& byKind) {
+  std::string text;
+  for (const auto& [kind, count] : byKind)
+    text += (text.empty() ? "" : ", ") + KindName(kind) + " " + std::to_string(count);
+  return text.empty() ? std::string("none") : text;
+}
+
+// The module, what it depends on, its units and the kinds of their children and of its entities.
+void ListModule(const ModuleView& module, std::vector<std::string>* lines) {
+  char flags[16];
+  std::snprintf(flags, sizeof(flags), "0x%x", module.flags);
+  std::string dependencies;
+  for (const auto& dependency : Dependencies(module.record))
+    dependencies += (dependencies.empty() ? "" : ", ") + dependency;
+  lines->push_back("module " + module.id + " (flags " + flags + "), depends on " +
+                   (dependencies.empty() ? std::string("nothing") : dependencies));
+  std::string units;
+  std::map<int32_t, int> children;
+  for (auto unit = module.unitRecords.rbegin(); unit != module.unitRecords.rend(); ++unit) {
+    units += (units.empty() ? "" : ", ") + wire::ReadText(*unit, wire::entity::ID_TEXT);
+    for (void* child : Children(*unit)) ++children[wire::Read<int32_t>(child, wire::entity::KIND)];
+  }
+  lines->push_back("  units (" + std::to_string(module.unitRecords.size()) + "): " + units);
+  lines->push_back("  unit children: " + Counts(children));
+  std::map<int32_t, int> entities;
+  for (void* entity : module.entities) ++entities[wire::Read<int32_t>(entity, wire::entity::KIND)];
+  lines->push_back("  entities: " + Counts(entities));
+}
+
+// The uses of the module's units: how many reach their entity directly, and the dependencies named.
+void ListUses(const ModuleView& module, std::vector<std::string>* lines) {
+  int direct = 0;
+  std::string named;
+  for (void* unit : module.unitRecords) {
+    for (void* use = wire::ReadPointer(unit, wire::unit::USES); use != nullptr;
+         use = wire::ReadPointer(use, wire::usenode::NEXT)) {
+      if (wire::ReadPointer(use, wire::usenode::DIRECT_TARGET) != nullptr) ++direct;
+      if (const std::string name = wire::ReadText(use, wire::usenode::DEPENDENCY_NAME); !name.empty())
+        named += (named.empty() ? "" : ", ") + name;
+    }
+  }
+  if (direct > 0 || !named.empty())
+    lines->push_back("  uses: " + std::to_string(direct) + " entities" +
+                     (named.empty() ? "" : ", named " + named));
+}
+
+// The data types the module declares, how many are computed, and its enumeration types.
+void ListDataTypes(const ModuleView& module, std::vector<std::string>* lines) {
+  int registered = 0, computed = 0;
+  for (void* node = wire::ReadPointer(module.record, wire::module::DATA_TYPES); node != nullptr;
+       node = wire::ReadPointer(node, wire::datatypenode::NEXT)) {
+    ++registered;
+    computed += wire::ReadPointer(node, wire::datatypenode::TYPE) != nullptr ? 1 : 0;
+  }
+  if (registered > 0)
+    lines->push_back("  data types: " + std::to_string(registered) + " declared, " +
+                     std::to_string(computed) + " computed so far");
+  std::string enumerations;
+  for (void* entity : module.entities) {
+    static constexpr char ENUM_PREFIX[] = "net.zarnu.datatype.enum.";
+    const std::string id = wire::ReadText(entity, wire::entity::ID_TEXT);
+    if (id.rfind(ENUM_PREFIX, 0) == 0)
+      enumerations += (enumerations.empty() ? "" : ", ") + id.substr(sizeof(ENUM_PREFIX) - 1);
+  }
+  if (!enumerations.empty()) lines->push_back("  enumeration data types: " + enumerations);
+}
+
+}  // namespace
+
 std::vector<std::string> CoreRegistry::Listing() const {
   std::vector<std::string> lines;
-  auto counts = [](const std::map<int32_t, int>& byKind) {
-    std::string text;
-    for (const auto& [kind, count] : byKind)
-      text += (text.empty() ? "" : ", ") + KindName(kind) + " " + std::to_string(count);
-    return text.empty() ? std::string("none") : text;
-  };
   for (const ModuleView& module : core_.Modules()) {
-    char flags[16];
-    std::snprintf(flags, sizeof(flags), "0x%x", module.flags);
-    std::string dependencies;
-    for (const auto& dependency : Dependencies(module.record))
-      dependencies += (dependencies.empty() ? "" : ", ") + dependency;
-    lines.push_back("module " + module.id + " (flags " + flags + "), depends on " +
-                    (dependencies.empty() ? std::string("nothing") : dependencies));
-    std::string units;
-    std::map<int32_t, int> children;
-    for (auto unit = module.unitRecords.rbegin(); unit != module.unitRecords.rend(); ++unit) {
-      units += (units.empty() ? "" : ", ") + wire::ReadText(*unit, wire::entity::ID_TEXT);
-      for (void* child : Children(*unit)) ++children[wire::Read<int32_t>(child, wire::entity::KIND)];
-    }
-    lines.push_back("  units (" + std::to_string(module.unitRecords.size()) + "): " + units);
-    lines.push_back("  unit children: " + counts(children));
-    std::map<int32_t, int> entities;
-    for (void* entity : module.entities) ++entities[wire::Read<int32_t>(entity, wire::entity::KIND)];
-    lines.push_back("  entities: " + counts(entities));
-    int direct = 0;
-    std::string named;
-    for (void* unit : module.unitRecords) {
-      for (void* use = wire::ReadPointer(unit, wire::unit::USES); use != nullptr;
-           use = wire::ReadPointer(use, wire::usenode::NEXT)) {
-        if (wire::ReadPointer(use, wire::usenode::DIRECT_TARGET) != nullptr) ++direct;
-        if (const std::string name = wire::ReadText(use, wire::usenode::DEPENDENCY_NAME); !name.empty())
-          named += (named.empty() ? "" : ", ") + name;
-      }
-    }
-    if (direct > 0 || !named.empty())
-      lines.push_back("  uses: " + std::to_string(direct) + " entities" +
-                      (named.empty() ? "" : ", named " + named));
-    int registered = 0, computed = 0;
-    for (void* node = wire::ReadPointer(module.record, wire::module::DATA_TYPES); node != nullptr;
-         node = wire::ReadPointer(node, wire::datatypenode::NEXT)) {
-      ++registered;
-      computed += wire::ReadPointer(node, wire::datatypenode::TYPE) != nullptr ? 1 : 0;
-    }
-    if (registered > 0)
-      lines.push_back("  data types: " + std::to_string(registered) + " declared, " +
-                      std::to_string(computed) + " computed so far");
-    std::string enumerations;
-    for (void* entity : module.entities) {
-      static constexpr char ENUM_PREFIX[] = "net.zarnu.datatype.enum.";
-      const std::string id = wire::ReadText(entity, wire::entity::ID_TEXT);
-      if (id.rfind(ENUM_PREFIX, 0) == 0)
-        enumerations += (enumerations.empty() ? "" : ", ") + id.substr(sizeof(ENUM_PREFIX) - 1);
-    }
-    if (!enumerations.empty()) lines.push_back("  enumeration data types: " + enumerations);
+    ListModule(module, &lines);
+    ListUses(module, &lines);
+    ListDataTypes(module, &lines);
     for (const auto& table : core_.Binding().NvMTables()) {
       bool own = false;
       for (void* entity : module.entities)

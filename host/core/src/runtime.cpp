@@ -9,6 +9,7 @@
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
 #include "mhost/core/strings.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/traps.h"
 #include "mhost/core/wire.h"
 
@@ -96,8 +97,8 @@ static void DropLogger(void* logger) {
 
 bool CoreRuntime::Bind(std::string* error) {
   errors_.Bind(binding_, registry_);
-  binding_.Implement("net.zarnu.interface.system", {{"ConfigurationRegister@0c43770b3722cf85",
-                                                     reinterpret_cast<void*>(&ConfigurationRegister)}});
+  binding_.Implement("net.zarnu.interface.system",
+                     {{"ConfigurationRegister@0c43770b3722cf85", MHOST_TRACED(ConfigurationRegister)}});
   binding_.Implement("net.zarnu.interface.string", StringInterfaceMethods());
   binding_.Implement("net.zarnu.interface.cstring", CStringInterfaceMethods());
   binding_.Implement("net.zarnu.interface.stringconversion", StringConversionMethods());

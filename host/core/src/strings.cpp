@@ -12,6 +12,7 @@
 #include "mhost/core/context.h"
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/utf8.h"
 #include "mhost/core/wire.h"
 #include "strings_private.h"
@@ -727,51 +728,42 @@ void* const* CStringGetAndCacheConstString(const char* text, int64_t length) {
 
 }  // namespace core
 
-namespace {
-
-template <typename Function>
-void* Entry(Function function) {
-  return reinterpret_cast<void*>(function);
-}
-
-}  // namespace
-
 std::vector<CoreMethod> StringInterfaceMethods() {
   return {
-      {"Free@6b89c862671671d5", Entry(&core::StringFree)},
-      {"GetLength@4386c86", Entry(&core::StringGetLength)},
-      {"Append@ea775bd82f5116d7", Entry(&core::StringAppend)},
-      {"Append@b4033cadc2b31126", Entry(&core::StringAppendUtf32)},
-      {"Alloc@1751981016543732", Entry(&core::StringAlloc)},
-      {"Alloc@3c3d07742898e9ad", Entry(&core::StringAllocCopy)},
-      {"GetCStringAppendArray@63cd211d0c0d47e6", Entry(&core::StringGetCStringAppendArray)},
-      {"GetCString@401a7de2072eb5cc", Entry(&core::StringGetCString)},
-      {"SetCString@5c5e8978bfe2a356", Entry(&core::StringSetCString)},
-      {"GetUtf32@e029f3e59e414238", Entry(&core::StringGetUtf32)},
-      {"SetUtf32@b4033cadc2b31126", Entry(&core::StringSetUtf32)},
-      {"GetAndCacheConstString@14bc444251b198d1", Entry(&core::StringGetAndCacheConstString)},
-      {"PrivateEnumToString@755fa2dfc6de58ba", Entry(&core::StringPrivateEnumToString)},
+      {"Free@6b89c862671671d5", MHOST_TRACED(core::StringFree)},
+      {"GetLength@4386c86", MHOST_TRACED(core::StringGetLength)},
+      {"Append@ea775bd82f5116d7", MHOST_TRACED(core::StringAppend)},
+      {"Append@b4033cadc2b31126", MHOST_TRACED(core::StringAppendUtf32)},
+      {"Alloc@1751981016543732", MHOST_TRACED(core::StringAlloc)},
+      {"Alloc@3c3d07742898e9ad", MHOST_TRACED(core::StringAllocCopy)},
+      {"GetCStringAppendArray@63cd211d0c0d47e6", MHOST_TRACED(core::StringGetCStringAppendArray)},
+      {"GetCString@401a7de2072eb5cc", MHOST_TRACED(core::StringGetCString)},
+      {"SetCString@5c5e8978bfe2a356", MHOST_TRACED(core::StringSetCString)},
+      {"GetUtf32@e029f3e59e414238", MHOST_TRACED(core::StringGetUtf32)},
+      {"SetUtf32@b4033cadc2b31126", MHOST_TRACED(core::StringSetUtf32)},
+      {"GetAndCacheConstString@14bc444251b198d1", MHOST_TRACED(core::StringGetAndCacheConstString)},
+      {"PrivateEnumToString@755fa2dfc6de58ba", MHOST_TRACED(core::StringPrivateEnumToString)},
   };
 }
 
 std::vector<CoreMethod> CStringInterfaceMethods() {
   return {
-      {"Free@070b12f769a3a54a", Entry(&core::CStringFree)},
-      {"GetLength@4386c86", Entry(&core::CStringGetLength)},
-      {"Init@a498e1935d4107cb", Entry(&core::CStringInit)},
-      {"Append@647f5767f40aec50", Entry(&core::CStringAppend)},
-      {"Append@71bd771ba9388182", Entry(&core::CStringAppendBytes)},
-      {"Alloc@b7c43dffd54c3a35", Entry(&core::CStringAlloc)},
-      {"Alloc@61a6f1c14ce020fd", Entry(&core::CStringAllocCopy)},
-      {"GetCStringBlock@719f3b9d595e9a7b", Entry(&core::CStringGetCStringBlock)},
-      {"SetCString@71bd771ba9388182", Entry(&core::CStringSetCString)},
-      {"GetInternalData@c0d4f1cbab9b3d33", Entry(&core::CStringGetInternalData)},
-      {"GetAndCacheConstString@7bdde785d9c7a3bd", Entry(&core::CStringGetAndCacheConstString)},
+      {"Free@070b12f769a3a54a", MHOST_TRACED(core::CStringFree)},
+      {"GetLength@4386c86", MHOST_TRACED(core::CStringGetLength)},
+      {"Init@a498e1935d4107cb", MHOST_TRACED(core::CStringInit)},
+      {"Append@647f5767f40aec50", MHOST_TRACED(core::CStringAppend)},
+      {"Append@71bd771ba9388182", MHOST_TRACED(core::CStringAppendBytes)},
+      {"Alloc@b7c43dffd54c3a35", MHOST_TRACED(core::CStringAlloc)},
+      {"Alloc@61a6f1c14ce020fd", MHOST_TRACED(core::CStringAllocCopy)},
+      {"GetCStringBlock@719f3b9d595e9a7b", MHOST_TRACED(core::CStringGetCStringBlock)},
+      {"SetCString@71bd771ba9388182", MHOST_TRACED(core::CStringSetCString)},
+      {"GetInternalData@c0d4f1cbab9b3d33", MHOST_TRACED(core::CStringGetInternalData)},
+      {"GetAndCacheConstString@7bdde785d9c7a3bd", MHOST_TRACED(core::CStringGetAndCacheConstString)},
   };
 }
 
 std::vector<CoreMethod> LoggerInterfaceMethods() {
-  return {{"Write@a41c9c0e90c0bbdb", Entry(&core::LoggerWrite)}};
+  return {{"Write@a41c9c0e90c0bbdb", MHOST_TRACED(core::LoggerWrite)}};
 }
 
 }  // namespace mhost

@@ -12,6 +12,7 @@
 #include "mhost/core/options.h"
 #include "mhost/core/runtime.h"
 #include "mhost/core/strings.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/utf8.h"
 #include "mhost/core/wire.h"
 #include "strings_private.h"
@@ -334,17 +335,16 @@ void** StringPrivateEnumToString(void** slot, int64_t value, const char* typeNam
 }  // namespace core
 
 std::vector<CoreMethod> StringConversionMethods() {
-  auto entry = [](auto function) { return reinterpret_cast<void*>(function); };
   return {
-      {"FloatToString@caaec0d78626fcdf", entry(&core::FloatToString32)},
-      {"FloatToString@404736f9f8590ea0", entry(&core::FloatToString64)},
-      {"AppendInt@ddf175b513a7badd", entry(&core::AppendInt)},
-      {"AppendUInt@1f4199735848b73e", entry(&core::AppendUInt)},
-      {"AppendInt@dc8bc391effdafa2", entry(&core::AppendInt)},
-      {"AppendUInt@f3f1073206b15b19", entry(&core::AppendUInt)},
-      {"StringToFloat@ac3097ce13f5103b", entry(&core::StringToFloat)},
-      {"ScanParameterBasic@7c3148c018ea6e55", entry(&core::ScanParameterBasic)},
-      {"FormatXArgs@ee1650e6235338bb", entry(&core::FormatXArgs)},
+      {"FloatToString@caaec0d78626fcdf", MHOST_TRACED(core::FloatToString32)},
+      {"FloatToString@404736f9f8590ea0", MHOST_TRACED(core::FloatToString64)},
+      {"AppendInt@ddf175b513a7badd", MHOST_TRACED(core::AppendInt)},
+      {"AppendUInt@1f4199735848b73e", MHOST_TRACED(core::AppendUInt)},
+      {"AppendInt@dc8bc391effdafa2", MHOST_TRACED(core::AppendInt)},
+      {"AppendUInt@f3f1073206b15b19", MHOST_TRACED(core::AppendUInt)},
+      {"StringToFloat@ac3097ce13f5103b", MHOST_TRACED(core::StringToFloat)},
+      {"ScanParameterBasic@7c3148c018ea6e55", MHOST_TRACED(core::ScanParameterBasic)},
+      {"FormatXArgs@ee1650e6235338bb", MHOST_TRACED(core::FormatXArgs)},
   };
 }
 

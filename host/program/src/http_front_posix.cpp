@@ -458,64 +458,74 @@ void HttpFront::Expire(Clock::time_point now) {
   }
 }
 
+// One readiness the poller told: a new connection, the bell, or a connection ready for its phase.
+void HttpFront::Ready(const epoll_event& event) {
+  const int fd = event.data.fd;
+  if (fd == listener_) {
+    Accept();
+    return;
+  }
+  if (fd == bell_) {
+    uint64_t rung;
+    while (read(bell_, &rung, sizeof(rung)) > 0) {
+    }
+    return;
+  }
+  const auto it = connections_.find(fd);
+  if (it == connections_.end()) return;
+  Connection& c = *it->second;
+  const uint32_t what = event.events;
+  switch (c.phase) {
+    case Connection::Phase::READING:
+      if (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) Receive(c);
+      break;
+    case Connection::Phase::WRITING:
+      if (what & (EPOLLHUP | EPOLLERR))
+        Close(fd);
+      else if (what & EPOLLOUT)
+        Send(c);
+      break;
+    case Connection::Phase::PARKED:
+      // A client that went away no longer waits.
+      Close(fd);
+      break;
+    case Connection::Phase::WORKING:
+      break;
+  }
+}
+
+// What the workers handed back: answers to send, and parked polls a newer version wakes. False once
+// the front stops.
+bool HttpFront::TakeBack() {
+  std::deque<Connection*> finished;
+  bool woken;
+  uint64_t reached;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    finished.swap(finished_);
+    woken = woken_;
+    woken_ = false;
+    reached = reached_;
+  }
+  for (Connection* c : finished) Finish(*c);
+  if (woken) {
+    std::vector<Connection*> ready;
+    for (auto& [fd, c] : connections_) {
+      if (c->phase == Connection::Phase::PARKED && c->after < reached) ready.push_back(c.get());
+    }
+    for (Connection* c : ready) Wake(*c, false);
+  }
+  return true;
+}
+
 void HttpFront::Loop() {
   epoll_event events[64];
   auto scanned = Clock::now();
   for (;;) {
     const int n = epoll_wait(poller_, events, 64, static_cast<int>(TICK.count()));
-    for (int i = 0; i < n; ++i) {
-      const int fd = events[i].data.fd;
-      if (fd == listener_) {
-        Accept();
-        continue;
-      }
-      if (fd == bell_) {
-        uint64_t rung;
-        while (read(bell_, &rung, sizeof(rung)) > 0) {
-        }
-        continue;
-      }
-      const auto it = connections_.find(fd);
-      if (it == connections_.end()) continue;
-      Connection& c = *it->second;
-      const uint32_t what = events[i].events;
-      switch (c.phase) {
-        case Connection::Phase::READING:
-          if (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) Receive(c);
-          break;
-        case Connection::Phase::WRITING:
-          if (what & (EPOLLHUP | EPOLLERR))
-            Close(fd);
-          else if (what & EPOLLOUT)
-            Send(c);
-          break;
-        case Connection::Phase::PARKED:
-          // A client that went away no longer waits.
-          Close(fd);
-          break;
-        case Connection::Phase::WORKING:
-          break;
-      }
-    }
-    std::deque<Connection*> finished;
-    bool woken;
-    uint64_t reached;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) break;
-      finished.swap(finished_);
-      woken = woken_;
-      woken_ = false;
-      reached = reached_;
-    }
-    for (Connection* c : finished) Finish(*c);
-    if (woken) {
-      std::vector<Connection*> ready;
-      for (auto& [fd, c] : connections_) {
-        if (c->phase == Connection::Phase::PARKED && c->after < reached) ready.push_back(c.get());
-      }
-      for (Connection* c : ready) Wake(*c, false);
-    }
+    for (int i = 0; i < n; ++i) Ready(events[i]);
+    if (!TakeBack()) break;
     const auto now = Clock::now();
     if (now - scanned >= TICK) {
       scanned = now;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -118,6 +119,157 @@ int OpenProcessDescriptor(pid_t child) {
   _exit(answer == 0 ? 0 : 1);
 }
 
+// The parent's side of one child: its output, report and verdict read as they come, its end awaited
+// within the time limit, what its group left behind, and the outcome.
+class ChildWatch {
+ public:
+  ChildWatch(const IsolatedOptions& options, IsolatedRun& run)
+      : run_(run),
+        output_(options.lineBytes,
+                [&run, &options](const std::string& line, uint64_t length) {
+                  std::string shown = Printable(line, options.lineBytes);
+                  if (length > line.size()) shown += " ... (a line of " + std::to_string(length) + " bytes)";
+                  run.lastLines.push_back(std::move(shown));
+                  if (run.lastLines.size() > options.linesKept) run.lastLines.pop_front();
+                }),
+        report_(options.reportBytes,
+                [&options](const std::string& line, uint64_t) { options.onReport(line); }) {}
+
+  End outputRead, reportRead, verdictRead;
+
+  // The child started, watched through a process descriptor where the system has them.
+  void Attach(pid_t child) {
+    child_ = child;
+    processFd_.Reset(OpenProcessDescriptor(child));
+  }
+
+  // Reads until the child has ended or its time is up, when its whole group is killed.
+  void Wait(int timeLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimit);
+    while (!reaped_) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        timedOut_ = true;
+        kill(-child_, SIGKILL);
+        kill(child_, SIGKILL);
+        while (waitpid(child_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        break;
+      }
+      if (!ReadOnce(static_cast<int>(left.count()))) break;
+      const pid_t done = waitpid(child_, &status_, WNOHANG);
+      if (done == child_) reaped_ = true;
+      if (done < 0 && errno != EINTR) break;
+    }
+  }
+
+  // The child has ended and its own ends are closed: an end that has not hung up is held by processes
+  // it started. Whatever of its group is still running ends with it, and what is left in the pipes is
+  // read until their ends close; one that escaped the group cannot hold the runner past the drain.
+  void Finish() {
+    if (!timedOut_ && reaped_) {
+      for (End* end : Ends()) {
+        if (end->Get() < 0) continue;
+        pollfd fd = {end->Get(), POLLIN, 0};
+        if (poll(&fd, 1, 0) >= 0 && (fd.revents & POLLHUP) == 0) run_.outputHeldOpen = true;
+      }
+    }
+    if (kill(-child_, SIGKILL) == 0) run_.leftProcesses = true;
+    const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(DRAIN_MS);
+    const auto ends = Ends();
+    for (int i = 0; i < 3; ++i) {
+      while (ends[i]->Get() >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            drainEnd - std::chrono::steady_clock::now());
+        pollfd fd = {ends[i]->Get(), POLLIN, 0};
+        if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+        Take(*ends[i], i);
+      }
+    }
+    output_.Finish();
+    report_.Finish();
+  }
+
+  // A child that execs is judged by its exit status; one that runs the body, by the verdict it wrote.
+  void Judge(bool execs) {
+    if (timedOut_) {
+      run_.outcome = RunOutcome::TIMED_OUT;
+    } else if (!reaped_) {
+      run_.startError = "lost the child process";
+    } else if (WIFSIGNALED(status_)) {
+      run_.signal = WTERMSIG(status_);
+      run_.outcome = RunOutcome::CRASHED;
+    } else {
+      run_.exitStatus = WEXITSTATUS(status_);
+      if (execs) {
+        run_.outcome = run_.exitStatus == 0 ? RunOutcome::HELD : RunOutcome::FAILED;
+      } else if (verdict_ == VERDICT_HELD && run_.exitStatus == 0) {
+        run_.outcome = RunOutcome::HELD;
+      } else if (verdict_ == VERDICT_FAILED) {
+        run_.outcome = RunOutcome::FAILED;
+      } else {
+        run_.outcome = RunOutcome::EXITED;
+      }
+    }
+  }
+
+ private:
+  std::array<End*, 3> Ends() { return {&outputRead, &reportRead, &verdictRead}; }
+
+  // One wait of at most so long for an end to fill or the child to end; false when polling failed.
+  bool ReadOnce(int wait) {
+    const auto ends = Ends();
+    pollfd fds[4];
+    int count = 0, index[4];
+    for (int i = 0; i < 3; ++i) {
+      if (ends[i]->Get() < 0) continue;
+      fds[count] = {ends[i]->Get(), POLLIN, 0};
+      index[count++] = i;
+    }
+    if (processFd_.Get() >= 0) {
+      fds[count] = {processFd_.Get(), POLLIN, 0};
+      index[count++] = 3;
+    }
+    if (processFd_.Get() < 0 && wait > WAIT_STEP_MS) wait = WAIT_STEP_MS;
+    if (poll(fds, static_cast<nfds_t>(count), wait) < 0 && errno != EINTR) return false;
+    for (int k = 0; k < count; ++k) {
+      if (fds[k].revents == 0 || index[k] == 3) continue;
+      Take(*ends[index[k]], index[k]);
+    }
+    return true;
+  }
+
+  // What one end has: output lines, report lines, or the verdict byte.
+  void Take(End& end, int index) {
+    char buffer[4096];
+    const ssize_t got = read(end.Get(), buffer, sizeof(buffer));
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got <= 0) {
+      end.Close();
+      return;
+    }
+    const auto size = static_cast<size_t>(got);
+    if (index == 0) {
+      run_.outputBytes += size;
+      output_.Feed(buffer, size);
+    } else if (index == 1) {
+      report_.Feed(buffer, size);
+    } else {
+      verdict_ = buffer[size - 1];
+    }
+  }
+
+  pid_t child_ = 0;
+  End processFd_;
+  IsolatedRun& run_;
+  LineCutter output_, report_;
+  char verdict_ = 0;
+  int status_ = 0;
+  bool reaped_ = false, timedOut_ = false;
+};
+
 }  // namespace
 
 const char* OutcomeName(RunOutcome outcome) {
@@ -138,9 +290,11 @@ const char* OutcomeName(RunOutcome outcome) {
 
 IsolatedRun RunIsolated(const std::function<int(int)>& body, const IsolatedOptions& options, bool execs) {
   IsolatedRun run;
-  End outputRead, outputWrite, reportRead, reportWrite, verdictRead, verdictWrite;
-  if (!MakePipe(&outputRead, &outputWrite) || (options.onReport && !MakePipe(&reportRead, &reportWrite)) ||
-      (!execs && !MakePipe(&verdictRead, &verdictWrite))) {
+  End outputWrite, reportWrite, verdictWrite;
+  ChildWatch watch(options, run);
+  if (!MakePipe(&watch.outputRead, &outputWrite) ||
+      (options.onReport && !MakePipe(&watch.reportRead, &reportWrite)) ||
+      (!execs && !MakePipe(&watch.verdictRead, &verdictWrite))) {
     run.startError = "cannot make a pipe";
     return run;
   }
@@ -157,118 +311,10 @@ IsolatedRun RunIsolated(const std::function<int(int)>& body, const IsolatedOptio
   outputWrite.Close();
   reportWrite.Close();
   verdictWrite.Close();
-  End processFd(OpenProcessDescriptor(child));
-
-  LineCutter output(options.lineBytes, [&](std::string line, uint64_t length) {
-    std::string shown = Printable(line, options.lineBytes);
-    if (length > line.size()) shown += " ... (a line of " + std::to_string(length) + " bytes)";
-    run.lastLines.push_back(std::move(shown));
-    if (run.lastLines.size() > options.linesKept) run.lastLines.pop_front();
-  });
-  LineCutter report(options.reportBytes, [&](std::string line, uint64_t) { options.onReport(line); });
-  char verdict = 0;
-  const auto take = [&](End& end, int index) {
-    char buffer[4096];
-    const ssize_t got = read(end.Get(), buffer, sizeof(buffer));
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (got <= 0) {
-      end.Close();
-      return;
-    }
-    const auto size = static_cast<size_t>(got);
-    if (index == 0) {
-      run.outputBytes += size;
-      output.Feed(buffer, size);
-    } else if (index == 1) {
-      report.Feed(buffer, size);
-    } else {
-      verdict = buffer[size - 1];
-    }
-  };
-
-  int status = 0;
-  bool reaped = false, timedOut = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeLimit);
-  End* ends[3] = {&outputRead, &reportRead, &verdictRead};
-  while (!reaped) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      kill(-child, SIGKILL);
-      kill(child, SIGKILL);
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      reaped = true;
-      break;
-    }
-    pollfd fds[4];
-    int count = 0, index[4];
-    for (int i = 0; i < 3; ++i) {
-      if (ends[i]->Get() < 0) continue;
-      fds[count] = {ends[i]->Get(), POLLIN, 0};
-      index[count++] = i;
-    }
-    if (processFd.Get() >= 0) {
-      fds[count] = {processFd.Get(), POLLIN, 0};
-      index[count++] = 3;
-    }
-    int wait = static_cast<int>(left.count());
-    if (processFd.Get() < 0 && wait > WAIT_STEP_MS) wait = WAIT_STEP_MS;
-    if (poll(fds, static_cast<nfds_t>(count), wait) < 0 && errno != EINTR) break;
-    for (int k = 0; k < count; ++k) {
-      if (fds[k].revents == 0 || index[k] == 3) continue;
-      take(*ends[index[k]], index[k]);
-    }
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) reaped = true;
-    if (done < 0 && errno != EINTR) break;
-  }
-  if (!timedOut && reaped) {
-    // The child has ended and its own ends are closed: an end that has not hung up is held by processes
-    // it started.
-    for (End* end : ends) {
-      if (end->Get() < 0) continue;
-      pollfd fd = {end->Get(), POLLIN, 0};
-      if (poll(&fd, 1, 0) >= 0 && (fd.revents & POLLHUP) == 0) run.outputHeldOpen = true;
-    }
-  }
-  // Whatever of its group is still running ends with it.
-  if (kill(-child, SIGKILL) == 0) run.leftProcesses = true;
-  // What is left in the pipes, until the ended processes' ends close; one that escaped the group
-  // cannot hold the runner longer than the drain's bound.
-  const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(DRAIN_MS);
-  for (int i = 0; i < 3; ++i) {
-    while (ends[i]->Get() >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(drainEnd - std::chrono::steady_clock::now());
-      pollfd fd = {ends[i]->Get(), POLLIN, 0};
-      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-      take(*ends[i], i);
-    }
-  }
-  output.Finish();
-  report.Finish();
-
-  if (timedOut) {
-    run.outcome = RunOutcome::TIMED_OUT;
-  } else if (!reaped) {
-    run.startError = "lost the child process";
-  } else if (WIFSIGNALED(status)) {
-    run.signal = WTERMSIG(status);
-    run.outcome = RunOutcome::CRASHED;
-  } else {
-    run.exitStatus = WEXITSTATUS(status);
-    if (execs) {
-      run.outcome = run.exitStatus == 0 ? RunOutcome::HELD : RunOutcome::FAILED;
-    } else if (verdict == VERDICT_HELD && run.exitStatus == 0) {
-      run.outcome = RunOutcome::HELD;
-    } else if (verdict == VERDICT_FAILED) {
-      run.outcome = RunOutcome::FAILED;
-    } else {
-      run.outcome = RunOutcome::EXITED;
-    }
-  }
+  watch.Attach(child);
+  watch.Wait(options.timeLimit);
+  watch.Finish();
+  watch.Judge(execs);
   return run;
 }
 

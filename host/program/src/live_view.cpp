@@ -9,9 +9,11 @@
 #include "mhost/app/session.h"
 #include "mhost/app/settings.h"
 #include "mhost/app/snapping.h"
+#include "mhost/core/printable.h"
 #include "mhost/program/numbers.h"
 #include "mhost/program/staging.h"
 #include "mhost/program/tool_record.h"
+#include "mhost/program/tool_settings.h"
 
 namespace mhost {
 
@@ -155,8 +157,9 @@ class LiveSession {
   std::optional<ToolRecord> record;
   StagedScene staged;
   void* settings = nullptr;
-  void* hoverEvent = nullptr;    // the host reuses its event containers, one per kind
-  void* removalEvent = nullptr;  // 'cirm'
+  std::vector<ToolSetting> toolSettings;  // by the names of the tool's settings description
+  void* hoverEvent = nullptr;             // the host reuses its event containers, one per kind
+  void* removalEvent = nullptr;           // 'cirm'
   void* mouseEvent = nullptr;
   std::optional<std::pair<double, double>> hover;
   bool dragSnapOnShow = false;  // from a press until the pointer hovers again
@@ -263,6 +266,7 @@ bool LiveView::Load(const ExampleScene& scene, std::string* error) {
   live.removalEvent = containers.MakeHostContainer(removal);
   live.mouseEvent = containers.MakeHostContainer({});
   live.record->InitSettings(live.settings);
+  live.toolSettings = ToolSettings(session.App(), static_cast<int32_t>(live.tool->id));
   // The snapping library reads the snap settings of the tool the host drives.
   session.App().Snapping().toolSettings = live.settings;
   live.started = live.record->Start();
@@ -332,23 +336,11 @@ void LiveView::Handle(const LiveEvent& event) {
     done();
     return;
   }
-  LiveSession& live = *session_;
-  const StagedScene& staged = live.staged;
   switch (event.kind) {
     case Kind::HOVER:
-    case Kind::LEAVE: {
-      const bool leaving = event.kind == Kind::LEAVE;
-      void* container = leaving ? live.removalEvent : live.hoverEvent;
-      if (!leaving) {
-        live.Store(container).values = {{KEY_X, event.x}, {KEY_Y, event.y}};
-        live.hover = std::make_pair(event.x, event.y);
-      } else {
-        live.hover.reset();
-      }
-      live.dragSnapOnShow = false;
-      live.record->Cursor(staged.document, live.settings, staged.view, event.x, event.y, container);
+    case Kind::LEAVE:
+      Hover(event);
       break;
-    }
     case Kind::PRESS:
       Press(event);
       break;
@@ -363,26 +355,50 @@ void LiveView::Handle(const LiveEvent& event) {
     case Kind::FIT:
       MoveCamera(event);
       break;
-    case Kind::UNDO: {
-      Document& document = *staged.document;
-      const size_t depth = document.undo.size();
-      const size_t entries = depth == 0 ? 0 : document.undo.back().entries.size();
-      const bool undone = document.RevertLastUndoStep();
-      Tell(undone ? "undo: the host's journal put back " + std::to_string(entries) +
-                        (entries == 1 ? " object" : " objects")
-                  : "undo: the journal is empty");
-      // What the drag drew is no longer so once its moves are taken back.
-      if (undone && live.drag.id != 0 && depth == live.drag.undoDepth) {
-        live.drag.path.clear();
-        live.drag.before.clear();
-        live.drag.ending += ", then undone";
-      }
+    case Kind::SETTINGS:
+      ChangeSettings(event);
       break;
-    }
+    case Kind::UNDO:
+      Undo();
+      break;
     default:
       break;  // the rest of a drag that is over: ignored
   }
   done();
+}
+
+// The cursor over the view, or leaving it: a cursor event of the hover's or the removal's id.
+void LiveView::Hover(const LiveEvent& event) {
+  LiveSession& live = *session_;
+  const StagedScene& staged = live.staged;
+  const bool leaving = event.kind == LiveEvent::Kind::LEAVE;
+  void* container = leaving ? live.removalEvent : live.hoverEvent;
+  if (!leaving) {
+    live.Store(container).values = {{KEY_X, event.x}, {KEY_Y, event.y}};
+    live.hover = std::make_pair(event.x, event.y);
+  } else {
+    live.hover.reset();
+  }
+  live.dragSnapOnShow = false;
+  live.record->Cursor(staged.document, live.settings, staged.view, event.x, event.y, container);
+}
+
+// The host's undo of its last journal step, between drags.
+void LiveView::Undo() {
+  LiveSession& live = *session_;
+  Document& document = *live.staged.document;
+  const size_t depth = document.undo.size();
+  const size_t entries = depth == 0 ? 0 : document.undo.back().entries.size();
+  const bool undone = document.RevertLastUndoStep();
+  Tell(undone ? "undo: the host's journal put back " + std::to_string(entries) +
+                    (entries == 1 ? " object" : " objects")
+              : "undo: the journal is empty");
+  // What the drag drew is no longer so once its moves are taken back.
+  if (undone && live.drag.id != 0 && depth == live.drag.undoDepth) {
+    live.drag.path.clear();
+    live.drag.before.clear();
+    live.drag.ending += ", then undone";
+  }
 }
 
 void LiveView::Press(const LiveEvent& event) {
@@ -422,30 +438,56 @@ void LiveView::Press(const LiveEvent& event) {
   Tell(line);
 }
 
+// The mouse at x, y: the step there, the path kept for the page.
+int32_t LiveView::StepTo(double x, double y, DragStep* step) {
+  auto& drag = session_->drag;
+  const Window& window = *session_->staged.window;
+  step->dx = x - window.x;
+  step->dy = y - window.y;
+  ++drag.steps;
+  // Every publication carries the path: a long drag keeps every other point, its shape stays.
+  if (drag.path.size() >= MAX_PATH) {
+    for (size_t i = 1; 2 * i < drag.path.size(); ++i) drag.path[i] = drag.path[2 * i];
+    drag.path.resize((drag.path.size() + 1) / 2);
+  }
+  drag.path.emplace_back(x, y);
+  return DRAG_CONTINUE;
+}
+
+// What an event of the drag asks of the polling: a step, its end, or nothing (a hold).
+std::optional<int32_t> LiveView::Follow(const LiveEvent& event, DragStep* step) {
+  auto& drag = session_->drag;
+  const Window& window = *session_->staged.window;
+  using Kind = LiveEvent::Kind;
+  switch (event.kind) {
+    case Kind::MOVE:
+      return StepTo(event.x, event.y, step);
+    case Kind::RELEASE:
+      drag.ending = "released";
+      if (event.x != window.x || event.y != window.y) {
+        drag.release = std::make_pair(event.x, event.y);
+        return NextStep(step);
+      }
+      return DRAG_FINISHED;
+    case Kind::ESCAPE:
+      drag.ending = ESCAPED;
+      return DRAG_ESCAPE;
+    default:
+      return std::nullopt;  // a hold: the page is still there
+  }
+}
+
 int32_t LiveView::NextStep(DragStep* step) {
-  LiveSession& live = *session_;
-  auto& drag = live.drag;
-  Window& window = *live.staged.window;
+  auto& drag = session_->drag;
+  const Window& window = *session_->staged.window;
   // What the plug-in did with the last step is on show before the host waits for the next.
   TellNews();
   if (published_ != handled_) Publish();
-  const auto moveTo = [&](double x, double y) {
-    step->dx = x - window.x;
-    step->dy = y - window.y;
-    ++drag.steps;
-    // Every publication carries the path: a long drag keeps every other point, its shape stays.
-    if (drag.path.size() >= MAX_PATH) {
-      for (size_t i = 1; 2 * i < drag.path.size(); ++i) drag.path[i] = drag.path[2 * i];
-      drag.path.resize((drag.path.size() + 1) / 2);
-    }
-    drag.path.emplace_back(x, y);
-    return DRAG_CONTINUE;
-  };
   if (drag.release) {
     // The release came from a point the drag had not reached yet: step there, then end.
     const auto [x, y] = *drag.release;
     drag.release.reset();
-    if (x != window.x || y != window.y) return moveTo(x, y);
+    if (x != window.x || y != window.y) return StepTo(x, y, step);
     return DRAG_FINISHED;
   }
   for (;;) {
@@ -458,8 +500,7 @@ int32_t LiveView::NextStep(DragStep* step) {
       return DRAG_FINISHED;
     }
     handled_ = event->sequence;
-    using Kind = LiveEvent::Kind;
-    if (event->kind == Kind::STOP) {
+    if (event->kind == LiveEvent::Kind::STOP) {
       stopping_ = true;
       drag.ending = "ended as a release by the program's stop";
       gate_.Close(drag.id);
@@ -468,22 +509,7 @@ int32_t LiveView::NextStep(DragStep* step) {
     // Only the events of this drag reach the queue while it is open; anything else is left over.
     if (event->drag != drag.id) continue;
     drag.deadline = Clock::now() + options_.dragTimeout;
-    switch (event->kind) {
-      case Kind::MOVE:
-        return moveTo(event->x, event->y);
-      case Kind::RELEASE:
-        drag.ending = "released";
-        if (event->x != window.x || event->y != window.y) {
-          drag.release = std::make_pair(event->x, event->y);
-          return NextStep(step);
-        }
-        return DRAG_FINISHED;
-      case Kind::ESCAPE:
-        drag.ending = ESCAPED;
-        return DRAG_ESCAPE;
-      default:
-        continue;  // a hold: the page is still there
-    }
+    if (const auto answer = Follow(*event, step)) return *answer;
   }
 }
 
@@ -581,6 +607,79 @@ void LiveView::SwitchScene(const std::string& name) {
   }
 }
 
+// As a person changes them in the tool's panel: written into the host's container of the tool's
+// settings, then the tool is told its settings changed.
+void LiveView::ChangeSettings(const LiveEvent& event) {
+  LiveSession& live = *session_;
+  std::string error;
+  SettingsStore* store = live.session.App().Settings().Find(live.settings, "settings panel");
+  if (store == nullptr || !ApplyToolSettings(live.toolSettings, event.settings, store, &error)) {
+    Tell("the settings were not changed: " + error);
+    return;
+  }
+  alignas(8) unsigned char changed[16] = {};  // the tool answers in the flags at byte 8
+  live.record->Message(live.staged.document, live.settings, TOOL_MESSAGE_SETTINGS_CHANGED, changed);
+  Tell("settings changed: " + Printable(event.settings, 400));
+}
+
+namespace {
+
+json ObjectsJson(const StagedScene& staged) {
+  const Camera& camera = staged.view->camera;
+  json objects = json::array();
+  for (const auto& object : staged.document->objects) {
+    const Vec3 at = camera.WorldToScreen(object->position);
+    objects.push_back({{"name", object->name},
+                       {"position", Array(object->position)},
+                       {"screen", Array(at)},
+                       {"selected", object->selected},
+                       {"target", staged.snapTargets.count(object.get()) != 0}});
+  }
+  return objects;
+}
+
+// What the snapping library shows: the hover's target while the cursor is in the view; from a press
+// on, the latest snap of the drag.
+json SnapJson(LiveSession& live) {
+  const Camera& camera = live.staged.view->camera;
+  std::optional<SnapTarget> shown;
+  for (const SnapEngine* engine : live.session.App().Snapping().Engines()) {
+    if (live.dragSnapOnShow && engine->last) shown = engine->last;
+    if (!live.dragSnapOnShow && live.hover && engine->shown) shown = engine->shown;
+  }
+  if (!shown) return nullptr;
+  return {{"of", live.dragSnapOnShow ? "drag" : "hover"},
+          {"name", shown->object != nullptr ? shown->object->name : std::string()},
+          {"position", Array(shown->point)},
+          {"screen", Array(camera.WorldToScreen(shown->point))}};
+}
+
+json DragJson(const LiveSession& live) {
+  const Camera& camera = live.staged.view->camera;
+  json path = json::array();
+  // The path follows the camera when it moved since, through the points of the scene's focus depth.
+  const Camera& then = live.drag.camera;
+  const bool moved = then.position.x != camera.position.x || then.position.y != camera.position.y ||
+                     then.position.z != camera.position.z || then.focal != camera.focal;
+  for (const auto& [x, y] : live.drag.path) {
+    if (!moved) {
+      path.push_back({x, y});
+      continue;
+    }
+    const Vec3 now = camera.WorldToScreen(then.ScreenToWorld({x, y, live.focus}));
+    path.push_back({now.x, now.y});
+  }
+  json before = json::array();
+  for (const Vec3& at : live.drag.before) {
+    const Vec3 screen = camera.WorldToScreen(at);
+    before.push_back({screen.x, screen.y});
+  }
+  return {{"id", live.drag.id},       {"live", live.drag.live}, {"path", path},
+          {"steps", live.drag.steps}, {"before", before},       {"ending", live.drag.ending}};
+}
+
+}  // namespace
+
 void LiveView::Publish() {
   json state;
   state["handled"] = handled_;
@@ -599,57 +698,19 @@ void LiveView::Publish() {
     const StagedScene& staged = live.staged;
     const Camera& camera = staged.view->camera;
     state["title"] = staged.document->name;
+    const SettingsStore* settings = live.session.App().Settings().Peek(live.settings);
+    state["settings"] =
+        settings != nullptr ? json::parse(ToolSettingsJson(live.toolSettings, *settings)) : json::array();
     state["tool"] = {{"id", live.tool->id}, {"name", live.tool->name}, {"started", live.started}};
     state["view"] = {{"width", camera.width},
                      {"height", camera.height},
                      {"camera", {{"position", Array(camera.position)}, {"focal", camera.focal}}}};
-    json objects = json::array();
-    for (const auto& object : staged.document->objects) {
-      const Vec3 at = camera.WorldToScreen(object->position);
-      objects.push_back({{"name", object->name},
-                         {"position", Array(object->position)},
-                         {"screen", Array(at)},
-                         {"selected", object->selected},
-                         {"target", staged.snapTargets.count(object.get()) != 0}});
-    }
-    state["objects"] = objects;
+    state["objects"] = ObjectsJson(staged);
     state["undo"] = staged.document->undo.size();
     // The host undoes between drags only.
     state["canUndo"] = !staged.document->undo.empty() && !live.drag.live && !gate_.IsOpen();
-    // What the snapping library shows: the hover's target while the cursor is in the view; from a press
-    // on, the latest snap of the drag.
-    std::optional<SnapTarget> shown;
-    for (const SnapEngine* engine : live.session.App().Snapping().Engines()) {
-      if (live.dragSnapOnShow && engine->last) shown = engine->last;
-      if (!live.dragSnapOnShow && live.hover && engine->shown) shown = engine->shown;
-    }
-    state["snap"] = nullptr;
-    if (shown) {
-      state["snap"] = {{"of", live.dragSnapOnShow ? "drag" : "hover"},
-                       {"name", shown->object != nullptr ? shown->object->name : std::string()},
-                       {"position", Array(shown->point)},
-                       {"screen", Array(camera.WorldToScreen(shown->point))}};
-    }
-    json path = json::array();
-    // The path follows the camera when it moved since, through the points of the scene's focus depth.
-    const Camera& then = live.drag.camera;
-    const bool moved = then.position.x != camera.position.x || then.position.y != camera.position.y ||
-                       then.position.z != camera.position.z || then.focal != camera.focal;
-    for (const auto& [x, y] : live.drag.path) {
-      if (!moved) {
-        path.push_back({x, y});
-        continue;
-      }
-      const Vec3 now = camera.WorldToScreen(then.ScreenToWorld({x, y, live.focus}));
-      path.push_back({now.x, now.y});
-    }
-    json before = json::array();
-    for (const Vec3& at : live.drag.before) {
-      const Vec3 screen = camera.WorldToScreen(at);
-      before.push_back({screen.x, screen.y});
-    }
-    state["drag"] = {{"id", live.drag.id},       {"live", live.drag.live}, {"path", path},
-                     {"steps", live.drag.steps}, {"before", before},       {"ending", live.drag.ending}};
+    state["snap"] = SnapJson(live);
+    state["drag"] = DragJson(live);
   }
   state_.Publish(state.dump());
   published_ = handled_;

@@ -13,7 +13,9 @@
 #include "mhost/program/scene_script.h"
 #include "mhost/program/serve.h"
 #include "mhost/program/story.h"
+#include "mhost/program/trace_tools.h"
 #include "mhost/program/validator.h"
+#include "mhost/program/validator_report.h"
 
 namespace {
 
@@ -87,6 +89,9 @@ struct Command {
   CLI::App* validator = nullptr;
   mhost::ServeOptions live;
   CLI::App* serve = nullptr;
+  std::string traceFirst, traceSecond;
+  CLI::App* traceSummary = nullptr;
+  CLI::App* traceDiff = nullptr;
 };
 
 void AddStoryOptions(CLI::App& app, Command& command) {
@@ -108,6 +113,8 @@ void AddStoryOptions(CLI::App& app, Command& command) {
   command.from = app.add_option("--fail-from", command.failFrom,
                                 "refuse the N-th request to the host's allocator and every later one");
   command.once->excludes(command.from);
+  app.add_option("--trace", options.tracePath,
+                 "write every crossing of the boundary to FILE, one JSON line each (README: the trace)");
   // The stand-in host comes with the frameworks and carries their version.
   app.set_version_flag("--version", "morvane-host " MHOST_VERSION);
 }
@@ -116,7 +123,14 @@ CLI::App* AddValidateCommand(CLI::App& app, mhost::ValidateOptions& validate) {
   auto* validator = app.add_subcommand(
       "validate",
       "checks a plug-in against the host's rules, each check in a fresh process with a time limit");
-  validator->add_option("plugin", validate.pluginPath, "the plug-in module")->required();
+  validator->add_option("plugin", validate.pluginPath, "the plug-in module (not with --list)");
+  validator->add_flag("--list", validate.list, "print the checks, one line each, and run none");
+  validator->add_option("--json", validate.jsonPath,
+                        "write the results to FILE as JSON, one object per check (README: validate --json)");
+  validator->add_option("--junit", validate.junitPath, "write the results to FILE as a JUnit report");
+  validator->add_option("--trace", validate.tracePath,
+                        "write every crossing of the checks' sessions to FILE, one JSON line each; pick the "
+                        "checks with --only, the sweeps write a great deal");
   validator->add_option("--only", validate.only, "run only the checks whose names match a shell pattern");
   validator->add_option("--skip", validate.skip, "leave out the checks whose names match a shell pattern");
   validator->add_flag("--in-process", validate.inProcess, "run the checks in this process, to debug one");
@@ -129,13 +143,7 @@ CLI::App* AddValidateCommand(CLI::App& app, mhost::ValidateOptions& validate) {
       ->check(CLI::Range(1, 3600));
   // Where a child run writes its results for the validator that started it.
   validator->add_option("--report-fd", validate.reportFd)->group("");
-  std::string checks;
-  for (const auto& check : mhost::ValidatorChecks()) {
-    std::string name = check.name;
-    name.resize(std::max<size_t>(name.size(), 22), ' ');
-    checks += "\n  " + name + check.description;
-  }
-  validator->footer("Checks:" + checks);
+  validator->footer("Checks:\n" + mhost::CheckListing("  "));
   return validator;
 }
 
@@ -157,7 +165,22 @@ CLI::App* AddServeCommand(CLI::App& app, mhost::ServeOptions& live, const std::s
   serve->add_option("--event-rate", live.eventRate, "events per second each page may post")
       ->capture_default_str()
       ->check(CLI::Range(1, 100000));
+  serve->add_option("--trace", live.tracePath,
+                    "write every crossing of the boundary to FILE, one JSON line each");
   return serve;
+}
+
+void AddTraceCommands(CLI::App& app, Command& command) {
+  auto* trace = app.add_subcommand("trace", "reads traces written with --trace");
+  trace->require_subcommand(1);
+  command.traceSummary = trace->add_subcommand("summary", "counts the crossings of a trace by name");
+  command.traceSummary->add_option("file", command.traceFirst, "the trace")->required();
+  command.traceDiff = trace->add_subcommand(
+      "diff",
+      "shows the first crossing where two traces part, with the ones before it, ignoring times and "
+      "addresses");
+  command.traceDiff->add_option("first", command.traceFirst, "the first trace")->required();
+  command.traceDiff->add_option("second", command.traceSecond, "the second trace")->required();
 }
 
 int Serve(const mhost::ServeOptions& live) {
@@ -188,9 +211,7 @@ int TellStory(Command& command) {
   return mhost::RunStory(*script, options);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
   CLI::App app{
       "Runs a Morvane plug-in inside the stand-in host: loads and binds it, starts it, hovers and "
       "drags in a scene, ends and unloads it, and writes a picture of the view."};
@@ -198,6 +219,7 @@ int main(int argc, char** argv) {
   AddStoryOptions(app, command);
   command.validator = AddValidateCommand(app, command.validate);
   command.serve = AddServeCommand(app, command.live, command.story.pluginPath);
+  AddTraceCommands(app, command);
   app.footer(Footer());
   try {
     app.parse(argc, argv);
@@ -213,5 +235,18 @@ int main(int argc, char** argv) {
   MakeAbsolute(&command.validate.pluginPath);
   if (command.validator->parsed()) return mhost::RunValidator(command.validate);
   if (command.serve->parsed()) return Serve(command.live);
+  if (command.traceSummary->parsed()) return mhost::RunTraceSummary(command.traceFirst);
+  if (command.traceDiff->parsed()) return mhost::RunTraceDiff(command.traceFirst, command.traceSecond);
   return TellStory(command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the program does not answer by name, such as memory running out, still ends in one line.
+  try {
+    return RunProgram(argc, argv);
+  } catch (const std::exception& error) {
+    return Refuse(mhost::Printable(error.what(), 400));
+  }
 }

@@ -216,8 +216,9 @@ static bool EncodePng(png_structp png, png_infop info, FILE* file, const Picture
   for (int y = 0; y < picture.Height(); ++y) {
     for (int x = 0; x < picture.Width(); ++x) {
       const Rgb pixel = picture.At(x, y);
-      row[x * 3] = pixel.r;
-      row[x * 3 + 1] = pixel.g;
+      const auto at = static_cast<size_t>(x) * 3;
+      row[at] = pixel.r;
+      row[at + 1] = pixel.g;
       row[x * 3 + 2] = pixel.b;
     }
     png_write_row(png, row);

@@ -17,7 +17,7 @@ namespace mhost {
 namespace {
 
 constexpr size_t FAILURES_KEPT = 5;
-constexpr int32_t RESOURCE_OPS = 15;
+constexpr int32_t RESOURCE_OPS = TABLE_RESOURCES;
 
 void Count(Figure& figure, bool held, const std::string& what) {
   ++figure.runs;
@@ -186,53 +186,77 @@ Figure AllocationFailuresSurvived(const SweepOptions& options) {
   return figure;
 }
 
-Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options) {
-  Figure figure;
-  const HostOptions standard;
+// How many library entries the story reaches, the main one alone and the others besides, and which
+// none reaches.
+struct Reach {
   int64_t offered = 0, byStory = 0, byScenarios = 0;
   std::string uncalled;
-  for (size_t index = 0; index < standard.libraries.size(); ++index) {
-    const LibraryOptions& library = standard.libraries[index];
-    const std::string id = std::to_string(library.id);
-    for (const auto& [offset, function] : library.entries) {
-      ++offered;
-      if (Calls(options, options.scenes.front().second, index, offset, false)) {
-        ++byStory;
-      } else {
-        bool reached = false;
-        for (const auto& [name, script] : options.scenes)
-          reached = reached || Calls(options, script, index, offset, true);
-        if (reached) {
-          ++byScenarios;
-        } else {
-          uncalled += (uncalled.empty() ? " " : ", ") + id + "+" + std::to_string(offset);
-        }
-      }
-      const int64_t entry = offset;
-      CountIsolated(figure, options, "library " + id + "+" + std::to_string(offset) + " null", [&] {
-        HostOptions host;
-        host.libraries[index].entries[entry] = nullptr;
-        return CleanEverywhere(options, host);
-      });
-      CountIsolated(figure, options, "library " + id + " just short of +" + std::to_string(offset), [&] {
-        HostOptions host;
-        host.libraries[index].size = static_cast<int32_t>(entry - 8);
-        return CleanEverywhere(options, host);
-      });
+
+  void Look(const SweepOptions& options, size_t index, const std::string& id, int64_t offset) {
+    ++offered;
+    if (Calls(options, options.scenes.front().second, index, offset, false)) {
+      ++byStory;
+      return;
     }
-    const std::pair<const char*, bool LibraryOptions::*> shapes[] = {
-        {"missing", &LibraryOptions::present},
-        {"failing its info query", &LibraryOptions::infoFails},
-        {"without a table", &LibraryOptions::nullTable}};
-    for (const auto& [what, field] : shapes) {
-      bool LibraryOptions::*const shape = field;
-      CountIsolated(figure, options, "library " + id + " " + what, [&] {
-        HostOptions host;
-        host.libraries[index].*shape = shape != &LibraryOptions::present;
-        return CleanEverywhere(options, host);
-      });
+    bool reached = false;
+    for (const auto& [name, script] : options.scenes)
+      reached = reached || Calls(options, script, index, offset, true);
+    if (reached) {
+      ++byScenarios;
+    } else {
+      uncalled += (uncalled.empty() ? " " : ", ") + id + "+" + std::to_string(offset);
     }
   }
+
+  std::string Detail() const {
+    return "runs (reach: the main story calls " + std::to_string(byStory) + " of the " +
+           std::to_string(offered) +
+           " library entries offered; the other scenes, the parameter callbacks and the callbacks "
+           "after the end " +
+           std::to_string(byScenarios) + " more; called by none:" + (uncalled.empty() ? " none" : uncalled) +
+           ")";
+  }
+};
+
+// One library's entries, each null and each cut off by a table just short of it, and the library
+// missing, failing its query or without a table.
+void CountLibraryHoles(Figure& figure, const SweepOptions& options, size_t index, Reach& reach) {
+  const HostOptions standard;
+  const LibraryOptions& library = standard.libraries[index];
+  const std::string id = std::to_string(library.id);
+  for (const auto& [offset, function] : library.entries) {
+    reach.Look(options, index, id, offset);
+    const int64_t entry = offset;
+    CountIsolated(figure, options, "library " + id + "+" + std::to_string(offset) + " null", [&] {
+      HostOptions host;
+      host.libraries[index].entries[entry] = nullptr;
+      return CleanEverywhere(options, host);
+    });
+    CountIsolated(figure, options, "library " + id + " just short of +" + std::to_string(offset), [&] {
+      HostOptions host;
+      host.libraries[index].size = static_cast<int32_t>(entry - 8);
+      return CleanEverywhere(options, host);
+    });
+  }
+  const std::pair<const char*, bool LibraryOptions::*> shapes[] = {
+      {"missing", &LibraryOptions::present},
+      {"failing its info query", &LibraryOptions::infoFails},
+      {"without a table", &LibraryOptions::nullTable}};
+  for (const auto& [what, field] : shapes) {
+    bool LibraryOptions::*const shape = field;
+    CountIsolated(figure, options, "library " + id + " " + what, [&] {
+      HostOptions host;
+      host.libraries[index].*shape = shape != &LibraryOptions::present;
+      return CleanEverywhere(options, host);
+    });
+  }
+}
+
+Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options) {
+  Figure figure;
+  Reach reach;
+  const size_t libraries = HostOptions().libraries.size();
+  for (size_t index = 0; index < libraries; ++index) CountLibraryHoles(figure, options, index, reach);
   for (const int32_t kind :
        {static_cast<int32_t>(PLUGIN_KIND_TOOL), static_cast<int32_t>(PLUGIN_KIND_NODE), 0}) {
     CountIsolated(figure, options, "registration of kind " + std::to_string(kind) + " refused", [&] {
@@ -241,11 +265,7 @@ Figure MissingEntriesAnsweredNeutrally(const SweepOptions& options) {
       return CleanEverywhere(options, host);
     });
   }
-  figure.detail =
-      "runs (reach: the main story calls " + std::to_string(byStory) + " of the " + std::to_string(offered) +
-      " library entries offered; the other scenes, the parameter callbacks and the callbacks "
-      "after the end " +
-      std::to_string(byScenarios) + " more; called by none:" + (uncalled.empty() ? " none" : uncalled) + ")";
+  figure.detail = reach.Detail();
   return figure;
 }
 

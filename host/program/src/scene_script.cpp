@@ -118,6 +118,88 @@ bool Usable(const Camera& camera) {
   return true;
 }
 
+ToolChoice ReadTool(const json& tool) {
+  ToolChoice choice;
+  if (tool.is_string() && !tool.get<std::string>().empty()) {
+    choice.name = tool.get<std::string>();
+  } else if (tool.is_number_unsigned() && tool.get<uint64_t>() <= UINT32_MAX) {
+    choice.id = static_cast<uint32_t>(tool.get<uint64_t>());
+  } else {
+    throw Invalid{"\"tool\" must be a plug-in id (a whole number from 0 to 4294967295) or a tool's name"};
+  }
+  return choice;
+}
+
+void ReadCamera(const json& camera, ScriptCamera* into) {
+  RequireKeys(camera, "\"camera\"", "camera");
+  if (camera.contains("center")) into->center = Point<3>(camera["center"], "camera.center");
+  if (camera.contains("pixelsPerUnit"))
+    into->pixelsPerUnit = Number(camera["pixelsPerUnit"], "camera.pixelsPerUnit");
+  if (camera.contains("width")) into->width = WholeNumber(camera["width"], "camera.width", 16, 8192);
+  if (camera.contains("height")) into->height = WholeNumber(camera["height"], "camera.height", 16, 8192);
+  if (into->pixelsPerUnit <= 0) throw Invalid{"camera.pixelsPerUnit must be above 0"};
+  if (!Usable(ViewCamera(*into)))
+    throw Invalid{
+        "the camera cannot be used: at this centre and scale its screen and world positions "
+        "do not convert back and forth; bring camera.center nearer to 0 or change "
+        "camera.pixelsPerUnit"};
+}
+
+ScriptObject ReadObject(const json& item, const std::string& where) {
+  RequireKeys(item, where, "objects[i]");
+  ScriptObject object;
+  if (!item.contains("name") || !item["name"].is_string() || item["name"].get<std::string>().empty()) {
+    throw Invalid{where + ".name must be a non-empty text"};
+  }
+  object.name = item["name"].get<std::string>();
+  if (!item.contains("position")) throw Invalid{where + ".position is missing"};
+  object.position = Point<3>(item["position"], where + ".position");
+  if (item.contains("selected")) {
+    if (!item["selected"].is_boolean()) throw Invalid{where + ".selected must be true or false"};
+    object.selected = item["selected"].get<bool>();
+  }
+  return object;
+}
+
+std::vector<ScriptObject> ReadObjects(const json& document) {
+  if (!document.contains("objects") || !document["objects"].is_array() || document["objects"].empty()) {
+    throw Invalid{"\"objects\" must be a non-empty list"};
+  }
+  std::vector<ScriptObject> objects;
+  for (size_t i = 0; i < document["objects"].size(); ++i)
+    objects.push_back(ReadObject(document["objects"][i], "objects[" + std::to_string(i) + "]"));
+  bool anySelected = false;
+  for (const auto& object : objects) anySelected = anySelected || object.selected;
+  if (!anySelected)
+    throw Invalid{"no object is selected: mark the objects the drags move with \"selected\": true"};
+  return objects;
+}
+
+void ReadSnap(const json& snap, SceneScript* script) {
+  RequireKeys(snap, "\"snap\"", "snap");
+  if (snap.contains("radius")) script->snapRadius = Number(snap["radius"], "snap.radius");
+  if (script->snapRadius < 0) throw Invalid{"snap.radius must not be negative"};
+  if (!snap.contains("targets")) return;
+  if (!snap["targets"].is_array()) throw Invalid{"snap.targets must be a list"};
+  for (size_t i = 0; i < snap["targets"].size(); ++i)
+    script->snapTargets.push_back(Point<3>(snap["targets"][i], "snap.targets[" + std::to_string(i) + "]"));
+}
+
+ScriptDrag ReadDrag(const json& item, const std::string& where) {
+  RequireKeys(item, where, "drags[i]");
+  ScriptDrag drag;
+  if (!item.contains("steps") || !item["steps"].is_array() || item["steps"].empty()) {
+    throw Invalid{where + ".steps must be a non-empty list"};
+  }
+  for (size_t k = 0; k < item["steps"].size(); ++k)
+    drag.steps.push_back(Point<2>(item["steps"][k], where + ".steps[" + std::to_string(k) + "]"));
+  if (item.contains("escape")) {
+    if (!item["escape"].is_boolean()) throw Invalid{where + ".escape must be true or false"};
+    drag.escape = item["escape"].get<bool>();
+  }
+  return drag;
+}
+
 SceneScript Build(const json& document) {
   RequireKeys(document, "the scene", "the scene");
   SceneScript script;
@@ -125,69 +207,10 @@ SceneScript Build(const json& document) {
     if (!document["name"].is_string()) throw Invalid{"\"name\" is not a text"};
     script.name = document["name"].get<std::string>();
   }
-  if (document.contains("tool")) {
-    const json& tool = document["tool"];
-    if (tool.is_string() && !tool.get<std::string>().empty()) {
-      script.tool.name = tool.get<std::string>();
-    } else if (tool.is_number_unsigned() && tool.get<uint64_t>() <= UINT32_MAX) {
-      script.tool.id = static_cast<uint32_t>(tool.get<uint64_t>());
-    } else {
-      throw Invalid{"\"tool\" must be a plug-in id (a whole number from 0 to 4294967295) or a tool's name"};
-    }
-  }
-  if (document.contains("camera")) {
-    const json& camera = document["camera"];
-    RequireKeys(camera, "\"camera\"", "camera");
-    if (camera.contains("center")) script.camera.center = Point<3>(camera["center"], "camera.center");
-    if (camera.contains("pixelsPerUnit"))
-      script.camera.pixelsPerUnit = Number(camera["pixelsPerUnit"], "camera.pixelsPerUnit");
-    if (camera.contains("width"))
-      script.camera.width = WholeNumber(camera["width"], "camera.width", 16, 8192);
-    if (camera.contains("height"))
-      script.camera.height = WholeNumber(camera["height"], "camera.height", 16, 8192);
-    if (script.camera.pixelsPerUnit <= 0) throw Invalid{"camera.pixelsPerUnit must be above 0"};
-    if (!Usable(ViewCamera(script.camera)))
-      throw Invalid{
-          "the camera cannot be used: at this centre and scale its screen and world positions "
-          "do not convert back and forth; bring camera.center nearer to 0 or change "
-          "camera.pixelsPerUnit"};
-  }
-  if (!document.contains("objects") || !document["objects"].is_array() || document["objects"].empty()) {
-    throw Invalid{"\"objects\" must be a non-empty list"};
-  }
-  for (size_t i = 0; i < document["objects"].size(); ++i) {
-    const json& item = document["objects"][i];
-    const std::string where = "objects[" + std::to_string(i) + "]";
-    RequireKeys(item, where, "objects[i]");
-    ScriptObject object;
-    if (!item.contains("name") || !item["name"].is_string() || item["name"].get<std::string>().empty()) {
-      throw Invalid{where + ".name must be a non-empty text"};
-    }
-    object.name = item["name"].get<std::string>();
-    if (!item.contains("position")) throw Invalid{where + ".position is missing"};
-    object.position = Point<3>(item["position"], where + ".position");
-    if (item.contains("selected")) {
-      if (!item["selected"].is_boolean()) throw Invalid{where + ".selected must be true or false"};
-      object.selected = item["selected"].get<bool>();
-    }
-    script.objects.push_back(std::move(object));
-  }
-  bool anySelected = false;
-  for (const auto& object : script.objects) anySelected = anySelected || object.selected;
-  if (!anySelected)
-    throw Invalid{"no object is selected: mark the objects the drags move with \"selected\": true"};
-  if (document.contains("snap")) {
-    const json& snap = document["snap"];
-    RequireKeys(snap, "\"snap\"", "snap");
-    if (snap.contains("radius")) script.snapRadius = Number(snap["radius"], "snap.radius");
-    if (script.snapRadius < 0) throw Invalid{"snap.radius must not be negative"};
-    if (snap.contains("targets")) {
-      if (!snap["targets"].is_array()) throw Invalid{"snap.targets must be a list"};
-      for (size_t i = 0; i < snap["targets"].size(); ++i) {
-        script.snapTargets.push_back(Point<3>(snap["targets"][i], "snap.targets[" + std::to_string(i) + "]"));
-      }
-    }
-  }
+  if (document.contains("tool")) script.tool = ReadTool(document["tool"]);
+  if (document.contains("camera")) ReadCamera(document["camera"], &script.camera);
+  script.objects = ReadObjects(document);
+  if (document.contains("snap")) ReadSnap(document["snap"], &script);
   if (document.contains("settings")) {
     // Checked against the tool's settings description once the plug-in has registered it.
     if (!document["settings"].is_object()) throw Invalid{"\"settings\" must be an object of name: value"};
@@ -196,23 +219,8 @@ SceneScript Build(const json& document) {
   if (document.contains("hover")) script.hover = Point<2>(document["hover"], "hover");
   if (document.contains("drags")) {
     if (!document["drags"].is_array()) throw Invalid{"\"drags\" must be a list"};
-    for (size_t i = 0; i < document["drags"].size(); ++i) {
-      const json& item = document["drags"][i];
-      const std::string where = "drags[" + std::to_string(i) + "]";
-      RequireKeys(item, where, "drags[i]");
-      ScriptDrag drag;
-      if (!item.contains("steps") || !item["steps"].is_array() || item["steps"].empty()) {
-        throw Invalid{where + ".steps must be a non-empty list"};
-      }
-      for (size_t k = 0; k < item["steps"].size(); ++k) {
-        drag.steps.push_back(Point<2>(item["steps"][k], where + ".steps[" + std::to_string(k) + "]"));
-      }
-      if (item.contains("escape")) {
-        if (!item["escape"].is_boolean()) throw Invalid{where + ".escape must be true or false"};
-        drag.escape = item["escape"].get<bool>();
-      }
-      script.drags.push_back(std::move(drag));
-    }
+    for (size_t i = 0; i < document["drags"].size(); ++i)
+      script.drags.push_back(ReadDrag(document["drags"][i], "drags[" + std::to_string(i) + "]"));
   }
   return script;
 }

@@ -22,6 +22,7 @@
 #include "mhost/app/snapping.h"
 #include "mhost/core/configuration.h"
 #include "mhost/core/printable.h"
+#include "mhost/core/trace.h"
 #include "mhost/core/wire.h"
 #include "mhost/program/console_capture.h"
 #include "mhost/program/staging.h"
@@ -74,7 +75,8 @@ std::string Point(const Vec3& p) {
 
 // Positions restored by copy compare equal even when they are not numbers.
 bool Same(const Vec3& a, const Vec3& b) {
-  return std::memcmp(&a, &b, sizeof(Vec3)) == 0 || a == b;
+  // The same bytes, not the same values: that is what a copy keeps, NaN included.
+  return std::memcmp(&a, &b, sizeof(Vec3)) == 0 || a == b;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 std::string Column(std::string text, size_t width) {
@@ -226,32 +228,48 @@ class Story {
 
   int Run() {
     const ExitWatch watch;
-    watch.At("the load");
+    // Where the story is: for a plug-in that ends the process, and for the trace's lines.
+    const auto at = [&](const std::string& where, const std::string& step) {
+      watch.At(where);
+      Step(step);
+    };
+    at("the load", "load");
     tell_("load " + Printable(options_.pluginPath, 4096));
     if (!session_.Load(options_.pluginPath)) return NotLoaded();
     loaded_ = true;
     TellBinding();
-    watch.At("the plug-in's start (actions 1, 6 and 2)");
+    at("the plug-in's start (actions 1, 6 and 2)", "start");
     StartPlugin();
+    // Without a trace file the start was recorded only to say why it failed.
+    if (options_.host.trace != nullptr && options_.tracePath.empty() && !keepTracing_) session_.StopTracing();
+    Step("pick");
     if (!PickTool()) return Finish();
-    watch.At("the tool's defaults and start");
+    at("the tool's defaults and start", "defaults");
     TellDefaults();
     if (!SceneSettings()) return Finish();
+    Step("tool start");
     StartTool();
-    watch.At("the hover");
+    at("the hover", "hover");
     if (script_.hover) Hover();
     for (size_t d = 0; d < script_.drags.size(); ++d) {
-      watch.At("drag " + std::to_string(d + 1));
+      at("drag " + std::to_string(d + 1), "drag " + std::to_string(d + 1));
       Drag(d);
     }
-    watch.At("the tool's end");
+    at("the tool's end", "leave");
     if (script_.hover || !script_.drags.empty()) LeaveView();
-    if (options_.parameterCallbacks && record_->HasParameterCallbacks()) AskParameters();
+    if (options_.parameterCallbacks && record_->HasParameterCallbacks()) {
+      Step("parameters");
+      AskParameters();
+    }
+    Step("tool end");
     EndTool();
     if (!options_.picturePath.empty()) Picture();
-    watch.At("the plug-in's end and unload");
+    at("the plug-in's end and unload", "end");
     return Finish(options_.callbacksAfterEnd);
   }
+
+  // A caller's own trace keeps recording the whole story.
+  void KeepTracing() { keepTracing_ = true; }
 
  private:
   // Errors come in their place among the steps, also when both streams go to one pipe.
@@ -274,17 +292,47 @@ class Story {
     return false;
   }
 
-  // The plug-in's console lines are shown under the step that wrote them.
+  void Step(const std::string& name) {
+    if (options_.host.trace != nullptr) options_.host.trace->SetStep(name);
+  }
+
+  // The plug-in's console lines are shown under the step that wrote them, and what the host refused
+  // of it, one line each with the reason.
   void Console() {
     capture_.Flush();
     for (const auto& line : written_) tell_("  | " + Printable(line, LINE_BYTES));
     written_.clear();
+    const std::vector<std::string> refusals = session_.App().Refusals();
+    // On a host that lets the plug-in down on purpose, refusals are what may follow: told, not complained of.
+    for (; refusalsTold_ < refusals.size(); ++refusalsTold_) {
+      const std::string line = Printable(refusals[refusalsTold_], LINE_BYTES);
+      if (options_.stepsMayFail || session_.Memory().Refusals() > 0)
+        tell_("  (" + line + ")");
+      else
+        Complain(line);
+    }
+  }
+
+  // The last host call of the plug-in that failed since the last question, as the end of a line: told
+  // without a refusal's reason (the refusal has its own line), reported with it.
+  struct Failure {
+    std::string told, reported;
+  };
+  Failure TakeFailure() {
+    Trace* trace = options_.host.trace;
+    if (trace == nullptr) return {};
+    const std::string failure = trace->LastFailure(), call = trace->LastFailedCall();
+    trace->ClearFailure();
+    if (failure.empty()) return {};
+    const std::string lead = "; the last host call of the plug-in that failed: ";
+    return {lead + Printable(call, LINE_BYTES), lead + Printable(failure, LINE_BYTES)};
   }
 
   int NotLoaded() {
     Error(Printable(session_.Error(), LINE_BYTES));
     if (options_.report != nullptr)
-      *options_.report = {false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}, {}};
+      *options_.report = {
+          false, session_.Memory().Attempts(), 0, {}, session_.Faults(), {}, errors_, {}, {}, {}, {}, 0};
     return session_.NotAPlugin() ? 2 : 1;
   }
 
@@ -297,19 +345,48 @@ class Story {
     for (const auto& line : session_.Core().Registry().Listing()) tell_("  " + Printable(line, LINE_BYTES));
     for (const auto& line : session_.Core().Configuration().Listing())
       tell_("  " + Printable(line, LINE_BYTES));
+    TellResources();
+  }
+
+  // The resource folder beside the plug-in, as message 1 will load it: what it holds, or every problem.
+  void TellResources() {
+    const std::filesystem::path folder = std::filesystem::absolute(options_.pluginPath).parent_path() / "res";
+    ResourceContent content;
+    std::vector<std::string> problems;
+    const std::string name = Printable(folder.lexically_normal().string(), 4096);
+    if (ParseResourceFolder(folder.string(), &content, &problems)) {
+      tell_("  resources " + name + ": " + std::to_string(content.strings.size()) + " strings, " +
+            std::to_string(content.descriptions.size()) + " settings descriptions, " +
+            std::to_string(content.menus.size()) + " menus");
+      return;
+    }
+    for (const auto& problem : problems) tell_("  resources " + name + ": " + Printable(problem, LINE_BYTES));
   }
 
   // The host's order: system initialisation, the resource's message, the start.
   void StartPlugin() {
+    TakeFailure();
+    Failure why;
+    // The first action that failed, with the host call that failed during it.
+    const auto check = [&](int32_t answer, const std::string& what) {
+      const Failure during = TakeFailure();
+      if (answer == 1 || !why.told.empty()) return;
+      const std::string answered = what + " answered " + std::to_string(answer);
+      why = {answered + during.told, answered + during.reported};
+    };
     const int32_t init = session_.SystemInit();
     tell_("action 1, system initialisation: " + std::to_string(init));
+    check(init, "action 1");
     const int32_t message = session_.LoadResource();
     tell_("action 6, message 1 (load the resource): " + std::to_string(message));
     Console();
+    check(message, "message 1");
     const int32_t start = session_.Start();
     tell_("action 2, plug-in start: " + std::to_string(start));
     Console();
-    Expect(init == 1 && message == 1 && start == 1, "the plug-in did not start");
+    check(start, "action 2");
+    startFailure_ = why.reported;
+    Expect(why.told.empty(), "the plug-in did not start: " + why.told);
   }
 
   void TellRegisteredTools() {
@@ -340,6 +417,14 @@ class Story {
             "\"");
     staged_ = StageScene(session_.App(), script_);
     if (tool != nullptr) record_.emplace(*tool);
+    // A tool asked for by name or id that the plug-in does not have is the asker's mistake, as long as
+    // the plug-in registered tools at all.
+    const bool asked = sceneChooses || options_.tool.id || options_.tool.name;
+    if (tool == nullptr && asked && !tools_.empty()) {
+      Error(unchosen);
+      userMistake_ = true;
+      return false;
+    }
     if (!Expect(tool != nullptr, unchosen) ||
         !Expect(record_->Data() != nullptr,
                 "tool " + std::to_string(tool->id) + " was registered without a data object"))
@@ -612,12 +697,15 @@ class Story {
                           leaks,
                           errors_,
                           tools_,
-                          {}};
+                          {},
+                          session_.App().Refusals(),
+                          startFailure_,
+                          session_.App().Registered().Plugins().size()};
       for (const AllocatingEntry& entry : AllocatingHostEntries())
         options_.report->entryCalls.push_back(session_.App().Calls(entry.position, entry.entry));
     }
     if (!ok_ || !leaks.empty() || !session_.Faults().empty()) return 1;
-    return pictureWritten_ && !sceneRefused_ ? 0 : 2;
+    return pictureWritten_ && !sceneRefused_ && !userMistake_ ? 0 : 2;
   }
 
   const SceneScript& script_;
@@ -631,6 +719,10 @@ class Story {
   bool loaded_ = false;
   bool ok_ = true;
   bool pictureWritten_ = true;
+  bool userMistake_ = false;
+  std::string startFailure_;
+  bool keepTracing_ = false;
+  size_t refusalsTold_ = 0;
   bool sceneRefused_ = false;  // the scene's settings name what the tool does not have
   StagedScene staged_;
   std::optional<ToolRecord> record_;
@@ -647,7 +739,30 @@ int RunStory(const SceneScript& script, const StoryOptions& options) {
     Complain(problem);
     return 2;
   }
-  return Story(script, options).Run();
+  std::FILE* file = nullptr;
+  if (!options.tracePath.empty()) {
+    file = std::fopen(options.tracePath.c_str(), "w");
+    if (file == nullptr) {
+      Complain("cannot write the trace to " + Printable(options.tracePath, 4096) + ": " +
+               std::strerror(errno));
+      return 2;
+    }
+  }
+  int status = 0;
+  {
+    Trace trace(file);
+    StoryOptions traced = options;
+    const bool ownTrace = traced.host.trace == nullptr;
+    if (ownTrace) traced.host.trace = &trace;
+    Story story(script, traced);
+    if (!ownTrace) story.KeepTracing();
+    status = story.Run();
+  }
+  if (file != nullptr && std::fclose(file) != 0) {
+    Complain("cannot write the trace to " + Printable(options.tracePath, 4096) + ": " + std::strerror(errno));
+    return status == 0 ? 2 : status;
+  }
+  return status;
 }
 
 }  // namespace mhost

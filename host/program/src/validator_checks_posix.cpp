@@ -291,7 +291,7 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
         wrong = Ask(session, answer);
       }
       if (!wrong.empty()) return Fail("after " + done + ": " + wrong);
-      outstanding += answer.action == 1 ? 1 : answer.action == 3 ? -1 : 0;
+      outstanding += answer.action == ENTRY_SYSTEM_INIT ? 1 : answer.action == ENTRY_END ? -1 : 0;
       // A plug-in that has ended starts again with action 1, as a host does.
       if (outstanding == 0) {
         session.SystemInit();
@@ -386,6 +386,22 @@ CheckOutcome NotLoaded(const StoryReport& report) {
 
 StoryReport Story(const CheckContext& context, HostOptions host, ToolChoice tool = {}) {
   return PlayQuietly(context.pluginPath, DefaultScene(), std::move(host), std::move(tool));
+}
+
+CheckOutcome Starting(const CheckContext& context) {
+  context.progress("the story's start");
+  const StoryReport report = Story(context, {});
+  if (!report.loaded) return NotLoaded(report);
+  if (!report.startFailure.empty()) return Fail("the plug-in did not start: " + report.startFailure);
+  // On the standard host every refusal is the plug-in's mistake, even one its start did not notice.
+  if (!report.refused.empty())
+    return Fail(
+        std::string(report.registrations == 0 ? "start answered 1 and nothing was registered: " : "") +
+        "refused: " + report.refused.front());
+  if (report.registrations == 0)
+    return {CheckStatus::WARNING, "start answered 1, and the plug-in registered nothing a host could offer"};
+  return Pass("action 1, message 1 and action 2 answer 1; " + std::to_string(report.registrations) +
+              " registrations, none refused");
 }
 
 CheckOutcome ToolCallbacks(const CheckContext& context) {
@@ -486,28 +502,47 @@ CheckOutcome LoadCycles(const CheckContext& context) {
 const std::vector<Check>& ValidatorChecks() {
   static const std::vector<Check> checks = {
       {"load.exports",
-       "loads with immediate binding and exports mrv_main, g_zarnu and nothing else of its own",
+       "it loads with immediate binding and exports mrv_main, g_zarnu and no other symbol of its own",
        &LoadAndExports},
       {"record.walk",
-       "the module record walks cleanly: version, lists, identifier words, only constructor flags",
+       "its module record walks cleanly: version 21014, lists that end, identifier words equal to their "
+       "hashes, only flags a constructor may set",
        &ModuleRecord},
-      {"record.binding", "the core runtime binds it and every installer writes only its own slots", &Binding},
-      {"entry.actions", "every action code answers by the entry's contract", &ActionCodes},
-      {"entry.version-gate", "a host below version 21000 or without the plug-in's file name is refused",
-       &VersionGate},
-      {"entry.init-count", "initialisations are counted: only the last end releases", &InitCounting},
-      {"entry.unusual-order", "calls in unusual orders answer by contract and leave nothing behind",
+      {"record.binding",
+       "the core runtime binds it without a fault; each installer writes only its own slots", &Binding},
+      {"entry.start",
+       "it starts on the standard host: action 1, message 1 and action 2 answer 1, nothing it asks is "
+       "refused, and it registers something",
+       &Starting},
+      {"entry.actions",
+       "every action code answers as the entry promises (4: 5, unknown actions and messages: -1)",
+       &ActionCodes},
+      {"entry.version-gate",
+       "a host table below version 21000, or no file name of the plug-in, is answered -3", &VersionGate},
+      {"entry.init-count", "two initialisations need two ends, and only the last end releases",
+       &InitCounting},
+      {"entry.unusual-order",
+       "random sequences of starts, messages, queries, ends and new beginnings answer by contract and leave "
+       "nothing",
        &UnusualOrder},
-      {"register.records", "registration records of known kinds have their sizes and zero areas",
+      {"register.records", "registration records of known kinds (tool, node) have their sizes and zero areas",
        &RegistrationRecords},
       {"tool.callbacks",
-       "every tool survives start, settings, hover, drags, Escape, cursor removal, end and destroy",
+       "every registered tool survives start, settings, hover, drags, Escape, cursor removal, end and "
+       "destroy",
        &ToolCallbacks},
-      {"sweep.allocation", "every allocation refused, once and from then on, ends without a fault or a leak",
+      {"sweep.allocation",
+       "the whole story with each allocation refused, once and from then on, ends without a fault or a block "
+       "left",
        &AllocationSweep},
-      {"sweep.missing-entry", "every host library entry or library missing ends without a fault or a leak",
+      {"sweep.missing-entry",
+       "the whole story with each host library entry punched out, and each library missing, without a table "
+       "or failing, ends cleanly",
        &MissingEntrySweep},
-      {"load.cycles", "loading and unloading again and again grows nothing", &LoadCycles},
+      {"load.cycles",
+       "loading, playing and unloading again and again leaves the module unloaded and no block, file or "
+       "mapping behind",
+       &LoadCycles},
   };
   return checks;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "mhost/core/printable.h"
 
@@ -35,7 +36,8 @@ struct Fit {
 // The scene as the view shows it when it fits there beside the legend; otherwise shrunk and centred
 // until all of it does. Never enlarged: distances on the canvas stay those the user dragged.
 Fit FitToCanvas(const ViewDrawing& drawing, double reserved) {
-  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  constexpr double FAR = std::numeric_limits<double>::infinity();
+  double left = FAR, top = FAR, right = -FAR, bottom = -FAR;
   const auto take = [&](const Vec3& p) {
     if (!Finite(p) || std::abs(p.x - drawing.width / 2) > REACH * drawing.width ||
         std::abs(p.y - drawing.height / 2) > REACH * drawing.height)
@@ -389,7 +391,8 @@ void DrawLegend(Picture& picture, const LegendLayout& legend) {
   const Box& box = legend.box;
   picture.Fill(box.left, box.top, box.right - box.left, box.bottom - box.top, {255, 255, 255}, 0.85);
   for (size_t i = 0; i < legend.entries.size(); ++i) {
-    const double x = box.left + 5 + static_cast<double>(i / legend.rows) * legend.entryWidth;
+    const size_t column = i / legend.rows;  // the entries fill a column before the next
+    const double x = box.left + 5 + static_cast<double>(column) * legend.entryWidth;
     const double y = box.top + 4 + static_cast<double>(i % legend.rows) * LINE_GAP;
     DrawSymbol(picture, legend.entries[i].symbol, x, y + 3.5, legend.entries[i].colour);
     picture.Text(x + 21, y, legend.entries[i].text, INK);

@@ -6,6 +6,20 @@
 
 namespace mhost {
 
+// Positions of the root table's sub-tables, by what they serve; files name the ones they use.
+inline constexpr int32_t TABLE_GENERAL = 1;
+inline constexpr int32_t TABLE_SETTINGS = 4;  // settings containers
+inline constexpr int32_t TABLE_STRINGS = 5;
+inline constexpr int32_t TABLE_BITMAPS = 6;
+inline constexpr int32_t TABLE_FILENAMES = 9;
+inline constexpr int32_t TABLE_STORED_TEXTS = 10;
+inline constexpr int32_t TABLE_RESOURCES = 15;
+inline constexpr int32_t TABLE_OBJECTS = 18;  // scene objects
+inline constexpr int32_t TABLE_DOCUMENTS = 19;
+inline constexpr int32_t TABLE_VIEWS = 26;
+inline constexpr int32_t TABLE_VALUES = 33;  // data values
+inline constexpr int32_t TABLE_ARRAYS = 34;  // object arrays
+
 // The action codes of the plug-in's entry function and the answers the host relies on.
 inline constexpr int32_t ENTRY_SYSTEM_INIT = 1;  // first: the host table; third: the plug-in's file name
 inline constexpr int32_t ENTRY_START = 2;        // answers 1 when the plug-in registered what it offers

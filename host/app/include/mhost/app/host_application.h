@@ -49,6 +49,7 @@ class Registrations;
 class ResourceLoader;
 class ResultPlaces;
 class Session;
+class Trace;
 
 // The host entries that allocate for the plug-in, each of which a sweep can make fail (EntryRefusal).
 struct AllocatingEntry {
@@ -87,6 +88,10 @@ class HostApplication {
   // How many calls the entry refusal refused.
   int64_t EntryRefusals() const { return entryRefusals_; }
 
+  // Puts the host's functions themselves back where their traced twins are, in the host table and the
+  // libraries' tables; the trace then hears of no refusal either.
+  void Untrace();
+
   // The entry the host table holds at a position, for tests that replace one.
   void SetEntry(int32_t position, int32_t entry, void* function);
   // Frees what the host itself allocated, before the leak report.
@@ -117,6 +122,10 @@ class HostApplication {
 
   // Host entry implementations reach the application through the session.
   void Print(const std::string& line);
+  // A request of the plug-in the host refused, with one line saying why: the thing, the rule and what
+  // would satisfy it. Not a fault: a host may refuse; the trace marks the crossing that drew it.
+  void Refuse(const std::string& reason);
+  std::vector<std::string> Refusals() const;
   // Called with each console line as it is printed, after it is kept; an empty function stops it.
   void ListenToConsole(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
   struct Library;
@@ -125,6 +134,8 @@ class HostApplication {
   // table that long and the entry is not a hole.
   bool LibraryOffers(uint32_t id, int64_t offset);
   std::string LibraryTrapName(int32_t table) const;
+  // What a pointer the plug-in passes is to the host, as a JSON value for the trace ("" unknown).
+  std::string Describe(const void* pointer);
 
   struct Library {
     LibraryOptions options;
@@ -141,12 +152,14 @@ class HostApplication {
     if (position < 1 || position > HOST_POSITION_COUNT) return nullptr;
     const int32_t first = detail::FIRST_CALL_COUNTER[static_cast<size_t>(position)];
     const int32_t entries = detail::FIRST_CALL_COUNTER[static_cast<size_t>(position) + 1] - first;
-    return entry >= 0 && entry < entries ? &calls_[static_cast<size_t>(first + entry)] : nullptr;
+    return entry >= 0 && entry < entries ? &calls_[static_cast<size_t>(first) + static_cast<size_t>(entry)]
+                                         : nullptr;
   }
   // A library entry's call, or one outside every table.
   void CountOtherCall(int32_t position, int32_t entry);
 
   Session& session_;
+  Trace* trace_ = nullptr;
   std::vector<void*> root_;
   std::vector<std::vector<void*>> subTables_;
   // One counter per entry of the root table, position after position (detail::FIRST_CALL_COUNTER), held
@@ -154,6 +167,8 @@ class HostApplication {
   std::array<int64_t, detail::FIRST_CALL_COUNTER[HOST_POSITION_COUNT + 1]> calls_{};
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::string> console_;
+  mutable std::mutex refusalsMutex_;
+  std::vector<std::string> refusals_;
   std::function<void(const std::string&)> listener_;
   // Calls outside every table: a test calling an entry by a position the host does not publish. Host
   // entries may be called from several of the plug-in's threads at once.

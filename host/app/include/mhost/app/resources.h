@@ -59,8 +59,11 @@ struct ResourceContent {
 
 // Parses one file of the format; false with "line N: reason" in error.
 bool ParseResourceText(const std::string& text, ResourceContent* content, std::string* error);
-// Reads every ".mres" file of a folder in name order; false with "file:line: reason" in error.
+// Reads every ".mres" file of a folder in name order; false with every problem met, one "file:line:
+// reason" each (at most 20), in problems, or in error one a line.
 bool ParseResourceFolder(const std::string& directory, ResourceContent* content, std::string* error);
+bool ParseResourceFolder(const std::string& directory, ResourceContent* content,
+                         std::vector<std::string>* problems);
 
 class ResourceLoader {
  public:

@@ -247,6 +247,8 @@ class Scene {
     return FindListInSet(pointer, operation);
   }
   PluginObject* FindPlugin(int32_t id, int32_t kind) const;
+  // What a pointer is to the scene, as a JSON value for the trace ("" when it is none of its own).
+  std::string Describe(const void* pointer) const;
 
   ObjectList* NewList();
   void FreeList(ObjectList* list);

@@ -39,6 +39,9 @@ class Session : public CoreContext {
 
   // The entry function, called with any action: for the host's own actions, the names below.
   int32_t Main(int32_t action, intptr_t first = 0, intptr_t second = 0, void* third = nullptr);
+  // Ends tracing for the rest of the session: the tables hold the host's functions themselves again,
+  // as in a session made without a trace.
+  void StopTracing();
   // System initialisation with this host's table and its file name of the plug-in.
   int32_t SystemInit();
   // The message the host sends once after system initialisation: load the plug-in's resource.
@@ -76,6 +79,7 @@ class Session : public CoreContext {
   void Close();
 
   HostOptions options_;
+  Trace* stoppedTrace_ = nullptr;  // the trace the session carried until StopTracing
   mutable std::mutex faultMutex_;
   std::vector<std::string> faults_;
   Allocator allocator_;

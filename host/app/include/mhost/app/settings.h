@@ -71,6 +71,14 @@ class SettingsRegistry {
   // The store behind a container without recording anything; null when it is not live.
   const SettingsStore* Peek(const void* container) const;
 
+  // BrowseContainer over a live settings container (an event, a tool's settings, an element's): the
+  // entry after cursor (null: the first) in id order, its id and its value as a 16-byte data value (a
+  // bool or an int32_t of type 15, a real of type 19, a nested container of type 0 whose container
+  // BrowsedContainer answers); the cursor to go on from, null at the end. The values are the
+  // container's until it is browsed again from the start.
+  void* Browse(const void* container, void* cursor, int32_t* id, const void** value);
+  // The container a browsed value of a nested container holds; null for any other value.
+  const void* BrowsedContainer(const void* value) const;
   // The data value (16 bytes) of entry 29 for the container's entry under key, or null.
   const void* DataValue(const void* container, int32_t key);
 
@@ -92,6 +100,13 @@ class SettingsRegistry {
   // Every live container by its address, the plug-in's and the host's.
   std::map<const void*, Live> live_;
   std::vector<std::unique_ptr<unsigned char[]>> hostBlocks_;
+  // What a browse of each container handed out, by container: the values and, by value, the nested
+  // containers made for them.
+  struct Browsed {
+    std::vector<std::unique_ptr<uint64_t[]>> values;
+  };
+  std::map<const void*, Browsed> browsed_;
+  std::map<const void*, void*> nestedOf_;
 };
 
 void InstallSettingsEntries(HostApplication& app);

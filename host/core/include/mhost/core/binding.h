@@ -65,6 +65,8 @@ class CoreBinding {
   bool Bind(std::string* error);
   // Forgets the library's records and the classes' tables.
   void Clear();
+  // Puts the implementations themselves back where their traced twins are bound.
+  void Untrace();
 
   // What one installer handed the host's install function.
   struct Installation {

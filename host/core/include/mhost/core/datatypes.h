@@ -133,6 +133,10 @@ class CoreDataTypes {
     int64_t live = 0;
   };
   void* Make(const TypeShape& shape);
+  // The parts of a type object Make writes beyond its size and kind.
+  static void WriteOperations(void* object);
+  void WriteConversions(Made& entry, void* object);
+  void WriteMembers(Made& entry, void* object);
   // A reference more (+1) or less (-1) for a published cell of an enumeration type.
   void* Publish(const std::string& id, int64_t delta);
   const HostClass* TypeClass();

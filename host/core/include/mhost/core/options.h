@@ -7,6 +7,8 @@
 
 namespace mhost {
 
+class Trace;
+
 struct AllocationFault {
   int64_t nth = 0;          // 1-based count of the allocation that fails; 0 never
   bool persistent = false;  // every allocation from the n-th on fails
@@ -26,6 +28,10 @@ struct CoreOptions {
   // The environment the core runtime reads configuration values from: the text of a variable, or null
   // when it is not set. Empty: the process environment.
   std::function<const char*(const char*)> environment;
+
+  // Where every crossing of the boundary is written; null: nowhere, and the tables hold the host's
+  // functions themselves. The caller keeps it alive for the session.
+  Trace* trace = nullptr;
 };
 
 }  // namespace mhost

@@ -12,13 +12,15 @@ namespace mhost::wire {
 template <typename T>
 T Read(const void* base, size_t offset) {
   T value;
-  std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof(T));
+  // T may be a pointer: then the pointer itself is the word read.
+  std::memcpy(&value, static_cast<const char*>(base) + offset,
+              sizeof(T));  // NOLINT(bugprone-sizeof-expression)
   return value;
 }
 
 template <typename T>
 void Write(void* base, size_t offset, T value) {
-  std::memcpy(static_cast<char*>(base) + offset, &value, sizeof(T));
+  std::memcpy(static_cast<char*>(base) + offset, &value, sizeof(T));  // NOLINT(bugprone-sizeof-expression)
 }
 
 // The count word in front of every payload the core hands out, shared with the plug-in: changed only
@@ -74,7 +76,7 @@ inline constexpr size_t NODE_NEXT = 0, NODE_HASH = 8, NODE_KEY = 16, NODE_VALUE 
 // An array handed over as an appendable array: {callback table, array}; slot 17 appends one element.
 namespace appendarray {
 inline constexpr size_t TABLE = 0, ARRAY = 8;
-inline constexpr size_t APPEND_ENTRY = 17 * 8;
+inline constexpr size_t APPEND_ENTRY = size_t{17} * 8;
 }  // namespace appendarray
 // Published objects (DECLARATION, COMPONENT, CLASS, REGISTRY): the host's handle and reference cell.
 namespace declaration {

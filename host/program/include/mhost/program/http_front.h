@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+struct epoll_event;
+
 namespace mhost {
 
 struct FrontLimits {
@@ -64,6 +66,8 @@ class HttpFront {
 
  private:
   void Loop();
+  void Ready(const epoll_event& event);
+  bool TakeBack();
   void Work();
   void Accept();
   void Receive(Connection& c);

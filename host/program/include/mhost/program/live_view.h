@@ -36,6 +36,7 @@ struct LiveEvent {
     ZOOM,
     FIT,
     SCENE,
+    SETTINGS,
     STOP
   };
   Kind kind = Kind::HOVER;
@@ -47,6 +48,7 @@ struct LiveEvent {
   size_t object = 0;      // what a selection click in the list chose, by its place in the document
   bool extend = false;    // a selection with shift: adds, or takes away what it chose again
   std::string scene;      // the scene to switch to
+  std::string settings;   // of a settings change: the JSON object of name: value, as a scene's "settings"
   uint64_t sequence = 0;  // given by the queue
 };
 
@@ -137,12 +139,17 @@ class LiveView {
   void Handle(const LiveEvent& event);
   // The drag polling's source while the tool drags: the next step from the queue.
   int32_t NextStep(DragStep* step);
+  int32_t StepTo(double x, double y, DragStep* step);
+  std::optional<int32_t> Follow(const LiveEvent& event, DragStep* step);
+  void Hover(const LiveEvent& event);
+  void Undo();
   void Press(const LiveEvent& event);
   void Select(const LiveEvent& event);
   void Pick(const LiveEvent& event);
   void MoveCamera(const LiveEvent& event);
   void Choose(std::vector<Object*> picked, bool extend);
   void SwitchScene(const std::string& name);
+  void ChangeSettings(const LiveEvent& event);
   bool Load(const ExampleScene& scene, std::string* error);
   void Unload(const std::string& why);
   void Tell(const std::string& line, const char* kind = "host");

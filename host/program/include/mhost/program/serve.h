@@ -12,6 +12,7 @@ struct ServeOptions {
   int port = 8719;         // 0: any free port
   double dragTimeout = 4;  // seconds without word from the dragging page before the drag ends
   int eventRate = 200;     // events per second each page may post, in bursts of as many
+  std::string tracePath;   // every crossing of every session served, as JSON lines; empty: none
 };
 
 // Serves until SIGINT or SIGTERM; answers the exit status: 0 when the plug-in never faulted or leaked,

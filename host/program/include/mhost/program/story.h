@@ -24,6 +24,9 @@ struct StoryReport {
   std::vector<uint32_t> tools;      // plug-in ids of the tools registered, in order
   // Calls of each of the host's allocating entries (AllocatingHostEntries), in its order.
   std::vector<int64_t> entryCalls;
+  std::vector<std::string> refused;  // what the host refused of the plug-in, one reason each
+  std::string startFailure;          // why the start failed, empty when it did not
+  size_t registrations = 0;          // plug-ins registered, of every kind
 };
 
 struct StoryOptions {
@@ -33,6 +36,9 @@ struct StoryOptions {
   std::string picturePath;  // empty: no picture
   bool quiet = false;
   bool list = false;
+  // Where the trace of every crossing goes (JSON lines); empty: nowhere, the story then only keeps
+  // the last failing crossing of the start to say why it failed.
+  std::string tracePath;
   // The stand-in's shape: the default host unless a caller refuses memory (allocationFault), punches
   // holes into host tables or takes libraries away.
   HostOptions host;
@@ -48,8 +54,10 @@ struct StoryOptions {
   StoryReport* report = nullptr;  // filled when given
 };
 
-// Runs the script; answers the program's exit status (0 when every step went as a host expects, no
-// fault and no block left). Errors go to standard error as one line each.
+// Runs the script; answers the program's exit status: 0 when every step went as a host expects, no
+// fault and no block left; 1 when the plug-in misbehaved; 2 for the user's mistakes (a plug-in file
+// that is none, a picture or trace path that cannot be written, a tool the scene names that the
+// plug-in did not register). Errors and refusals go to standard error as one line each.
 int RunStory(const SceneScript& script, const StoryOptions& options);
 
 }  // namespace mhost

@@ -42,7 +42,10 @@ struct ValidateOptions {
   bool quick = false;
   uint64_t seed = DEFAULT_SEED;
   int timeoutSeconds = 120;
-  int reportFd = -1;  // set in a child: results go there instead of standard output
+  int reportFd = -1;                // set in a child: results go there instead of standard output
+  bool list = false;                // print the checks and run none
+  std::string jsonPath, junitPath;  // where the results go as JSON and as a JUnit report; empty: nowhere
+  std::string tracePath;            // every crossing of the checks' sessions; a child appends to it
 };
 
 // Each child is this program run again as "validate PLUGIN --in-process --only NAME --report-fd 3", so
