@@ -74,7 +74,7 @@ counted() {
   if "$@" >"$work/memcheck.log" 2>&1; then
     vg_held=$((vg_held + 1))
   else
-    echo "  memcheck found errors: ${*: -8}"
+    echo "  memcheck found errors: $*"
     tail -20 "$work/memcheck.log" | sed 's/^/    /'
   fi
 }
