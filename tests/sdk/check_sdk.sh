@@ -19,8 +19,12 @@ sdk="$work/root/usr"
 host="$sdk/bin/morvane-host"
 examples="$sdk/share/morvane-sdk/examples"
 # Nothing of the build tree may be reached from the unpacked host, the plug-in it plays by default
-# included.
-"$host" --png "$work/default.png" > "$work/default.log" 2>&1 || { cat "$work/default.log"; exit 1; }
+# included. Installed, it writes its picture into the working folder, never into its own prefix (which
+# is /usr for the .deb).
+mkdir "$work/here"
+(cd "$work/here" && "$host") > "$work/default.log" 2>&1 || { cat "$work/default.log"; exit 1; }
+test -f "$work/here/view.png" || { echo "the unpacked host wrote no view.png in the working folder"; exit 1; }
+test ! -e "$sdk/view.png" || { echo "the unpacked host wrote its picture into its prefix"; exit 1; }
 grep -q "^load $sdk/lib/morvane-host/tarrowtool.so$" "$work/default.log" ||
   { echo "the unpacked host did not play the plug-in installed with it:"; cat "$work/default.log"; exit 1; }
 grep -q 'registered: tool 1030693 "Tarrow Move Tool", icon 32x32' "$work/default.log" ||

@@ -63,12 +63,24 @@ std::string Footer() {
          "  of the plug-in is warned about.\n";
 }
 
+// A program of a build has the plug-in beside it; an installed one has it in its own library folder.
+bool InBuildTree() {
+  std::error_code error;
+  return std::filesystem::exists(ProgramDirectory() / MHOST_DEFAULT_PLUGIN, error);
+}
+
 // The plug-in the build ships beside the program, or the one installed with it.
 std::string DefaultPlugin() {
-  const std::filesystem::path beside = ProgramDirectory() / MHOST_DEFAULT_PLUGIN;
-  std::error_code error;
-  if (std::filesystem::exists(beside, error)) return beside.string();
+  if (InBuildTree()) return (ProgramDirectory() / MHOST_DEFAULT_PLUGIN).string();
   return (ProgramDirectory() / MHOST_INSTALLED_PLUGIN).lexically_normal().string();
+}
+
+// Beside the build's bin folder, that is under build/; an installed program's folder is the system's
+// (/usr/bin), so it writes into the working folder instead.
+std::string DefaultPicture() {
+  if (InBuildTree()) return (ProgramDirectory().parent_path() / "view.png").string();
+  std::error_code error;
+  return (std::filesystem::current_path(error) / "view.png").string();
 }
 
 // A plug-in path of the command line is relative to the working folder, for the story and the live
@@ -98,8 +110,7 @@ struct Command {
 void AddStoryOptions(CLI::App& app, Command& command) {
   mhost::StoryOptions& options = command.story;
   options.pluginPath = DefaultPlugin();
-  // Beside the build's bin folder, that is under build/.
-  options.picturePath = (ProgramDirectory().parent_path() / "view.png").string();
+  options.picturePath = DefaultPicture();
   app.add_option("--plugin", options.pluginPath, "the plug-in module to load")->capture_default_str();
   app.add_option("--scene", command.scenePath,
                  "a scene and its script (JSON, keys below); without it the built-in default");
