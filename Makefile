@@ -14,7 +14,10 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:st
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                  LSAN_OPTIONS=exitcode=23
 
-.PHONY: all deps deps-windows build demo validate test test-legs test-normal test-clang test-sanitize test-windows \
+.PHONY: all deps deps-windows build demo validate test test-legs legs-build-normal legs-check-normal \
+        legs-build-clang legs-check-clang legs-build-sanitize legs-check-sanitize legs-build-windows legs-check-windows \
+        build-normal build-clang build-sanitize \
+        build-windows-plugin check-normal check-clang check-sanitize check-windows-plugin test-normal test-clang test-sanitize test-windows \
         test-windows-plugin windows bench format tidy clean reliability fuzz build-fuzz build-tsan dist dist-twice package
 
 # make fuzz SECONDS=N runs each fuzz target N seconds; make reliability runs each FUZZ_SECONDS.
@@ -69,12 +72,33 @@ test:
 	echo "make test took $$((seconds / 60)) min $$((seconds % 60)) s$$([ $$status = 0 ] || echo ', and failed')"; \
 	exit $$status
 
-test-legs: test-normal test-clang test-sanitize
+# The legs as one graph, run two jobs at a time: the builds one after another, each leg's tests as soon
+# as its build is done, beside the next build or the other legs' tests. A test run leaves the processors
+# idle much of the time, waiting on the programs it starts.
+test-legs:
+	@$(MAKE) --no-print-directory -j2 --output-sync=target legs-check-normal legs-check-clang legs-check-sanitize \
+	  legs-check-windows
+
+legs-build-normal:
+	@$(MAKE) --no-print-directory build-normal
+legs-check-normal: legs-build-normal
+	@$(MAKE) --no-print-directory check-normal
+legs-build-clang: legs-build-normal
+	@$(MAKE) --no-print-directory build-clang
+legs-check-clang: legs-build-clang
+	@$(MAKE) --no-print-directory check-clang
+legs-build-sanitize: legs-build-clang
+	@$(MAKE) --no-print-directory build-sanitize
+legs-check-sanitize: legs-build-sanitize
+	@$(MAKE) --no-print-directory check-sanitize
+legs-build-windows: legs-build-sanitize
 	@if $(MAKE) --no-print-directory deps-windows; then \
-	  $(MAKE) --no-print-directory test-windows-plugin; \
+	  $(MAKE) --no-print-directory build-windows-plugin; \
 	else \
 	  echo "SKIPPED the Windows run: MinGW-w64 and Wine cannot be installed here ($(WINDOWS_PACKAGES))"; \
 	fi
+legs-check-windows: legs-build-windows
+	@if dpkg -s $(WINDOWS_PACKAGES) > /dev/null 2>&1; then $(MAKE) --no-print-directory check-windows-plugin; fi
 
 # Each build of the suite carries its own part besides: the normal one the browser and release tests and
 # the benchmarks, the sanitizer one the fuzz replays. The clang and sanitizer builds carry line tables
@@ -85,16 +109,31 @@ CLANG_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMRV_FUZZ
                 $(call line_tables,-O2)
 SANITIZE_CONFIG := -DMRV_SANITIZE=ON $(call line_tables,-O1)
 
-test-normal: deps
+test-normal: build-normal
+	@$(MAKE) --no-print-directory check-normal
+
+test-clang: build-clang
+	@$(MAKE) --no-print-directory check-clang
+
+test-sanitize: build-sanitize
+	@$(MAKE) --no-print-directory check-sanitize
+
+build-normal: deps
 	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON -DMRV_RELEASE_TESTS=ON -DMRV_FUZZ_REPLAYS=OFF)
+
+build-clang: deps
+	$(call configure_and_build,build-clang,$(CLANG_CONFIG))
+
+build-sanitize: deps
+	$(call configure_and_build,build-sanitize,$(SANITIZE_CONFIG))
+
+check-normal:
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-test-clang: deps
-	$(call configure_and_build,build-clang,$(CLANG_CONFIG))
+check-clang:
 	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
-	$(call configure_and_build,build-sanitize,$(SANITIZE_CONFIG))
+check-sanitize:
 	$(SANITIZER_ENV) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # tarrowtool.dll, the stand-in host and the tests, built with MinGW-w64 by the windows preset.
@@ -105,8 +144,13 @@ windows: deps deps-windows
 test-windows: windows
 	ctest --preset windows -j $(JOBS)
 
-test-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
-test-windows-plugin: windows
+test-windows-plugin: build-windows-plugin
+	@$(MAKE) --no-print-directory check-windows-plugin
+
+build-windows-plugin: WINDOWS_TARGETS = --target plugin_tests
+build-windows-plugin: windows
+
+check-windows-plugin:
 	ctest --preset windows -j $(JOBS) -L plugin
 
 # The archives for the tool's users, in dist/ with their SHA256SUMS: each built as released (the same bytes

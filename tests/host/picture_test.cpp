@@ -3,6 +3,8 @@
 #include "mhost/program/picture.h"
 
 #include <gtest/gtest.h>
+
+#include "temp_path.h"
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
@@ -162,7 +164,7 @@ TEST(Picture, AnyCoordinatesEndAndDrawOnlyWhatMeetsTheCanvas) {
 
 TEST(Picture, WritesAPngOfItsSize) {
   if (!mhost::WRITES_PNG) GTEST_SKIP() << mhost::NO_PNG_WRITER;
-  const auto folder = std::filesystem::temp_directory_path() / "mhost_picture_write";
+  const auto folder = testsupport::TempPath("mhost_picture_write");
   std::filesystem::create_directories(folder);
   const auto path = folder / "view.png";
   mhost::Picture picture(17, 9, {1, 2, 3});
@@ -185,7 +187,7 @@ TEST(Picture, WritesAPngOfItsSize) {
 // Two runs writing one path: whichever wins, the path holds one of the two pictures whole.
 TEST(Picture, ConcurrentWritersOfOnePathLeaveOneWholePicture) {
   if (!mhost::WRITES_PNG) GTEST_SKIP() << mhost::NO_PNG_WRITER;
-  const auto folder = std::filesystem::temp_directory_path() / "mhost_picture_race";
+  const auto folder = testsupport::TempPath("mhost_picture_race");
   std::filesystem::create_directories(folder);
   const auto path = folder / "view.png";
   const mhost::Picture dark(300, 200, {10, 10, 10}), light(300, 200, {240, 240, 240});
@@ -223,7 +225,7 @@ TEST(Picture, UnwritablePathSaysWhyAndLeavesNothing) {
 TEST(Picture, ReplacesOnlyARegularFileOrALinkToOne) {
   if (!mhost::WRITES_PNG) GTEST_SKIP() << mhost::NO_PNG_WRITER;
   namespace fs = std::filesystem;
-  const auto folder = fs::temp_directory_path() / "mhost_picture_kinds";
+  const auto folder = testsupport::TempPath("mhost_picture_kinds");
   fs::remove_all(folder);
   fs::create_directories(folder);
   ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_path.h"
+
 namespace {
 
 TEST(SceneScript, DefaultAndExamplesRead) {
@@ -106,10 +108,10 @@ TEST(SceneScript, ReadsOnlyRegularFilesOfBoundedSize) {
 #ifdef _WIN32
   GTEST_SKIP() << "the cases name POSIX paths and the C library's messages";
 #endif
-  const auto large = std::filesystem::temp_directory_path() / "mhost_scene_too_large.json";
+  const auto large = testsupport::TempPath("mhost_scene_too_large.json");
   std::ofstream{large};
   std::filesystem::resize_file(large, (64u << 20) + 1);  // sparse: no disk is written
-  const auto unreadable = std::filesystem::temp_directory_path() / "mhost_scene_unreadable.json";
+  const auto unreadable = testsupport::TempPath("mhost_scene_unreadable.json");
   std::ofstream(unreadable) << "{}";
   std::filesystem::permissions(unreadable, std::filesystem::perms::none);
   const bool asRoot = std::ifstream(unreadable).good();

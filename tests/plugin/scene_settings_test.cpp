@@ -8,6 +8,7 @@
 #include <string>
 
 #include "program_run.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -19,15 +20,14 @@ std::string SceneWith(const std::string& name, const std::string& settings) {
   std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t brace = scene.find('{');
   scene.insert(brace + 1, "\n  \"settings\": " + settings + ",");
-  const fs::path path = fs::temp_directory_path() / ("scene_settings_" + name + ".json");
+  const fs::path path = testsupport::TempPath("scene_settings_" + name + ".json");
   std::ofstream(path) << scene;
   return path.string();
 }
 
 testsupport::ProgramRun Story(const std::string& scene) {
   return testsupport::RunHost("--plugin " + std::string(MRV_PLUGIN_PATH) + " --png " +
-                              (fs::temp_directory_path() / "scene_settings.png").string() + " --scene " +
-                              scene);
+                              testsupport::TempPath("scene_settings.png").string() + " --scene " + scene);
 }
 
 TEST(SceneSettings, ASettingTheSceneSetsChangesWhatTheToolDoes) {
@@ -83,7 +83,7 @@ TEST(SceneSettings, AWrongNameOrValueIsAnsweredInOneLineWithWhatWouldDo) {
 TEST(SceneSettings, ListNamesTheSettingsAScenesSettingsTake) {
   const testsupport::ProgramRun run =
       testsupport::RunHost("--plugin " + std::string(MRV_PLUGIN_PATH) + " --list --png " +
-                           (fs::temp_directory_path() / "scene_settings.png").string());
+                           testsupport::TempPath("scene_settings.png").string());
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("  the tool's settings, by the names a scene's \"settings\" takes:\n"
                             "    Realtime Update (703): bool\n"

@@ -1,6 +1,8 @@
 #include "mhost/app/host_application.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "mhost/app/bitmap_plugins.h"
@@ -178,6 +180,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
       table[static_cast<size_t>(entry)] = HostTrap(position, entry);
     root_[static_cast<size_t>(position)] = table.data();
   }
+  installing_ = true;
   SetEntry(GENERAL, 0, MHOST_TRACED_AS("ConsolePrint", "t", ConsolePrint));
   SetEntry(GENERAL, 56, MHOST_TRACED(FindRegisteredPlugin));
   SetEntry(GENERAL, 60, MHOST_TRACED(GetPluginInfo));
@@ -196,6 +199,8 @@ void HostApplication::BuildTables(const HostOptions& options) {
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");
   SetEntry(STRINGS, 0, &emptyString_);
+  installing_ = false;
+  // A test's own entries replace the host's on purpose.
   for (const auto& [where, function] : options.hostEntries) SetEntry(where.first, where.second, function);
 }
 
@@ -247,11 +252,17 @@ void HostApplication::SetEntry(int32_t position, int32_t entry, void* function) 
                          " is outside the host table");
     return;
   }
+  void*& slot = subTables_[static_cast<size_t>(position)][static_cast<size_t>(entry)];
+  if (installing_ && slot != HostTrap(position, entry)) {
+    // Two parts of the host claim one entry: the later would silently replace the earlier.
+    std::fprintf(stderr, "morvane-host: host entry %d.%d is installed twice\n", position, entry);
+    std::abort();
+  }
   if (trace_ != nullptr) {
     if (void* twin = TraceTwin(function, "host", std::to_string(position) + "." + std::to_string(entry)))
       function = twin;
   }
-  subTables_[static_cast<size_t>(position)][static_cast<size_t>(entry)] = function;
+  slot = function;
 }
 
 int64_t* HostApplication::CallCounter(int32_t position, int32_t entry) {

@@ -48,7 +48,8 @@ std::string Footer() {
          "  0  everything went as a host expects\n"
          "  1  the plug-in misbehaved: a host fault, a block left at unload, a step it failed\n"
          "  2  something given was wrong: the scene, an option, a plug-in file that is missing or no\n"
-         "     plug-in, a picture path that cannot be written\n"
+         "     plug-in, a tool the scene names that the plug-in did not register, a picture or trace\n"
+         "     path that cannot be written\n"
          "\nConfiguration variables:\n"
          "  " +
          std::string(mhost::CONFIGURATION_ENVIRONMENT_PREFIX) +

@@ -160,6 +160,8 @@ class HostApplication {
 
   Session& session_;
   Trace* trace_ = nullptr;
+  // While the host installs its own entries: one installed twice is a mistake of the stand-in.
+  bool installing_ = false;
   std::vector<void*> root_;
   std::vector<std::vector<void*>> subTables_;
   // One counter per entry of the root table, position after position (detail::FIRST_CALL_COUNTER), held
