@@ -80,6 +80,22 @@ TEST_F(CoreStrings, MethodsRefuseObjectsOfAnotherKindAndNullObjects) {
   Release(bytes);
 }
 
+// The error source of the core's string methods is the process's: a session that bound nothing gets the
+// same answer after another session bound (and let go of) a module as before any did.
+TEST_F(CoreStrings, AFailureAnswersAlikeAfterAnotherSessionBoundAModule) {
+  // One session is active at a time: the test's steps aside while the other runs.
+  mhost::Session* const mine = mhost::Session::Exchange(nullptr);
+  {
+    mhost::Session other;
+    EXPECT_TRUE(other.Load(MRV_PLUGIN_PATH)) << other.Error();
+  }
+  mhost::Session::Exchange(mine);
+  void* error = nullptr;
+  CStringSetCString(&error, nullptr, "y", 1);
+  EXPECT_NE(error, nullptr);
+  EXPECT_EQ(TakeFaults(), (std::vector<std::string>{"CString SetCString called with a null object"}));
+}
+
 TEST_F(CoreStrings, TheLiteralCacheAnswersTheSameSharedStringForTheSameTextAndLength) {
   void* const* first = StringGetAndCacheConstString("nullptr", 7, -1);
   void* const* again = StringGetAndCacheConstString("nullptr", 7, -1);

@@ -141,9 +141,11 @@ TEST(Validator, SelectsChecksByPatternAndRunsThemInProcess) {
   // It also answers its start 0, as a plug-in that registers nothing may, which fails its start.
   EXPECT_EQ(Line(run.output, "entry.start"),
             "Failed   entry.start              the plug-in did not start: action 2 answered 0");
-  EXPECT_NE(run.output.find("\n2 passed, 2 failed, 0 crashed, 9 skipped, 0 warnings\nseed 7;"),
-            std::string::npos)
-      << run.output;
+  // The four entry checks run; every other check of the table is skipped.
+  const std::string summary = "\n2 passed, 2 failed, 0 crashed, " +
+                              std::to_string(mhost::ValidatorChecks().size() - 4) +
+                              " skipped, 0 warnings\nseed 7;";
+  EXPECT_NE(run.output.find(summary), std::string::npos) << run.output;
   const ProgramRun missing = Validate("/nonexistent/plugin.so");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.output, "morvane-host: /nonexistent/plugin.so: no such file\n");

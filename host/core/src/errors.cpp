@@ -113,8 +113,10 @@ void* CopyInstance(void* target, const void* source) {
 
 // The host's own failures answer errors raised like the library's.
 void* HostRaise(int32_t errorType, const char* file, int64_t line) {
+  // The error source is the process's, set by the first binding: a session that bound nothing answers
+  // as if none were set, whatever sessions came before it.
   CoreErrors* errors = Errors();
-  return errors != nullptr ? errors->Raise(errorType, file, line) : nullptr;
+  return errors != nullptr && errors->Bound() ? errors->Raise(errorType, file, line) : nullptr;
 }
 
 void SetLocation(void* self, const void* location) {
@@ -224,6 +226,7 @@ void CoreErrors::Bind(CoreBinding& binding, CoreRegistry& registry) {
   binding.Implement(SYSTEM_INTERFACE, ErrorSystemMethods());
   binding.Implement(CLASS_INTERFACE, ClassInterfaceMethods());
   SetStringErrorSource(&HostRaise);
+  bound_ = true;
   for (const auto& id : ErrorIds()) {
     registry.Publish(id, Publisher{[this, id]() -> void* {
                                      std::lock_guard inner(mutex_);
@@ -247,6 +250,7 @@ void CoreErrors::Clear() {
   for (auto& [thread, error] : current) ReleaseError(error);
   if (fallback_ != nullptr) ReleaseError(std::exchange(fallback_, nullptr));
   classes_.clear();
+  bound_ = false;
 }
 
 const HostClass* CoreErrors::ClassFor(const std::string& id) {

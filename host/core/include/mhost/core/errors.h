@@ -83,6 +83,8 @@ class CoreErrors {
   void* CurrentError() const;
   // The host's own raise: a new error of the kind, located, made the calling thread's current error.
   void* Raise(int32_t errorType, const char* file, int64_t line);
+  // Between Bind and Clear: the session's errors serve the core's own raises.
+  bool Bound() const { return bound_; }
 
   // The implementations behind the methods above.
   void* SetCurrent(void** reference, bool takeOver);
@@ -104,6 +106,7 @@ class CoreErrors {
   std::map<std::string, void*> prototypes_;
   std::map<std::thread::id, void*> current_;
   void* fallback_ = nullptr;
+  bool bound_ = false;
 };
 
 }  // namespace mhost
