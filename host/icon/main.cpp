@@ -1,9 +1,12 @@
 // morvane-icon: makes a plug-in's icon file, the RGBA TIFF the host's icon library and image reader
 // read, from a PNG or from a drawing written as text (host/RESOURCES.md, "Icons").
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -136,9 +139,19 @@ mhost::Bitmap ReadDrawing(const std::string& text, const std::string& source) {
   return drawing.Grid();
 }
 
+// Why a path could not be opened, as the file system tells it, for the one line.
+std::string WhyNot(const std::string& path, int error) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return "it names a directory";
+  return error != 0 ? std::strerror(error) : "it cannot be opened";
+}
+
 mhost::Bitmap ReadInput(const std::string& path) {
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw Refusal{"cannot read " + mhost::Printable(path)};
+  std::error_code ignored;
+  if (!file || std::filesystem::is_directory(path, ignored))
+    throw Refusal{"cannot read " + mhost::Printable(path) + ": " + WhyNot(path, errno)};
   std::string text(MAX_DRAWING_BYTES + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(file.gcount()));
@@ -203,7 +216,9 @@ int Run(int argc, char** argv) {
     icon.pixels.assign(static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height), 0);
     mhost::ResampleRect(source, &icon, 0, 0, source.width - 1, source.height - 1, 0, 0, icon.width - 1,
                         icon.height - 1);
-    if (!mhost::WriteTiff(output, {icon}, "")) throw Refusal{"cannot write " + mhost::Printable(output)};
+    errno = 0;
+    if (!mhost::WriteTiff(output, {icon}, ""))
+      throw Refusal{"cannot write " + mhost::Printable(output) + ": " + WhyNot(output, errno)};
   } catch (const Refusal& refusal) {
     std::fprintf(stderr, "morvane-icon: %s\n", refusal.why.c_str());
     return 2;

@@ -147,6 +147,25 @@ TEST_F(IconToolTest, WhatItCannotReadIsAnsweredInOneLine) {
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
     EXPECT_FALSE(fs::exists(Path("out.tif"))) << c.text;
   }
+  // A path it cannot open says why.
+  const struct {
+    std::string arguments;
+    std::string says;
+  } paths[] = {
+      {Path("none.micon") + " " + Path("out.tif"),
+       "cannot read " + Path("none.micon") + ": No such file or directory"},
+      {folder_.string() + " " + Path("out.tif"),
+       "cannot read " + folder_.string() + ": it names a directory"},
+      {Write("ok.micon", QUADRANTS) + " " + folder_.string(),
+       "cannot write " + folder_.string() + ": it names a directory"},
+      {Path("ok.micon") + " " + Path("no/out.tif"),
+       "cannot write " + Path("no/out.tif") + ": No such file or directory"},
+  };
+  for (const auto& c : paths) {
+    const testsupport::ProgramRun run = RunIcon(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.output, "morvane-icon: " + c.says + "\n") << c.arguments;
+  }
   const testsupport::ProgramRun size =
       RunIcon(Write("ok.micon", QUADRANTS) + " " + Path("out.tif") + " --size 0");
   EXPECT_EQ(size.status, 2);
