@@ -81,6 +81,9 @@ TEST(Trace, TheDefaultStorysCrossingsAreTheCallsTheStoryMakes) {
   EXPECT_EQ(pluginCalls["host SetObjectPosition"], steps * selected);
   EXPECT_EQ(pluginCalls["host PollMouseDrag"], steps + scene->drags.size());
   EXPECT_EQ(pluginCalls["host RegisterPlugin"], 2u);  // the tool and its companion node
+  // Nothing failed in a story that went well: a comparison, a snap that finds nothing and a result the
+  // plug-in ignores are answers, not failures, and would otherwise be named as the reason of a failed start.
+  for (const auto& crossing : crossings) EXPECT_FALSE(crossing.value("failed", false)) << crossing;
 }
 
 TEST(Trace, DiffStopsAtTheFirstPositionARebuiltPluginSetsOtherwise) {

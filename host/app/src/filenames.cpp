@@ -151,7 +151,7 @@ void InstallFilenameEntries(HostApplication& app) {
   app.SetEntry(FILENAMES, 7, MHOST_TRACED(FilenameSetString));
   app.SetEntry(FILENAMES, 8, MHOST_TRACED(FilenameDirectory));
   app.SetEntry(FILENAMES, 9, MHOST_TRACED(FilenameLastComponent));
-  app.SetEntry(FILENAMES, 15, MHOST_TRACED(FilenameEqual));
+  app.SetEntry(FILENAMES, 15, MHOST_TRACED_AS("FilenameEqual", "..-", FilenameEqual));
   app.SetEntry(FILENAMES, 16, MHOST_TRACED(FilenameAppend));
   app.SetEntry(FILENAMES, 17, MHOST_TRACED(FilenameInit));
   app.SetEntry(FILENAMES, 18, MHOST_TRACED(FilenameFree));

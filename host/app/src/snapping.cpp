@@ -289,7 +289,7 @@ std::map<int64_t, void*> SnapLibraryEntries() {
   return {
       {8, MHOST_TRACED_AS("SnapInit", "", Init)},
       {16, MHOST_TRACED_AS("SnapEntry16", "", KeepP<16>)},
-      {24, MHOST_TRACED_AS("SnapPoint", ".p..", SnapPoint)},
+      {24, MHOST_TRACED_AS("SnapPoint", ".p..-", SnapPoint)},
       {32, MHOST_TRACED_AS("SnapEntry32", "", Keep32)},
       {40, MHOST_TRACED_AS("SnapSetReference", "", SetReference)},
       {48, MHOST_TRACED_AS("SnapEndDrag", "", EndDrag)},

@@ -98,7 +98,8 @@ static void DropLogger(void* logger) {
 bool CoreRuntime::Bind(std::string* error) {
   errors_.Bind(binding_, registry_);
   binding_.Implement("net.zarnu.interface.system",
-                     {{"ConfigurationRegister@0c43770b3722cf85", MHOST_TRACED(ConfigurationRegister)}});
+                     {{"ConfigurationRegister@0c43770b3722cf85",
+                       MHOST_TRACED_AS("ConfigurationRegister", ".-", ConfigurationRegister)}});
   binding_.Implement("net.zarnu.interface.string", StringInterfaceMethods());
   binding_.Implement("net.zarnu.interface.cstring", CStringInterfaceMethods());
   binding_.Implement("net.zarnu.interface.stringconversion", StringConversionMethods());

@@ -386,12 +386,12 @@ void Trace::Call::Answer(double value) {
 
 void Trace::Call::Answer(bool value) {
   answer_ = value ? "true" : "false";
-  failed_ = failed_ || !value;
+  failed_ = failed_ || (!value && Hint(argument_) != '-');
 }
 
 void Trace::Call::Answer(const void* value) {
   answer_ = trace_.Describe(value);
-  failed_ = failed_ || value == nullptr;
+  failed_ = failed_ || (value == nullptr && Hint(argument_) != '-');
 }
 
 }  // namespace mhost

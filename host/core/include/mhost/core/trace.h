@@ -10,6 +10,8 @@
 //   t  a String reference (a word holding a string)      s  a string object
 //   i  a four-character identifier                       d / n  a double / int32_t the call writes
 //   .  by the argument's own type (a pointer: what the host knows it to be, else an address)
+// A false or null answer marks the crossing failed, unless the hint after the arguments is
+//   -  the answer is a value, not a verdict (a comparison, a miss, a result the caller ignores)
 #include <atomic>
 #include <chrono>
 #include <cstdint>
