@@ -155,7 +155,8 @@ TEST(Trace, WhatCannotBeReadOrWrittenIsTheUsersMistake) {
   const Case cases[] = {
       {"--png '' --trace /nonexistent/folder/t.jsonl",
        "morvane-host: cannot write the trace to /nonexistent/folder/t.jsonl: No such file or directory\n"},
-      {"trace summary /nonexistent/t.jsonl", "morvane-host: cannot read the trace /nonexistent/t.jsonl\n"},
+      {"trace summary /nonexistent/t.jsonl",
+       "morvane-host: cannot read the trace /nonexistent/t.jsonl: No such file or directory\n"},
       {"trace diff " + broken.string() + " " + broken.string(),
        "morvane-host: " + broken.string() +
            ":2: not a crossing of a trace (one JSON object with kind and name a line)\n"},

@@ -31,7 +31,7 @@ int Refuse(const std::string& why) {
 class TraceReader {
  public:
   explicit TraceReader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) error_ = "cannot read the trace " + Printable(path, 4096);
+    if (!in_) error_ = "cannot read the trace " + Printable(path, 4096) + ": " + std::strerror(errno);
   }
   const std::string& Error() const { return error_; }
   size_t Line() const { return line_; }
