@@ -81,9 +81,13 @@ with tempfile.TemporaryDirectory() as folder:
         if expected == 1:
             check(counts["failed"] >= 1, "the failing plug-in failed no check")
 
-    unwritable = run(PLUGIN, "--only", "entry.start", "--json", "/nonexistent/folder/report.json")
-    check(unwritable.returncode == 2 and "cannot write /nonexistent/folder/report.json" in unwritable.stderr,
-          f"an unwritable report answered {unwritable.returncode}: {unwritable.stderr}")
+    # A report path that cannot be written is refused before any check runs.
+    for option, path, why in (("--json", "/nonexistent/folder/report.json", "No such file or directory"),
+                              ("--junit", tempfile.gettempdir(), "it names a directory")):
+        unwritable = run(PLUGIN, option, path)
+        check(unwritable.returncode == 2 and f"cannot write {path}: {why}" in unwritable.stderr,
+              f"an unwritable report answered {unwritable.returncode}: {unwritable.stderr}")
+        check("passed" not in unwritable.stdout, f"checks ran before {path} was refused: {unwritable.stdout}")
 
 for failure in failures:
     print("FAIL:", failure)

@@ -2,10 +2,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "mhost/app/platform.h"
 #include "mhost/core/printable.h"
@@ -214,6 +216,21 @@ void TellCheck(const Check& check, const ChildRun& run) {
   std::fflush(stdout);
 }
 
+// Status 2 before any check runs when a report asked for cannot be written: a path is the user's mistake,
+// and a run of every check should not end in it. The file is opened, not written, so a report from an
+// earlier run stays as it was until this run's is whole.
+bool ReportPathsWritable(const ValidateOptions& options) {
+  for (const std::string* path : {&options.jsonPath, &options.junitPath}) {
+    if (path->empty()) continue;
+    if (std::filesystem::is_directory(*path) || !std::ofstream(*path, std::ios::binary | std::ios::app)) {
+      std::fprintf(stderr, "morvane-host: cannot write %s: %s\n", Printable(*path, 4096).c_str(),
+                   std::filesystem::is_directory(*path) ? "it names a directory" : std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
 // The JSON and JUnit reports asked for; false when one cannot be written (told on standard error).
 bool WriteReports(const ValidateOptions& options, const std::vector<CheckResult>& results) {
   std::string problem;
@@ -252,6 +269,7 @@ int RunValidator(const ValidateOptions& options) {
   int counts[5] = {};
   const bool child = options.reportFd >= 0;
   if (!PluginFileGiven(options)) return 2;
+  if (!child && !ReportPathsWritable(options)) return 2;
   // The validator begins the trace afresh; its children append what they trace, one after another.
   TraceForEverySession trace;
   std::string problem;
