@@ -30,6 +30,9 @@ inline ToolIcon ResourceIcon(const RegisterText& file, double scale = 1.0) {
 // host took both. name and help are a zarnu::String or a string literal, icon a bitmap, null or a
 // ResourceIcon; all are borrowed for the call. The host owns the tool from then on; a tool it did not
 // take is deleted again, and nothing is left behind when memory is refused.
+// id is the tool's plug-in id: one the host knows no other registration under (a second registration
+// under an id is refused, and the stand-in host names the first). infoFlags are the host's, handed to it
+// as they are; a plain tool passes 0, and the companion node gets them with 0x30000000 added.
 template <typename T, typename... Args>
 bool RegisterTool(const zarnu::SourceLocation& site, int32_t id, const RegisterText& name, int32_t infoFlags,
                   const ToolIcon& icon, const RegisterText& help, Args&&... args) {
