@@ -79,18 +79,12 @@ test-legs:
 	@$(MAKE) --no-print-directory -j2 --output-sync=target legs-check-normal legs-check-clang legs-check-sanitize \
 	  legs-check-windows
 
-legs-build-normal:
-	@$(MAKE) --no-print-directory build-normal
-legs-check-normal: legs-build-normal
-	@$(MAKE) --no-print-directory check-normal
+legs-build-normal legs-build-clang legs-build-sanitize: legs-build-%:
+	@$(MAKE) --no-print-directory build-$*
+legs-check-normal legs-check-clang legs-check-sanitize: legs-check-%: legs-build-%
+	@$(MAKE) --no-print-directory check-$*
 legs-build-clang: legs-build-normal
-	@$(MAKE) --no-print-directory build-clang
-legs-check-clang: legs-build-clang
-	@$(MAKE) --no-print-directory check-clang
 legs-build-sanitize: legs-build-clang
-	@$(MAKE) --no-print-directory build-sanitize
-legs-check-sanitize: legs-build-sanitize
-	@$(MAKE) --no-print-directory check-sanitize
 legs-build-windows: legs-build-sanitize
 	@if $(MAKE) --no-print-directory deps-windows; then \
 	  $(MAKE) --no-print-directory build-windows-plugin; \
