@@ -32,24 +32,11 @@ void* ConversionUnwritten(void* result, void*, const void*) {
   return result;
 }
 
-class AuthorScopesTest : public testsupport::SceneTest {
+class AuthorScopesTest : public testsupport::SceneWindowTest {
  protected:
-  void Begin(mhost::HostOptions options = {}) {
-    Start(std::move(options));
-    document_ = World().AddDocument("scene");
-    view_ = World().AddView(document_);
-    window_ = World().AddWindow(view_);
-  }
-  mrv::SceneDocument* Doc() { return reinterpret_cast<mrv::SceneDocument*>(document_); }
-  mrv::EditorView* View() { return reinterpret_cast<mrv::EditorView*>(view_); }
-  mrv::ViewWindow* Window() { return reinterpret_cast<mrv::ViewWindow*>(window_); }
   static mrv::SceneObject* Handle(mhost::Object* object) {
     return reinterpret_cast<mrv::SceneObject*>(object);
   }
-
-  mhost::Document* document_ = nullptr;
-  mhost::View* view_ = nullptr;
-  mhost::Window* window_ = nullptr;
 };
 
 TEST(InputConstants, NameTheHostsCodesAndChannels) {

@@ -5,6 +5,7 @@
 #include "mhost/app/descriptions.h"
 #include "mhost/app/scene.h"
 #include "mhost/app/snapping.h"
+#include "mrv_sceneops.h"
 
 namespace testsupport {
 
@@ -32,6 +33,25 @@ class SceneTest : public AttachedTest {
     options.Library(id)->present = false;
     return options;
   }
+};
+
+// A scene test with one document shown in one view and its window, and their handles as the framework
+// sees them.
+class SceneWindowTest : public SceneTest {
+ protected:
+  void Begin(mhost::HostOptions options = {}) {
+    Start(std::move(options));
+    document_ = World().AddDocument("scene");
+    view_ = World().AddView(document_);
+    window_ = World().AddWindow(view_);
+  }
+  mrv::SceneDocument* Doc() { return reinterpret_cast<mrv::SceneDocument*>(document_); }
+  mrv::EditorView* View() { return reinterpret_cast<mrv::EditorView*>(view_); }
+  mrv::ViewWindow* Window() { return reinterpret_cast<mrv::ViewWindow*>(window_); }
+
+  mhost::Document* document_ = nullptr;
+  mhost::View* view_ = nullptr;
+  mhost::Window* window_ = nullptr;
 };
 
 }  // namespace testsupport

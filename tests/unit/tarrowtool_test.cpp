@@ -22,13 +22,10 @@ using mhost::Vec3;
 constexpr int64_t SNAP_INIT = 8, SNAP_POINT = 24, SNAP_REFERENCE = 40, SNAP_END = 48, SNAP_ALLOC = 64;
 constexpr int32_t REDRAW = 29, POLL = 50, RECORD_UNDO = 98, REVERT = 48;
 
-class TarrowToolTest : public testsupport::SceneTest {
+class TarrowToolTest : public testsupport::SceneWindowTest {
  protected:
   void Begin(mhost::HostOptions options = {}) {
-    Start(std::move(options));
-    document_ = World().AddDocument("scene");
-    view_ = World().AddView(document_);
-    window_ = World().AddWindow(view_);
+    SceneWindowTest::Begin(std::move(options));
     tool_ = static_cast<tarrow::TarrowTool*>(zarnu::AllocClear(sizeof(tarrow::TarrowTool), {"test", 1, 0}));
     ASSERT_NE(tool_, nullptr);
     new (tool_) tarrow::TarrowTool();
@@ -37,7 +34,7 @@ class TarrowToolTest : public testsupport::SceneTest {
   void TearDown() override {
     if (tool_ != nullptr) mrv::DestroyData(tool_);
     tool_ = nullptr;
-    SceneTest::TearDown();
+    SceneWindowTest::TearDown();
   }
 
   // Where the view shows a world point.
@@ -71,15 +68,9 @@ class TarrowToolTest : public testsupport::SceneTest {
     return tool_->ShowCursorInfo(Doc(), nullptr, View(), at.x, at.y, container);
   }
 
-  mrv::SceneDocument* Doc() { return reinterpret_cast<mrv::SceneDocument*>(document_); }
-  mrv::EditorView* View() { return reinterpret_cast<mrv::EditorView*>(view_); }
-  mrv::ViewWindow* Window() { return reinterpret_cast<mrv::ViewWindow*>(window_); }
   int64_t Calls(int32_t position, int32_t entry) { return session_->App().Calls(position, entry); }
   int64_t Snaps(int64_t offset) { return LibraryCalls(SNAP_LIBRARY, offset); }
 
-  mhost::Document* document_ = nullptr;
-  mhost::View* view_ = nullptr;
-  mhost::Window* window_ = nullptr;
   tarrow::TarrowTool* tool_ = nullptr;
 };
 
