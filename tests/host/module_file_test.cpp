@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "mhost/app/session.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string Bytes(const std::string& path) {
 }
 
 std::string Write(const std::string& name, const std::string& bytes) {
-  const auto path = (std::filesystem::temp_directory_path() / name).string();
+  const auto path = testsupport::TempPath(name).string();
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

@@ -1,7 +1,6 @@
 // The story plays any plug-in: the tool the scene chooses (the first registered by default), the
 // plug-in's console lines under the step that wrote them, and the loaded module's own file name.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ ProgramRun RunProgram(const std::string& arguments) {
   return testsupport::RunHost(arguments);
 }
 
-const std::filesystem::path TEMPORARY = std::filesystem::temp_directory_path();
 const std::string OTHER = std::string(MRV_FIXTURE_DIR) + "/other_author.so";
 
 // Whether the lines occur whole, one after the other, in this order.
@@ -37,10 +36,8 @@ bool InOrder(const std::string& output, const std::vector<std::string>& lines) {
 
 // A scene of one selected object, one hover and one drag, with the tool choice given.
 std::string SceneFor(const std::string& tool) {
-  // Test programs run side by side: each scene file is its own.
-  static int count = 0;
-  const auto path =
-      TEMPORARY / ("mhost_any_plugin_" + std::to_string(getpid()) + "_" + std::to_string(++count) + ".json");
+  static int count = 0;  // each scene file is its own
+  const auto path = testsupport::TempPath("mhost_any_plugin_" + std::to_string(++count) + ".json");
   std::ofstream(path) << "{" << (tool.empty() ? "" : "\"tool\": " + tool + ", ")
                       << R"("objects": [{"name": "A", "position": [0, 0, 0], "selected": true}],
                              "hover": [10, 10], "drags": [{"steps": [[20, 20], [30, 30]]}]})";
@@ -49,7 +46,7 @@ std::string SceneFor(const std::string& tool) {
 
 TEST(AnyPlugin, AnotherAuthorsToolsRunThroughTheWholeStory) {
   const ProgramRun run = RunProgram("--plugin " + OTHER + " --scene " + SceneFor("") + " --png " +
-                                    (TEMPORARY / "mhost_any_plugin.png").string());
+                                    testsupport::TempPath("mhost_any_plugin.png").string());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(
       InOrder(run.output,
@@ -63,14 +60,14 @@ TEST(AnyPlugin, AnotherAuthorsToolsRunThroughTheWholeStory) {
                "  | the cursor left the view", "the user leaves the tool: end", "  | the tool was put down",
                "action 3, plug-in end: 1", "  | Nudge and Probe say goodbye"}))
       << run.output;
-  std::filesystem::remove(TEMPORARY / "mhost_any_plugin.png");
+  std::filesystem::remove(testsupport::TempPath("mhost_any_plugin.png"));
 }
 
 // Escape asks a tool that follows the drag to take its move back; a tool that acts on the press alone
 // never sees it, which is no fault of the tool's.
 TEST(AnyPlugin, EscapeIsExpectedOnlyOfAToolThatFollowsTheDrag) {
   const std::string scene = [] {
-    const auto path = TEMPORARY / ("mhost_any_plugin_escape_" + std::to_string(getpid()) + ".json");
+    const auto path = testsupport::TempPath("mhost_any_plugin_escape.json");
     std::ofstream(path) << R"({"objects": [{"name": "A", "position": [0, 0, 0], "selected": true}],
                               "drags": [{"steps": [[20, 20], [30, 30]], "escape": true}]})";
     return path.string();
@@ -146,7 +143,7 @@ TEST(AnyPlugin, TheSceneChoosesTheToolByIdOrName) {
 }
 
 TEST(AnyPlugin, AModuleElsewhereFindsTheResourcesBesideItself) {
-  const auto folder = TEMPORARY / "mhost_any_plugin_module";
+  const auto folder = testsupport::TempPath("mhost_any_plugin_module");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(MRV_PLUGIN_PATH, folder / "tarrowtool.so");

@@ -14,6 +14,7 @@
 #include "mhost/app/images.h"
 #include "mhost/app/platform.h"
 #include "program_run.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -36,17 +37,13 @@ std::pair<uint32_t, uint32_t> PngSize(const std::filesystem::path& path) {
   return {word(16), word(20)};
 }
 
-std::filesystem::path Temporary(const std::string& name) {
-  return std::filesystem::temp_directory_path() / name;
-}
-
 // The picture of the given size where this build writes pictures, else none.
 std::pair<uint32_t, uint32_t> Drawn(uint32_t width, uint32_t height) {
   return mhost::WRITES_PNG ? std::pair{width, height} : std::pair{0u, 0u};
 }
 
 TEST(Demo, DefaultSceneTellsTheWholeStory) {
-  const auto picture = Temporary("mhost_demo_default.png");
+  const auto picture = testsupport::TempPath("mhost_demo_default.png");
   const ProgramRun run = Program("--png " + picture.string());
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string registered = std::string("registered: tool 1030693 \"Tarrow Move Tool\", icon ") +
@@ -80,7 +77,7 @@ TEST(Demo, DefaultSceneTellsTheWholeStory) {
 }
 
 TEST(Demo, TheListingShowsWhatTheHostReadFromTheModuleRecord) {
-  const auto picture = Temporary("mhost_demo_list.png");
+  const auto picture = testsupport::TempPath("mhost_demo_list.png");
   const ProgramRun run = Program("--list --png " + picture.string());
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* line : {"    NvMTable net.zarnu.interface.number.int: filled, 5 methods",
@@ -96,7 +93,7 @@ TEST(Demo, ExamplesRunToTheEnd) {
   const std::pair<const char*, std::pair<uint32_t, uint32_t>> examples[] = {
       {"column.json", {480, 480}}, {"field.json", {640, 480}}, {"default.json", {640, 480}}};
   for (const auto& [name, size] : examples) {
-    const auto picture = Temporary(std::string("mhost_demo_") + name + ".png");
+    const auto picture = testsupport::TempPath(std::string("mhost_demo_") + name + ".png");
     const ProgramRun run = Program("--quiet --scene " + std::string(MRV_SOURCE_DIR) + "/examples/" + name +
                                    " --png " + picture.string());
     EXPECT_EQ(run.status, 0) << name << "\n" << run.output;
@@ -107,8 +104,8 @@ TEST(Demo, ExamplesRunToTheEnd) {
 }
 
 TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
-  const auto broken = Temporary("mhost_broken_scene.json");
-  const auto picture = Temporary("mhost_broken_scene.png");
+  const auto broken = testsupport::TempPath("mhost_broken_scene.json");
+  const auto picture = testsupport::TempPath("mhost_broken_scene.png");
   struct Case {
     std::string content;
     std::string line;
@@ -148,8 +145,8 @@ TEST(Demo, BrokenScenesGetOneLineAndNoPicture) {
 // Numbers print whole at any size, names print escaped on their own row, and the picture of such a
 // scene is drawn at once.
 TEST(Demo, ExtremeScenesPrintWholeAndEscaped) {
-  const auto scene = Temporary("mhost_extreme_scene.json");
-  const auto picture = Temporary("mhost_extreme_scene.png");
+  const auto scene = testsupport::TempPath("mhost_extreme_scene.json");
+  const auto picture = testsupport::TempPath("mhost_extreme_scene.png");
   std::ofstream(scene)
       << R"({"objects": [{"name": "Cr\u0000ate", "position": [1e308, -1.5e300, 0], "selected": true},
       {"name": "Two\nlines", "position": [0, 0, 0], "selected": true}],
@@ -201,13 +198,13 @@ TEST(Demo, CommandLineConventions) {
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_EQ(run.output, line) << arguments;
   }
-  const auto notPlugin = Temporary("mhost_not_a_plugin.so");
+  const auto notPlugin = testsupport::TempPath("mhost_not_a_plugin.so");
   std::ofstream(notPlugin) << "text\n";
   for (const auto& [plugin, line] : std::initializer_list<std::pair<std::string, std::string>>{
            {"/nonexistent/plugin.so", "/nonexistent/plugin.so cannot be read: No such file or directory"},
            {notPlugin.string(), notPlugin.string() + " is not a plug-in module (no ELF file)"}}) {
     const ProgramRun run =
-        Program("--quiet --plugin " + plugin + " --png " + Temporary("mhost_none.png").string());
+        Program("--quiet --plugin " + plugin + " --png " + testsupport::TempPath("mhost_none.png").string());
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_EQ(run.output, "morvane-host: " + line + "\n");
   }
@@ -216,7 +213,7 @@ TEST(Demo, CommandLineConventions) {
 
 // A run with refused memory ends like any other: action 3, unload and the allocator's account last.
 TEST(Demo, FaultRunsEndWithTheUnloadAndAllocatorLines) {
-  const auto picture = Temporary("mhost_refused.png");
+  const auto picture = testsupport::TempPath("mhost_refused.png");
   for (const char* fault : {"--fail-allocation 30", "--fail-from 30", "--fail-from 1"}) {
     const ProgramRun run = Program(std::string(fault) + " --png " + picture.string());
     EXPECT_EQ(run.status, 0) << fault << "\n" << run.output;
@@ -236,7 +233,7 @@ TEST(Demo, ConfigurationWarningsAreOneShortLine) {
 #ifdef _WIN32
   GTEST_SKIP() << "the environment is set through POSIX calls";
 #else
-  const auto picture = Temporary("mhost_configuration.png");
+  const auto picture = testsupport::TempPath("mhost_configuration.png");
   const std::string arguments = "--quiet --png " + picture.string();
   setenv("MORVANE_HOST_CONFIG_g_enableDebugBreak", ("maybe\n\x1B[2J" + std::string(100000, 'v')).c_str(), 1);
   ProgramRun run = Program(arguments);
