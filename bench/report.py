@@ -39,8 +39,8 @@ import tempfile
 SIZES = [1, 16, 1024, 65536]
 STEPS = 4  # drag steps of a probe region (bench/probe.cpp)
 PAIR_STEPS = {1: 256, 16: 256, 1024: 256, 65536: 4}  # drag steps of DragPair (bench/drag_bench.cpp)
-STAND_IN_STEPS = 32
-TRACE_N = 1024  # objects of the trace rows' drags (bench/probe.cpp)  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
+STAND_IN_STEPS = 32  # drag steps of a wall-time drag over the stand-in host (bench/drag_bench.cpp)
+TRACE_N = 1024  # objects of the trace rows' drags (bench/probe.cpp)
 HASH_ENTRIES = ("zarnu::Id::HashBytes(", "zarnu::Id::HashText(")
 ALLOCATORS = {"malloc", "calloc", "realloc"}
 # Code that is not the plug-in's: the hosts, the standard library.
