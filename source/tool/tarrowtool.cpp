@@ -99,17 +99,8 @@ bool TarrowTool::HandleMouseInput(mrv::SceneDocument* document, mrv::SettingsCon
   mrv::Vector start;
   mrv::ScreenToWorld(&start, view, &press);
 
-  int32_t dragChannel = 0;
-  switch (mrv::GetInt32(event, mrv::EVENT_CHANNEL, 0)) {
-    case mrv::INPUT_CHANNEL_LEFT:
-      dragChannel = mrv::DRAG_CHANNEL_LEFT;
-      break;
-    case mrv::INPUT_CHANNEL_RIGHT:
-      dragChannel = mrv::DRAG_CHANNEL_RIGHT;
-      break;
-    default:
-      return true;  // not a drag of ours
-  }
+  const int32_t dragChannel = mrv::DragChannel(mrv::GetInt32(event, mrv::EVENT_CHANNEL, 0));
+  if (dragChannel == 0) return true;  // not a drag of ours
 
   drag.selection = mrv::ObjectArrayAlloc();
   if (drag.selection == nullptr) return false;

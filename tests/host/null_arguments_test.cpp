@@ -10,6 +10,7 @@
 namespace {
 
 using testsupport::BITMAPS;
+using testsupport::SETTINGS;
 using testsupport::VALUES;
 
 constexpr int32_t STORED_TEXTS = mhost::TABLE_STORED_TEXTS;
@@ -42,6 +43,8 @@ TEST_F(NullArgumentTest, IsAHostFaultAndAnsweredNeutrally) {
          EXPECT_FALSE((Entry<bool(void*, int32_t, const void*)>(BITMAPS, 48)(bitmap, 1, nullptr)));
          Entry<void(void*)>(BITMAPS, 1)(bitmap);
        }},
+      {"settings 4.29 given something that is not a live settings container",
+       [this] { EXPECT_EQ((Entry<const void*(const void*, int32_t)>(SETTINGS, 29)(nullptr, 1)), nullptr); }},
       {"position 10.7 given no buffer",
        [this] {
          void* text = Entry<void*()>(STORED_TEXTS, 0)();

@@ -13,19 +13,10 @@ constexpr int32_t DATA_CLASS_OPS = 12;
 constexpr uint8_t HOOK_FLAG = 0x02;
 constexpr int32_t QUERY_MATCHED = 2;
 
-// Settings and elements of the description tool.
-constexpr int32_t AUTO_APPLY = TOOL_SETTING_AUTO_APPLY;
-constexpr int32_t APPLY_PENDING = TOOL_SETTING_APPLY_PENDING;
-constexpr int32_t ELEMENT_SELECT = TOOL_ELEMENT_SELECT;
-constexpr int32_t ELEMENT_RESET = TOOL_ELEMENT_RESET;
-constexpr int32_t ELEMENT_OPTION = TOOL_ELEMENT_OPTION;
-constexpr int32_t ELEMENT_AUTO_APPLY = TOOL_ELEMENT_AUTO_APPLY;
+// Elements of the description beside the tool's own (mrv_toolplugin.h).
 constexpr int32_t ELEMENT_DESCRIPTION = 1;
 constexpr int32_t ELEMENT_ENABLED = 15;
 
-constexpr int32_t MESSAGE_SETTINGS_CHANGED = TOOL_MESSAGE_SETTINGS_CHANGED;
-constexpr int32_t MESSAGE_ELEMENT_TRIGGERED = TOOL_MESSAGE_ELEMENT_TRIGGERED;
-constexpr int32_t MESSAGE_HOLD_UPDATES = TOOL_MESSAGE_HOLD_UPDATES;
 constexpr int32_t COMMAND_SELECT = 200000060;
 constexpr int32_t COMMAND_APPLY = 200000061;
 
@@ -42,7 +33,8 @@ bool ElementBoolSet(Description* description, int32_t element) {
 }
 
 bool ApplyPendingOrAuto(const SettingsContainer* settings) {
-  return GetInt32(settings, AUTO_APPLY, 0) != 0 || GetInt32(settings, APPLY_PENDING, 0) != 0;
+  return GetInt32(settings, TOOL_SETTING_AUTO_APPLY, 0) != 0 ||
+         GetInt32(settings, TOOL_SETTING_APPLY_PENDING, 0) != 0;
 }
 
 }  // namespace
@@ -113,7 +105,7 @@ bool DescriptionToolData::StartTool() {
 }
 
 void DescriptionToolData::InitSettings(void* context, SettingsContainer* settings) {
-  SetInt32(settings, AUTO_APPLY, 1);
+  SetInt32(settings, TOOL_SETTING_AUTO_APPLY, 1);
   ToolData::InitSettings(context, settings);
 }
 
@@ -129,7 +121,7 @@ bool DescriptionToolData::QueryParameter(SceneDocument* document, SettingsContai
 bool DescriptionToolData::IsParameterEnabled(SceneDocument* document, SettingsContainer* settings,
                                              const ParamId* id, void* a, int32_t b, void* c) {
   // The tool applies changes itself while it is not held, so the element would fight it.
-  if (ParamIdLevel(id, 0)->id == ELEMENT_AUTO_APPLY && !holdUpdates && ApplyPendingOrAuto(settings))
+  if (ParamIdLevel(id, 0)->id == TOOL_ELEMENT_AUTO_APPLY && !holdUpdates && ApplyPendingOrAuto(settings))
     return false;
   return ToolData::IsParameterEnabled(document, settings, id, a, b, c);
 }
@@ -137,16 +129,16 @@ bool DescriptionToolData::IsParameterEnabled(SceneDocument* document, SettingsCo
 bool DescriptionToolData::HandleMessage(SceneDocument* document, SettingsContainer* settings, int32_t type,
                                         void* data) {
   switch (type) {
-    case MESSAGE_HOLD_UPDATES:
+    case TOOL_MESSAGE_HOLD_UPDATES:
       holdUpdates = true;
       break;
     // Both messages carry their record; one without is not handled here.
-    case MESSAGE_ELEMENT_TRIGGERED:
+    case TOOL_MESSAGE_ELEMENT_TRIGGERED:
       if (data != nullptr &&
           ElementTriggered(document, settings, &static_cast<ElementMessage*>(data)->element))
         return true;
       break;
-    case MESSAGE_SETTINGS_CHANGED:
+    case TOOL_MESSAGE_SETTINGS_CHANGED:
       if (data != nullptr && SettingsChanged(document, settings, static_cast<SettingsChangedMessage*>(data)))
         return true;
       break;
@@ -159,29 +151,29 @@ bool DescriptionToolData::HandleMessage(SceneDocument* document, SettingsContain
 bool DescriptionToolData::ElementTriggered(SceneDocument* document, SettingsContainer* settings,
                                            const ParamId* element) {
   const int32_t id = ParamIdLevel(element, 0)->id;
-  if (id == ELEMENT_SELECT) {
+  if (id == TOOL_ELEMENT_SELECT) {
     SceneDocument* active = ActiveDocument();
     holdUpdates = false;
     SendSelectionCommand(COMMAND_SELECT, active);
-    SetInt32(settings, APPLY_PENDING, 1);
+    SetInt32(settings, TOOL_SETTING_APPLY_PENDING, 1);
     return true;
   }
-  if (id == ELEMENT_RESET) {
+  if (id == TOOL_ELEMENT_RESET) {
     InitSettings(document, settings);
     return true;
   }
-  if (id != ELEMENT_AUTO_APPLY && id != ELEMENT_DESCRIPTION) return false;
+  if (id != TOOL_ELEMENT_AUTO_APPLY && id != ELEMENT_DESCRIPTION) return false;
 
   Description* description = AllocDescription();
   HostObject* plugin = LookupPluginObject(GetPluginId(), PLUGINTYPE::TOOL);
   const bool loaded =
       description != nullptr && plugin != nullptr && LoadObjectDescription(plugin, description, 0);
-  if (loaded &&
-      (ElementBoolSet(description, ELEMENT_OPTION) || ElementBoolSet(description, ELEMENT_AUTO_APPLY))) {
+  if (loaded && (ElementBoolSet(description, TOOL_ELEMENT_OPTION) ||
+                 ElementBoolSet(description, TOOL_ELEMENT_AUTO_APPLY))) {
     FreeDescription(description);
     return true;
   }
-  SetInt32(settings, APPLY_PENDING, 1);
+  SetInt32(settings, TOOL_SETTING_APPLY_PENDING, 1);
   holdUpdates = false;
   FreeDescription(description);
   return false;
@@ -194,7 +186,7 @@ bool DescriptionToolData::SettingsChanged(SceneDocument* document, SettingsConta
   const int32_t changeCount = plugin != nullptr ? GetChangeCount(plugin, 0) : 0;
   if (changeCount == lastChangeCount || holdUpdates || !ApplyPendingOrAuto(settings)) return false;
 
-  SetInt32(settings, APPLY_PENDING, 0);
+  SetInt32(settings, TOOL_SETTING_APPLY_PENDING, 0);
   lastChangeCount = plugin != nullptr ? GetChangeCount(plugin, 0) : changeCount;
 
   ObjectArray* array = ObjectArrayAlloc();

@@ -25,9 +25,6 @@ bool NestedSettings::operator==(const NestedSettings& other) const {
 
 namespace {
 
-// The host's data value types of an integer and a real.
-constexpr int32_t DATA_VALUE_INT32 = 15, DATA_VALUE_REAL = 19;
-
 template <typename T>
 const T* Typed(const std::map<int32_t, SettingsValue>& values, int32_t key) {
   auto it = values.find(key);
@@ -74,14 +71,14 @@ void* SettingsRegistry::Browse(const void* container, void* cursor, int32_t* id,
     browsed.values.clear();
     for (const auto& [key, content] : store->values) {
       auto word = std::make_unique<uint64_t[]>(2);
-      int32_t type = DATA_VALUE_INT32;
+      int32_t type = DATA_TYPE_INT32;
       uint64_t payload = 0;
       if (const bool* b = std::get_if<bool>(&content)) {
         payload = *b ? 1 : 0;
       } else if (const int32_t* i = std::get_if<int32_t>(&content)) {
         payload = static_cast<uint32_t>(*i);
       } else if (const double* d = std::get_if<double>(&content)) {
-        type = DATA_VALUE_REAL;
+        type = DATA_TYPE_REAL;
         std::memcpy(&payload, d, sizeof(payload));
       } else if (const NestedSettings* nested = std::get_if<NestedSettings>(&content)) {
         type = 0;

@@ -699,8 +699,7 @@ void LiveView::Publish() {
     const Camera& camera = staged.view->camera;
     state["title"] = staged.document->name;
     const SettingsStore* settings = live.session.App().Settings().Peek(live.settings);
-    state["settings"] =
-        settings != nullptr ? json::parse(ToolSettingsJson(live.toolSettings, *settings)) : json::array();
+    state["settings"] = settings != nullptr ? ToolSettingsJson(live.toolSettings, *settings) : json::array();
     state["tool"] = {{"id", live.tool->id}, {"name", live.tool->name}, {"started", live.started}};
     state["view"] = {{"width", camera.width},
                      {"height", camera.height},

@@ -219,7 +219,7 @@ static bool EncodePng(png_structp png, png_infop info, FILE* file, const Picture
       const auto at = static_cast<size_t>(x) * 3;
       row[at] = pixel.r;
       row[at + 1] = pixel.g;
-      row[x * 3 + 2] = pixel.b;
+      row[at + 2] = pixel.b;
     }
     png_write_row(png, row);
   }

@@ -442,10 +442,9 @@ class Story {
     Console();
     DescribeSettings(*session_.App().Settings().Peek(settings_), SettingNames(session_.App(), toolId_),
                      "    ", tell_);
-    const std::vector<ToolSetting> settings = ToolSettings(session_.App(), toolId_);
     if (options_.list) {
       tell_("  the tool's settings, by the names a scene's \"settings\" takes:");
-      for (const auto& line : ListToolSettings(settings)) tell_("    " + line);
+      for (const auto& line : ListToolSettings(ToolSettings(session_.App(), toolId_))) tell_("    " + line);
     }
     // The snapping library reads the snap settings of the tool the host drives.
     session_.App().Snapping().toolSettings = settings_;

@@ -168,8 +168,8 @@ bool ApplyToolSettings(const std::vector<ToolSetting>& settings, const std::stri
   return true;
 }
 
-std::string ToolSettingsJson(const std::vector<ToolSetting>& settings, const SettingsStore& store) {
-  return Panel(settings, &store).dump();
+json ToolSettingsJson(const std::vector<ToolSetting>& settings, const SettingsStore& store) {
+  return Panel(settings, &store);
 }
 
 std::vector<std::string> ListToolSettings(const std::vector<ToolSetting>& settings) {

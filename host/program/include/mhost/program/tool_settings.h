@@ -4,6 +4,7 @@
 // type (bool, int32, real) or containers of them are settings; a group only arranges its elements.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,10 @@ std::vector<ToolSetting> ToolSettings(HostApplication& app, int32_t pluginId);
 bool ApplyToolSettings(const std::vector<ToolSetting>& settings, const std::string& json,
                        SettingsStore* store, std::string* error);
 
-// The settings with the values the store holds, as the JSON text of a list of {"id", "name", "type",
-// "value"} (null for a value the store does not hold), a container's {"settings": [...]} instead of
-// its value: what a settings panel shows.
-std::string ToolSettingsJson(const std::vector<ToolSetting>& settings, const SettingsStore& store);
+// The settings with the values the store holds, as a JSON list of {"id", "name", "type", "value"}
+// (null for a value the store does not hold), a container's {"settings": [...]} instead of its value:
+// what a settings panel shows.
+nlohmann::json ToolSettingsJson(const std::vector<ToolSetting>& settings, const SettingsStore& store);
 
 // One line per setting, "Name (id): type", a container's settings indented under it.
 std::vector<std::string> ListToolSettings(const std::vector<ToolSetting>& settings);
