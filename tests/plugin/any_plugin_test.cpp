@@ -36,8 +36,15 @@ bool InOrder(const std::string& output, const std::vector<std::string>& lines) {
 
 // A scene of one selected object, one hover and one drag, with the tool choice given.
 std::string SceneFor(const std::string& tool) {
-  static int count = 0;  // each scene file is its own
-  const auto path = testsupport::TempPath("mhost_any_plugin_" + std::to_string(++count) + ".json");
+  // Each scene file is its own, and is gone when the test program ends.
+  static struct Made {
+    std::vector<std::filesystem::path> paths;
+    ~Made() {
+      for (const auto& path : paths) std::filesystem::remove(path);
+    }
+  } made;
+  const auto& path = made.paths.emplace_back(
+      testsupport::TempPath("mhost_any_plugin_" + std::to_string(made.paths.size()) + ".json"));
   std::ofstream(path) << "{" << (tool.empty() ? "" : "\"tool\": " + tool + ", ")
                       << R"("objects": [{"name": "A", "position": [0, 0, 0], "selected": true}],
                              "hover": [10, 10], "drags": [{"steps": [[20, 20], [30, 30]]}]})";
