@@ -49,11 +49,11 @@ define configure_and_build
 endef
 
 build: deps
-	$(call configure_and_build,build,)
+	$(call configure_and_build,build,$(NORMAL_CONFIG))
 
 # The program and the plug-in it runs, nothing else.
 demo: deps
-	$(call configure_and_build,build,,morvane-host)
+	$(call configure_and_build,build,$(NORMAL_CONFIG),morvane-host)
 	./build/bin/morvane-host
 
 validate: build
@@ -95,10 +95,12 @@ legs-check-windows: legs-build-windows
 	@if dpkg -s $(WINDOWS_PACKAGES) > /dev/null 2>&1; then $(MAKE) --no-print-directory check-windows-plugin; fi
 
 # Each build of the suite carries its own part besides: the normal one the browser and release tests and
-# the benchmarks, the sanitizer one the fuzz replays. The clang and sanitizer builds carry line tables
-# only, and the sanitizer build is optimised at -O1, its usual level: full debug information and -O2 were
-# half their time.
+# the benchmarks, the sanitizer one the fuzz replays. Every build carries line tables only (function
+# names and source lines for backtraces, profiles and the benchmarks' explanations), and the sanitizer
+# build is optimised at -O1, its usual level: full debug information and -O2 there were half their
+# time. For a debugger's view of variables, configure a folder of your own with -DCMAKE_BUILD_TYPE=Debug.
 line_tables = -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG"
+NORMAL_CONFIG := $(call line_tables,-O2)
 CLANG_CONFIG := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMRV_FUZZ_REPLAYS=OFF -DMRV_BENCHMARKS=OFF \
                 $(call line_tables,-O2)
 SANITIZE_CONFIG := -DMRV_SANITIZE=ON $(call line_tables,-O1)
@@ -113,7 +115,7 @@ test-sanitize: build-sanitize
 	@$(MAKE) --no-print-directory check-sanitize
 
 build-normal: deps
-	$(call configure_and_build,build,-DMRV_BROWSER_TESTS=ON -DMRV_RELEASE_TESTS=ON -DMRV_FUZZ_REPLAYS=OFF)
+	$(call configure_and_build,build,$(NORMAL_CONFIG) -DMRV_BROWSER_TESTS=ON -DMRV_RELEASE_TESTS=ON -DMRV_FUZZ_REPLAYS=OFF)
 
 build-clang: deps
 	$(call configure_and_build,build-clang,$(CLANG_CONFIG))
@@ -172,7 +174,7 @@ fuzz: build-fuzz
 
 # Every figure of the plug-in's reliability, one line each; fails when any falls short of its total.
 reliability: build-fuzz build-tsan
-	$(call configure_and_build,build,)
+	$(call configure_and_build,build,$(NORMAL_CONFIG))
 	$(call configure_and_build,build-sanitize,$(SANITIZE_CONFIG))
 	$(SANITIZER_ENV) tests/reliability/reliability.sh $(FUZZ_SECONDS)
 
@@ -186,7 +188,7 @@ format:
 # The checks of .clang-tidy over the stand-in host, with the normal build's compile commands; every
 # finding fails the target. Not part of make test: it takes a minute.
 tidy: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(NORMAL_CONFIG) > /dev/null
 	python3 -c "import json, os; host = os.getcwd() + '/host/'; print('\n'.join(sorted({e['file'] for e in \
 	  json.load(open('build/compile_commands.json')) if e['file'].startswith(host)})))" | \
 	  xargs -P $(JOBS) -n 4 clang-tidy -p build --quiet --header-filter='.*/host/.*' --warnings-as-errors='*' 2>/dev/null
