@@ -17,17 +17,12 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = TABLE_GENERAL, BITMAPS = TABLE_BITMAPS;
 constexpr int32_t ACTION_INIT = 1, ACTION_LOAD = 2, ACTION_FREE = 3;
 constexpr size_t READER_LOADER = 0, READER_FILE_NAME = 8;
 constexpr size_t CLEANUP_FUNCTION = 0, CLEANUP_DATA = 8;
 constexpr int32_t CLEANUP_BLOCK_BYTES = 64;
 
-Session& Host() {
-  return *Session::Current();
-}
-
-bool NameText(const void* name, const char* entry, std::string* path) {
+bool FilenameText(const void* name, const char* entry, std::string* path) {
   if (name != nullptr && FilenameObjectText(wire::ReadPointer(name, 0), path)) return true;
   Session::RecordFault(std::string(entry) + " given no file name");
   return false;
@@ -48,7 +43,7 @@ BitmapPluginEntry* EntryOf(void* data, int32_t kind, const char* entry) {
 int32_t LoaderAction(void* data, const void* name, int32_t action, void* bitmap, int32_t frame) {
   BitmapPluginEntry* loader = EntryOf(data, PLUGIN_KIND_BITMAPLOADER, "loader slot 20");
   std::string path;
-  if (loader == nullptr || !NameText(name, "loader slot 20", &path)) return IMAGE_PARAM_ERROR;
+  if (loader == nullptr || !FilenameText(name, "loader slot 20", &path)) return IMAGE_PARAM_ERROR;
   switch (action) {
     case ACTION_INIT: {
       Bitmap probe;
@@ -116,7 +111,7 @@ void SaverFit(void* data, int32_t, int32_t second, int32_t third, int32_t* secon
 int32_t SaverSave(void* data, const void* name, void* bitmap, void* settings, int32_t flags) {
   BitmapPluginEntry* saver = EntryOf(data, PLUGIN_KIND_BITMAPSAVER, "saver slot 17");
   std::string path;
-  if (saver == nullptr || !NameText(name, "saver slot 17", &path)) return IMAGE_PARAM_ERROR;
+  if (saver == nullptr || !FilenameText(name, "saver slot 17", &path)) return IMAGE_PARAM_ERROR;
   const Bitmap* image = Host().App().Bitmaps().Find(bitmap, "saver slot 17");
   if (image == nullptr) return IMAGE_PARAM_ERROR;
   if (settings != nullptr) Host().App().Settings().Find(settings, "saver slot 17");
@@ -142,13 +137,13 @@ int32_t SaverSizeLimit(void* data, bool) {
 }
 
 const void* PluginRecord(const void* plugin) {
-  Host().App().CountCall(GENERAL, 68);
+  Host().App().CountCall(TABLE_GENERAL, 68);
   BitmapPluginEntry* entry = Host().App().BitmapLoadersAndSavers().Find(plugin);
   return entry != nullptr ? entry->record.data() : nullptr;
 }
 
 int32_t PluginInfoFlags(const void* plugin) {
-  Host().App().CountCall(GENERAL, 71);
+  Host().App().CountCall(TABLE_GENERAL, 71);
   BitmapPluginEntry* entry = Host().App().BitmapLoadersAndSavers().Find(plugin);
   if (entry == nullptr) {
     Session::RecordFault("general 1.71 given something that is not a bitmap plug-in");
@@ -158,9 +153,9 @@ int32_t PluginInfoFlags(const void* plugin) {
 }
 
 bool MovieInfo(const void* name, int32_t* fps, int64_t* frames) {
-  Host().App().CountCall(GENERAL, 95);
+  Host().App().CountCall(TABLE_GENERAL, 95);
   std::string path;
-  if (!NameText(name, "general 1.95", &path)) return false;
+  if (!FilenameText(name, "general 1.95", &path)) return false;
   Bitmap probe;
   std::string error, description;
   int32_t count = 0;
@@ -181,9 +176,9 @@ void ReleaseCleanupBlock(void* block) {
 
 int32_t OpenImage(void** bitmap, const void* name, int32_t frame, bool* isMovie, void* reader,
                   void* cleanup) {
-  Host().App().CountCall(BITMAPS, 107);
+  Host().App().CountCall(TABLE_BITMAPS, 107);
   std::string path;
-  if (bitmap == nullptr || reader == nullptr || !NameText(name, "bitmap 6.107", &path)) {
+  if (bitmap == nullptr || reader == nullptr || !FilenameText(name, "bitmap 6.107", &path)) {
     if (bitmap == nullptr || reader == nullptr)
       Session::RecordFault("bitmap 6.107 without a bitmap or reader");
     return IMAGE_PARAM_ERROR;
@@ -272,10 +267,10 @@ void BitmapPlugins::ReportAndRelease() {
 }
 
 void InstallBitmapPluginEntries(HostApplication& app) {
-  app.SetEntry(GENERAL, 68, MHOST_TRACED(PluginRecord));
-  app.SetEntry(GENERAL, 71, MHOST_TRACED(PluginInfoFlags));
-  app.SetEntry(GENERAL, 95, MHOST_TRACED(MovieInfo));
-  app.SetEntry(BITMAPS, 107, MHOST_TRACED(OpenImage));
+  app.SetEntry(TABLE_GENERAL, 68, MHOST_TRACED(PluginRecord));
+  app.SetEntry(TABLE_GENERAL, 71, MHOST_TRACED(PluginInfoFlags));
+  app.SetEntry(TABLE_GENERAL, 95, MHOST_TRACED(MovieInfo));
+  app.SetEntry(TABLE_BITMAPS, 107, MHOST_TRACED(OpenImage));
 }
 
 }  // namespace mhost

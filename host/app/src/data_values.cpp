@@ -15,8 +15,6 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = TABLE_GENERAL, VALUES = TABLE_VALUES;
-
 void Count(int32_t position, int32_t entry) {
   Session::Current()->App().CountCall(position, entry);
 }
@@ -50,12 +48,12 @@ bool Given(const void* value, const char* entry) {
 }
 
 void DataValueFree(void* value) {
-  Count(VALUES, 0);
+  Count(TABLE_VALUES, 0);
   if (Given(value, "value 33.0")) Write(value, ParameterValue{});
 }
 
 void CopyDataValue(void* destination, const void* source) {
-  Count(VALUES, 3);
+  Count(TABLE_VALUES, 3);
   if (destination == nullptr || source == nullptr) {
     Session::RecordFault("value 33.3 without a destination or a source");
     return;
@@ -64,7 +62,7 @@ void CopyDataValue(void* destination, const void* source) {
 }
 
 int32_t DataValueGetInt32(const void* value) {
-  Count(VALUES, 14);
+  Count(TABLE_VALUES, 14);
   if (!Given(value, "value 33.14")) return 0;
   const ParameterValue parameter = ReadDataValue(value);
   if (parameter.type == DATA_TYPE_INT32)
@@ -73,13 +71,13 @@ int32_t DataValueGetInt32(const void* value) {
 }
 
 double DataValueGetFloat(const void* value) {
-  Count(VALUES, 15);
+  Count(TABLE_VALUES, 15);
   if (!Given(value, "value 33.15")) return 0;
   return AsFloat(ReadDataValue(value));
 }
 
 Pair DataValueGetPair(const void* value) {
-  Count(VALUES, 20);
+  Count(TABLE_VALUES, 20);
   if (!Given(value, "value 33.20")) return {0, 0};
   const ParameterValue parameter = ReadDataValue(value);
   if (parameter.type == DATA_TYPE_REAL_PAIR) {
@@ -92,7 +90,7 @@ Pair DataValueGetPair(const void* value) {
 }
 
 ValueWord CodeValue(uint32_t code, const void* container) {
-  Count(GENERAL, 83);
+  Count(TABLE_GENERAL, 83);
   const SettingsStore* store = Session::Current()->App().Settings().Find(container, "general 1.83");
   const auto key = static_cast<int32_t>(code);
   if (store != nullptr) {
@@ -121,12 +119,12 @@ ParameterValue RealPairValue(float first, float second) {
 }
 
 void InstallDataValueEntries(HostApplication& app) {
-  app.SetEntry(VALUES, 0, MHOST_TRACED(DataValueFree));
-  app.SetEntry(VALUES, 3, MHOST_TRACED(CopyDataValue));
-  app.SetEntry(VALUES, 14, MHOST_TRACED(DataValueGetInt32));
-  app.SetEntry(VALUES, 15, MHOST_TRACED(DataValueGetFloat));
-  app.SetEntry(VALUES, 20, MHOST_TRACED(DataValueGetPair));
-  app.SetEntry(GENERAL, 83, MHOST_TRACED(CodeValue));
+  app.SetEntry(TABLE_VALUES, 0, MHOST_TRACED(DataValueFree));
+  app.SetEntry(TABLE_VALUES, 3, MHOST_TRACED(CopyDataValue));
+  app.SetEntry(TABLE_VALUES, 14, MHOST_TRACED(DataValueGetInt32));
+  app.SetEntry(TABLE_VALUES, 15, MHOST_TRACED(DataValueGetFloat));
+  app.SetEntry(TABLE_VALUES, 20, MHOST_TRACED(DataValueGetPair));
+  app.SetEntry(TABLE_GENERAL, 83, MHOST_TRACED(CodeValue));
 }
 
 }  // namespace mhost

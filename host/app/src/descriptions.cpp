@@ -75,11 +75,11 @@ void DescriptionRegistry::ReportAndRelease(bool idsDestroyable, bool description
 
 namespace {
 
-constexpr uint32_t LIBRARY = DESCRIPTION_LIBRARY_ID;
 const ParamLevel EMPTY_LEVEL{};
 
 DescriptionRegistry& Registry(int64_t offset) {
-  Session::Current()->App().CountCall(-static_cast<int32_t>(LIBRARY), static_cast<int32_t>(offset));
+  Session::Current()->App().CountCall(-static_cast<int32_t>(DESCRIPTION_LIBRARY_ID),
+                                      static_cast<int32_t>(offset));
   return Session::Current()->App().Descriptions();
 }
 

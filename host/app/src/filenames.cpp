@@ -17,12 +17,6 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = TABLE_GENERAL, FILENAMES = TABLE_FILENAMES;
-
-Session& Host() {
-  return *Session::Current();
-}
-
 std::string Trimmed(const std::string& path) {
   std::string text = path;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -48,7 +42,7 @@ void* NameObject(const std::string& text, int32_t position, int32_t entry) {
 
 void SetName(void* name, const std::string& text, int32_t entry) {
   ReleaseObject(Host().Memory(), wire::ReadPointer(name, 0));
-  wire::Write<void*>(name, 0, NameObject(text, FILENAMES, entry));
+  wire::Write<void*>(name, 0, NameObject(text, TABLE_FILENAMES, entry));
 }
 
 // A produced reference goes to a place of the host's own; the caller's slot is left as it was.
@@ -57,19 +51,19 @@ void* Produce(const char* entry, void* object) {
 }
 
 void FilenameInit(void** name) {
-  Host().App().CountCall(FILENAMES, 17);
+  Host().App().CountCall(TABLE_FILENAMES, 17);
   *name = nullptr;
 }
 
 void FilenameFree(void** name) {
-  Host().App().CountCall(FILENAMES, 18);
+  Host().App().CountCall(TABLE_FILENAMES, 18);
   ReleaseObject(Host().Memory(), *name);
   *name = nullptr;
 }
 
 // File names are shared by reference, like every copy-on-write object of the host.
 void FilenameCopy(void* const* source, void** destination) {
-  Host().App().CountCall(FILENAMES, 19);
+  Host().App().CountCall(TABLE_FILENAMES, 19);
   if (source == destination) return;
   ReleaseObject(Host().Memory(), *destination);
   *destination = *source;
@@ -77,12 +71,12 @@ void FilenameCopy(void* const* source, void** destination) {
 }
 
 void FilenameSetCString(void* name, const char* text) {
-  Host().App().CountCall(FILENAMES, 25);
+  Host().App().CountCall(TABLE_FILENAMES, 25);
   SetName(name, text == nullptr ? std::string() : std::string(text), 25);
 }
 
 void FilenameSetString(void* name, const void* text) {
-  Host().App().CountCall(FILENAMES, 7);
+  Host().App().CountCall(TABLE_FILENAMES, 7);
   std::string utf8;
   if (!StringObjectText(text == nullptr ? nullptr : wire::ReadPointer(text, 0), &utf8)) {
     Session::RecordFault("file name 9.7 given a word that holds no string");
@@ -92,27 +86,29 @@ void FilenameSetString(void* name, const void* text) {
 }
 
 void* FilenameAsString(void*, const void* name) {
-  Host().App().CountCall(FILENAMES, 6);
+  Host().App().CountCall(TABLE_FILENAMES, 6);
   return Produce("file name 9.6", MakeStringObject(Host().Memory(), NameText(name, "file name 9.6")));
 }
 
 void* FilenameDirectory(void*, const void* name) {
-  Host().App().CountCall(FILENAMES, 8);
-  return Produce("file name 9.8", NameObject(ParentPath(NameText(name, "file name 9.8")), FILENAMES, 8));
+  Host().App().CountCall(TABLE_FILENAMES, 8);
+  return Produce("file name 9.8",
+                 NameObject(ParentPath(NameText(name, "file name 9.8")), TABLE_FILENAMES, 8));
 }
 
 void* FilenameLastComponent(void*, const void* name) {
-  Host().App().CountCall(FILENAMES, 9);
-  return Produce("file name 9.9", NameObject(LastComponent(NameText(name, "file name 9.9")), FILENAMES, 9));
+  Host().App().CountCall(TABLE_FILENAMES, 9);
+  return Produce("file name 9.9",
+                 NameObject(LastComponent(NameText(name, "file name 9.9")), TABLE_FILENAMES, 9));
 }
 
 bool FilenameEqual(const void* a, const void* b) {
-  Host().App().CountCall(FILENAMES, 15);
+  Host().App().CountCall(TABLE_FILENAMES, 15);
   return Trimmed(NameText(a, "file name 9.15")) == Trimmed(NameText(b, "file name 9.15"));
 }
 
 void FilenameAppend(void* name, const void* component) {
-  Host().App().CountCall(FILENAMES, 16);
+  Host().App().CountCall(TABLE_FILENAMES, 16);
   // Read both first: the component may be the name itself.
   const std::string path = NameText(name, "file name 9.16");
   const std::string part = NameText(component, "file name 9.16");
@@ -120,12 +116,12 @@ void FilenameAppend(void* name, const void* component) {
 }
 
 void FilenameRemoveSuffix(void* name) {
-  Host().App().CountCall(FILENAMES, 26);
+  Host().App().CountCall(TABLE_FILENAMES, 26);
   SetName(name, WithoutSuffix(NameText(name, "file name 9.26")), 26);
 }
 
 bool FileExists(const void* name, bool directory) {
-  Host().App().CountCall(GENERAL, 1);
+  Host().App().CountCall(TABLE_GENERAL, 1);
   const std::string path = NameText(name, "general 1.1");
   struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) return false;
@@ -133,34 +129,34 @@ bool FileExists(const void* name, bool directory) {
 }
 
 bool CreateDirectory(const void* name) {
-  Host().App().CountCall(GENERAL, 6);
+  Host().App().CountCall(TABLE_GENERAL, 6);
   const std::string path = NameText(name, "general 1.6");
   std::error_code error;
   return !path.empty() && std::filesystem::create_directory(path, error);
 }
 
 void* GetStartupDirectory(void*) {
-  Host().App().CountCall(GENERAL, 8);
-  return Produce("general 1.8", NameObject(StartupDirectory(Host().Options()), GENERAL, 8));
+  Host().App().CountCall(TABLE_GENERAL, 8);
+  return Produce("general 1.8", NameObject(StartupDirectory(Host().Options()), TABLE_GENERAL, 8));
 }
 
 }  // namespace
 
 void InstallFilenameEntries(HostApplication& app) {
-  app.SetEntry(FILENAMES, 6, MHOST_TRACED(FilenameAsString));
-  app.SetEntry(FILENAMES, 7, MHOST_TRACED(FilenameSetString));
-  app.SetEntry(FILENAMES, 8, MHOST_TRACED(FilenameDirectory));
-  app.SetEntry(FILENAMES, 9, MHOST_TRACED(FilenameLastComponent));
-  app.SetEntry(FILENAMES, 15, MHOST_TRACED_AS("FilenameEqual", "..-", FilenameEqual));
-  app.SetEntry(FILENAMES, 16, MHOST_TRACED(FilenameAppend));
-  app.SetEntry(FILENAMES, 17, MHOST_TRACED(FilenameInit));
-  app.SetEntry(FILENAMES, 18, MHOST_TRACED(FilenameFree));
-  app.SetEntry(FILENAMES, 19, MHOST_TRACED(FilenameCopy));
-  app.SetEntry(FILENAMES, 25, MHOST_TRACED(FilenameSetCString));
-  app.SetEntry(FILENAMES, 26, MHOST_TRACED(FilenameRemoveSuffix));
-  app.SetEntry(GENERAL, 1, MHOST_TRACED(FileExists));
-  app.SetEntry(GENERAL, 6, MHOST_TRACED(CreateDirectory));
-  app.SetEntry(GENERAL, 8, MHOST_TRACED(GetStartupDirectory));
+  app.SetEntry(TABLE_FILENAMES, 6, MHOST_TRACED(FilenameAsString));
+  app.SetEntry(TABLE_FILENAMES, 7, MHOST_TRACED(FilenameSetString));
+  app.SetEntry(TABLE_FILENAMES, 8, MHOST_TRACED(FilenameDirectory));
+  app.SetEntry(TABLE_FILENAMES, 9, MHOST_TRACED(FilenameLastComponent));
+  app.SetEntry(TABLE_FILENAMES, 15, MHOST_TRACED_AS("FilenameEqual", "..-", FilenameEqual));
+  app.SetEntry(TABLE_FILENAMES, 16, MHOST_TRACED(FilenameAppend));
+  app.SetEntry(TABLE_FILENAMES, 17, MHOST_TRACED(FilenameInit));
+  app.SetEntry(TABLE_FILENAMES, 18, MHOST_TRACED(FilenameFree));
+  app.SetEntry(TABLE_FILENAMES, 19, MHOST_TRACED(FilenameCopy));
+  app.SetEntry(TABLE_FILENAMES, 25, MHOST_TRACED(FilenameSetCString));
+  app.SetEntry(TABLE_FILENAMES, 26, MHOST_TRACED(FilenameRemoveSuffix));
+  app.SetEntry(TABLE_GENERAL, 1, MHOST_TRACED(FileExists));
+  app.SetEntry(TABLE_GENERAL, 6, MHOST_TRACED(CreateDirectory));
+  app.SetEntry(TABLE_GENERAL, 8, MHOST_TRACED(GetStartupDirectory));
 }
 
 std::string StartupDirectory(const HostOptions& options) {

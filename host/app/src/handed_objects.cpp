@@ -11,11 +11,11 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t POSITION = 16, FREE_ENTRY = 4;
-constexpr int64_t OBJECT_BYTES = 32;
+constexpr int32_t FREE_ENTRY = 4;
+constexpr int64_t HANDED_OBJECT_BYTES = 32;
 
-void Free(void* object) {
-  Session::Current()->App().CountCall(POSITION, FREE_ENTRY);
+void FreeHandedObject(void* object) {
+  Session::Current()->App().CountCall(TABLE_HANDED_OBJECTS, FREE_ENTRY);
   Session::Current()->App().Handed().Free(object);
 }
 
@@ -26,7 +26,7 @@ HandedObjects::~HandedObjects() {
 }
 
 void* HandedObjects::Hand() {
-  void* object = allocator_.Alloc(OBJECT_BYTES, true, nullptr, 0);
+  void* object = allocator_.Alloc(HANDED_OBJECT_BYTES, true, nullptr, 0);
   if (object != nullptr) objects_.insert(object);
   return object;
 }
@@ -49,7 +49,7 @@ void HandedObjects::ReportAndRelease() {
 }
 
 void InstallHandedObjectEntries(HostApplication& app) {
-  app.SetEntry(POSITION, FREE_ENTRY, MHOST_TRACED_AS("FreeHandedObject", "", Free));
+  app.SetEntry(TABLE_HANDED_OBJECTS, FREE_ENTRY, MHOST_TRACED(FreeHandedObject));
 }
 
 }  // namespace mhost

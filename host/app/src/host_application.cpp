@@ -33,16 +33,11 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t GENERAL = TABLE_GENERAL, STRINGS = TABLE_STRINGS;
 constexpr int32_t LIBRARY_KIND = 17;
-
-Session& Host() {
-  return *Session::Current();
-}
 
 // GeneralOps 0: one console line from a String reference (a word holding a string object).
 void ConsolePrint(const void* stringRef) {
-  Host().App().CountCall(GENERAL, 0);
+  Host().App().CountCall(TABLE_GENERAL, 0);
   std::string line;
   const void* object = stringRef == nullptr ? nullptr : wire::ReadPointer(stringRef, 0);
   if (!StringObjectText(object, &line)) {
@@ -54,7 +49,7 @@ void ConsolePrint(const void* stringRef) {
 
 // GeneralOps 56: libraries are plug-ins of kind 17.
 void* FindRegisteredPlugin(uint32_t id, int32_t kind) {
-  Host().App().CountCall(GENERAL, 56);
+  Host().App().CountCall(TABLE_GENERAL, 56);
   if (kind != LIBRARY_KIND) return nullptr;
   HostApplication::Library* library = Host().App().FindLibrary(id);
   return library != nullptr && library->options.present ? library : nullptr;
@@ -62,7 +57,7 @@ void* FindRegisteredPlugin(uint32_t id, int32_t kind) {
 
 // GeneralOps 60: the plug-in's two info words and its function table.
 bool GetPluginInfo(void* plugin, uint32_t* first, uint32_t* second, void** table) {
-  Host().App().CountCall(GENERAL, 60);
+  Host().App().CountCall(TABLE_GENERAL, 60);
   auto* library = static_cast<HostApplication::Library*>(plugin);
   if (library == nullptr) {
     Session::RecordFault("plug-in info asked for a null plug-in");
@@ -181,9 +176,9 @@ void HostApplication::BuildTables(const HostOptions& options) {
     root_[static_cast<size_t>(position)] = table.data();
   }
   installing_ = true;
-  SetEntry(GENERAL, 0, MHOST_TRACED_AS("ConsolePrint", "t", ConsolePrint));
-  SetEntry(GENERAL, 56, MHOST_TRACED(FindRegisteredPlugin));
-  SetEntry(GENERAL, 60, MHOST_TRACED(GetPluginInfo));
+  SetEntry(TABLE_GENERAL, 0, MHOST_TRACED_AS("ConsolePrint", "t", ConsolePrint));
+  SetEntry(TABLE_GENERAL, 56, MHOST_TRACED(FindRegisteredPlugin));
+  SetEntry(TABLE_GENERAL, 60, MHOST_TRACED(GetPluginInfo));
   InstallFilenameEntries(*this);
   InstallResourceEntries(*this);
   InstallMenuEntries(*this);
@@ -198,7 +193,7 @@ void HostApplication::BuildTables(const HostOptions& options) {
   InstallStringOps(*this);
   // StringOps entry 0 is data: a String reference to the shared empty string.
   emptyString_ = MakeStringObject(session_.Memory(), "");
-  SetEntry(STRINGS, 0, &emptyString_);
+  SetEntry(TABLE_STRINGS, 0, &emptyString_);
   installing_ = false;
   // A test's own entries replace the host's on purpose.
   for (const auto& [where, function] : options.hostEntries) SetEntry(where.first, where.second, function);

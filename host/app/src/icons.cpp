@@ -16,10 +16,6 @@ constexpr uint32_t ICON_LIBRARY_ID = 1009310;
 // The record's fields; bytes 28 to 31 are padding the host never writes.
 constexpr size_t ICON_BITMAP = 0, ICON_X = 8, ICON_Y = 12, ICON_W = 16, ICON_H = 20, ICON_FLAGS = 24;
 
-Session& Host() {
-  return *Session::Current();
-}
-
 IconLibrary& Icons(int64_t offset) {
   Host().App().CountCall(-static_cast<int32_t>(ICON_LIBRARY_ID), static_cast<int32_t>(offset));
   return Host().App().Icons();

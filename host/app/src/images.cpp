@@ -28,7 +28,6 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t BITMAPS = TABLE_BITMAPS;
 constexpr uint64_t BITMAP_MAGIC = 0x50414D5449424842ull;  // "BHBITMAP"
 
 #if MHOST_HAVE_TIFF
@@ -371,17 +370,14 @@ Bitmap* BitmapStore::Find(const void* bitmap, const char* entry) {
 
 namespace {
 
-Session& Host() {
-  return *Session::Current();
-}
 BitmapStore& Store(int32_t entry) {
-  Host().App().CountCall(BITMAPS, entry);
+  Host().App().CountCall(TABLE_BITMAPS, entry);
   return Host().App().Bitmaps();
 }
 
 void* BitmapAlloc() {
   BitmapStore& store = Store(0);
-  return Host().App().Refused(BITMAPS, 0) ? nullptr : store.Alloc();
+  return Host().App().Refused(TABLE_BITMAPS, 0) ? nullptr : store.Alloc();
 }
 
 void BitmapFree(void* bitmap) {
@@ -492,7 +488,7 @@ bool BitmapSetData(void* bitmap, int32_t id, const void* value) {
 }
 
 bool BitmapListLayers(const void* bitmap, int32_t, void*** list, int32_t* count) {
-  Host().App().CountCall(BITMAPS, 57);
+  Host().App().CountCall(TABLE_BITMAPS, 57);
   Allocator& memory = Host().Memory();
   const Bitmap* target = Host().App().Bitmaps().Find(bitmap, "bitmap 6.57");
   if (list == nullptr || count == nullptr) {
@@ -561,7 +557,7 @@ void InstallImageEntries(HostApplication& app) {
       {57, MHOST_TRACED(BitmapListLayers)},
       {60, MHOST_TRACED(BitmapInit)},
   };
-  for (const auto& e : entries) app.SetEntry(BITMAPS, e.entry, e.function);
+  for (const auto& e : entries) app.SetEntry(TABLE_BITMAPS, e.entry, e.function);
 }
 
 }  // namespace mhost

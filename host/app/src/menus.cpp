@@ -16,12 +16,7 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t SETTINGS = TABLE_SETTINGS, RESOURCES = TABLE_RESOURCES, VALUES = TABLE_VALUES;
 constexpr int32_t SUBMENU = 1, SECTION = 5, TITLE = 4;
-
-Session& Host() {
-  return *Session::Current();
-}
 
 // A menu container is a whole menu or one of its sub-menus or sections.
 struct MenuView {
@@ -89,7 +84,7 @@ void* Produce(const char* entry, const std::string& text) {
 }
 
 const void* GetMenu(const void* name) {
-  Host().App().CountCall(RESOURCES, 3);
+  Host().App().CountCall(TABLE_RESOURCES, 3);
   std::string text;
   if (name == nullptr || !StringObjectText(wire::ReadPointer(name, 0), &text)) {
     Session::RecordFault("resource 15.3 given no String");
@@ -107,7 +102,7 @@ const void* GetMenu(const void* name) {
 // Every container the host has: a settings container (an event, a tool's settings, an element's) or a
 // menu resource.
 void* Browse(const void* container, void* cursor, int32_t* id, const void** value) {
-  Host().App().CountCall(SETTINGS, 4);
+  Host().App().CountCall(TABLE_SETTINGS, 4);
   SettingsRegistry& settings = Host().App().Settings();
   // No container has no entries: the neutral answer, as the contract allows a null container.
   if (container == nullptr) return nullptr;
@@ -127,7 +122,7 @@ void* Browse(const void* container, void* cursor, int32_t* id, const void** valu
 }
 
 void* GetString(void*, const void* container, int32_t id, const void* preset) {
-  Host().App().CountCall(SETTINGS, 41);
+  Host().App().CountCall(TABLE_SETTINGS, 41);
   MenuView view;
   std::string text;
   if (ContainerOf(container, &view, "settings 4.41") && id == TITLE) {
@@ -139,13 +134,13 @@ void* GetString(void*, const void* container, int32_t id, const void* preset) {
 }
 
 void* ValueString(void*, const void* value) {
-  Host().App().CountCall(VALUES, 18);
+  Host().App().CountCall(TABLE_VALUES, 18);
   const MenuEntry* entry = EntryOf(value, "value 33.18");
   return Produce("value 33.18", entry != nullptr ? entry->text : std::string());
 }
 
 const void* ValueContainer(const void* value) {
-  Host().App().CountCall(VALUES, 21);
+  Host().App().CountCall(TABLE_VALUES, 21);
   if (const void* nested = Host().App().Settings().BrowsedContainer(value)) return nested;
   const MenuEntry* entry = EntryOf(value, "value 33.21");
   return entry != nullptr && (entry->id == SUBMENU || entry->id == SECTION) ? entry : nullptr;
@@ -154,11 +149,11 @@ const void* ValueContainer(const void* value) {
 }  // namespace
 
 void InstallMenuEntries(HostApplication& app) {
-  app.SetEntry(RESOURCES, 3, MHOST_TRACED(GetMenu));
-  app.SetEntry(SETTINGS, 4, MHOST_TRACED_AS("BrowseContainer", "", Browse));
-  app.SetEntry(SETTINGS, 41, MHOST_TRACED_AS("GetContainerString", "", GetString));
-  app.SetEntry(VALUES, 18, MHOST_TRACED(ValueString));
-  app.SetEntry(VALUES, 21, MHOST_TRACED(ValueContainer));
+  app.SetEntry(TABLE_RESOURCES, 3, MHOST_TRACED(GetMenu));
+  app.SetEntry(TABLE_SETTINGS, 4, MHOST_TRACED_AS("BrowseContainer", "", Browse));
+  app.SetEntry(TABLE_SETTINGS, 41, MHOST_TRACED_AS("GetContainerString", "", GetString));
+  app.SetEntry(TABLE_VALUES, 18, MHOST_TRACED(ValueString));
+  app.SetEntry(TABLE_VALUES, 21, MHOST_TRACED(ValueContainer));
 }
 
 }  // namespace mhost

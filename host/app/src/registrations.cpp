@@ -18,13 +18,8 @@ namespace {
 
 constexpr size_t TOOL_ICON = 136;
 
-constexpr int32_t GENERAL = TABLE_GENERAL;
 constexpr int32_t MINIMUM_API_VERSION = 21000;
 constexpr size_t TOOL_DESTROY = 8, TOOL_DATA = 64;
-
-Session& Host() {
-  return *Session::Current();
-}
 
 int32_t RecordSize(uint32_t kind) {
   switch (kind) {
@@ -58,7 +53,7 @@ bool Refuse(const std::string& reason) {
   return false;
 }
 
-bool NameText(const void* name, const char* entry, std::string* text) {
+bool RegistrationName(const void* name, const char* entry, std::string* text) {
   if (StringObjectText(name == nullptr ? nullptr : wire::ReadPointer(name, 0), text)) return true;
   Session::RecordFault(std::string(entry) + " given a name that is no string");
   return false;
@@ -66,9 +61,9 @@ bool NameText(const void* name, const char* entry, std::string* text) {
 
 bool RegisterPlugin(int32_t apiVersion, uint32_t kind, uint32_t id, const void* name, void* record,
                     int32_t size) {
-  Host().App().CountCall(GENERAL, 43);
+  Host().App().CountCall(TABLE_GENERAL, 43);
   Registration registration;
-  if (!NameText(name, "general 1.43", &registration.name))
+  if (!RegistrationName(name, "general 1.43", &registration.name))
     return Refuse("registration of " + KindName(kind) + " " + std::to_string(id) +
                   " refused: its name is no host string (a String reference is needed)");
   const std::string what = Named(kind, id, registration.name);
@@ -120,7 +115,7 @@ bool RegisterPlugin(int32_t apiVersion, uint32_t kind, uint32_t id, const void* 
 
 bool RegisterDescription(int32_t pluginId, const void* name, void* resource) {
   DescriptionRegistration registration;
-  if (!NameText(name, "description library +8", &registration.name))
+  if (!RegistrationName(name, "description library +8", &registration.name))
     return Refuse("settings description for plug-in " + std::to_string(pluginId) +
                   " refused: its name is no host string");
   const std::string what = "settings description \"" + Printable(registration.name, 80) + "\" for plug-in " +
@@ -188,7 +183,7 @@ void Registrations::DestroyDataObjects() {
 }
 
 void InstallRegistrationEntries(HostApplication& app) {
-  app.SetEntry(GENERAL, 43, MHOST_TRACED_AS("RegisterPlugin", "...t..", RegisterPlugin));
+  app.SetEntry(TABLE_GENERAL, 43, MHOST_TRACED_AS("RegisterPlugin", "...t..", RegisterPlugin));
 }
 
 void* RegisterDescriptionEntry() {

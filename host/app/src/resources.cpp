@@ -537,11 +537,6 @@ end
 
 namespace {
 
-constexpr int32_t RESOURCES = TABLE_RESOURCES;
-
-Session& Host() {
-  return *Session::Current();
-}
 ResourceLoader& Loader() {
   return Host().App().Resources();
 }
@@ -557,18 +552,18 @@ std::string WordText(const void* word, bool filename, const char* entry) {
 }
 
 void* LoadResource(const void* directory) {
-  Host().App().CountCall(RESOURCES, 0);
+  Host().App().CountCall(TABLE_RESOURCES, 0);
   if (Host().Options().failResourceLoad) return nullptr;
   return Loader().Load(WordText(directory, true, "resource 15.0"));
 }
 
 void* GetHostResource() {
-  Host().App().CountCall(RESOURCES, 1);
+  Host().App().CountCall(TABLE_RESOURCES, 1);
   return Loader().HostResource();
 }
 
 const void* LoadResourceString(void* handle, int32_t id) {
-  Host().App().CountCall(RESOURCES, 2);
+  Host().App().CountCall(TABLE_RESOURCES, 2);
   ResourceLoader::Resource* resource = Loader().Find(handle, "resource 15.2");
   if (resource != nullptr) {
     auto it = resource->strings.find(id);
@@ -578,14 +573,14 @@ const void* LoadResourceString(void* handle, int32_t id) {
 }
 
 bool HasDescription(void* handle, const void* name) {
-  Host().App().CountCall(RESOURCES, 4);
+  Host().App().CountCall(TABLE_RESOURCES, 4);
   ResourceLoader::Resource* resource = Loader().Find(handle, "resource 15.4");
   return resource != nullptr &&
          resource->content.descriptions.count(WordText(name, false, "resource 15.4")) != 0;
 }
 
 bool ReloadResource(void* handle, const void* directory, void* /*owner*/) {
-  Host().App().CountCall(RESOURCES, 5);
+  Host().App().CountCall(TABLE_RESOURCES, 5);
   ResourceLoader::Resource* resource = Loader().Find(handle, "resource 15.5");
   if (resource == nullptr) return false;
   if (resource->host) {
@@ -596,7 +591,7 @@ bool ReloadResource(void* handle, const void* directory, void* /*owner*/) {
 }
 
 void FreeResource(void* handle, bool mainResource) {
-  Host().App().CountCall(RESOURCES, 6);
+  Host().App().CountCall(TABLE_RESOURCES, 6);
   if (handle == nullptr) return;
   ResourceLoader::Resource* resource = Loader().Find(handle, "resource 15.6");
   if (resource == nullptr) return;
@@ -610,12 +605,12 @@ void FreeResource(void* handle, bool mainResource) {
 }  // namespace
 
 void InstallResourceEntries(HostApplication& app) {
-  app.SetEntry(RESOURCES, 0, MHOST_TRACED(LoadResource));
-  app.SetEntry(RESOURCES, 1, MHOST_TRACED(GetHostResource));
-  app.SetEntry(RESOURCES, 2, MHOST_TRACED(LoadResourceString));
-  app.SetEntry(RESOURCES, 4, MHOST_TRACED(HasDescription));
-  app.SetEntry(RESOURCES, 5, MHOST_TRACED(ReloadResource));
-  app.SetEntry(RESOURCES, 6, MHOST_TRACED(FreeResource));
+  app.SetEntry(TABLE_RESOURCES, 0, MHOST_TRACED(LoadResource));
+  app.SetEntry(TABLE_RESOURCES, 1, MHOST_TRACED(GetHostResource));
+  app.SetEntry(TABLE_RESOURCES, 2, MHOST_TRACED(LoadResourceString));
+  app.SetEntry(TABLE_RESOURCES, 4, MHOST_TRACED(HasDescription));
+  app.SetEntry(TABLE_RESOURCES, 5, MHOST_TRACED(ReloadResource));
+  app.SetEntry(TABLE_RESOURCES, 6, MHOST_TRACED(FreeResource));
 }
 
 }  // namespace mhost

@@ -317,9 +317,6 @@ void Scene::ReportLeftovers() {
 
 namespace {
 
-constexpr int32_t GENERAL = TABLE_GENERAL, OBJECTS = TABLE_OBJECTS, DOCUMENTS = TABLE_DOCUMENTS,
-                  VIEWS = TABLE_VIEWS, ARRAYS = TABLE_ARRAYS;
-
 // The entry's position and number are constants, so that counting the call is one increment.
 template <int32_t POSITION, int32_t ENTRY>
 Scene& World() {
@@ -341,19 +338,19 @@ void WriteVector(void* pointer, const Vec3& v) {
 // General services.
 
 void Entry23(int32_t value, bool flag) {
-  World<GENERAL, 23>().entry23.emplace_back(value, flag);
+  World<TABLE_GENERAL, 23>().entry23.emplace_back(value, flag);
 }
 void RedrawViews(int32_t flags, intptr_t) {
-  Scene& scene = World<GENERAL, 29>();
+  Scene& scene = World<TABLE_GENERAL, 29>();
   scene.redraws.push_back(flags);
   if (scene.onRedraw) scene.onRedraw();
 }
 void* ActiveDocument() {
-  return World<GENERAL, 37>().active;
+  return World<TABLE_GENERAL, 37>().active;
 }
 
 void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t flags) {
-  Window* window = World<GENERAL, 49>().FindWindow(pointer, "mouse drag start");
+  Window* window = World<TABLE_GENERAL, 49>().FindWindow(pointer, "mouse drag start");
   if (window == nullptr) return;
   if (window->dragging) RecordFault("mouse drag started twice");
   window->dragging = true;
@@ -368,7 +365,7 @@ void BeginMouseDrag(void* pointer, int32_t channel, double x, double y, int32_t 
 }
 
 int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
-  Scene& scene = World<GENERAL, 50>();
+  Scene& scene = World<TABLE_GENERAL, 50>();
   Window* window = scene.FindWindow(pointer, "mouse drag poll");
   Session::Current()->App().Settings().Find(channels, "mouse drag poll");
   if (dx == nullptr || dy == nullptr) {
@@ -409,7 +406,7 @@ int32_t PollMouseDrag(void* pointer, double* dx, double* dy, void* channels) {
 }
 
 int32_t FinishMouseDrag(void* pointer) {
-  Window* window = World<GENERAL, 51>().FindWindow(pointer, "mouse drag finish");
+  Window* window = World<TABLE_GENERAL, 51>().FindWindow(pointer, "mouse drag finish");
   if (window == nullptr) return DRAG_ESCAPE;
   if (!window->dragging) RecordFault("mouse drag finished before it was started");
   window->dragging = false;
@@ -418,11 +415,11 @@ int32_t FinishMouseDrag(void* pointer) {
 }
 
 void* LookupPluginObject(int32_t id, int32_t kind) {
-  return static_cast<HostObject*>(World<GENERAL, 66>().FindPlugin(id, kind));
+  return static_cast<HostObject*>(World<TABLE_GENERAL, 66>().FindPlugin(id, kind));
 }
 
 bool RunPluginCommand(int32_t command, void* record) {
-  Scene& scene = World<GENERAL, 77>();
+  Scene& scene = World<TABLE_GENERAL, 77>();
   if (record == nullptr) {
     RecordFault("plug-in command without a record");
     return false;
@@ -457,13 +454,13 @@ bool RunPluginCommand(int32_t command, void* record) {
 }
 
 void NotifyChange(int32_t event) {
-  World<GENERAL, 78>().notifications.push_back(event);
+  World<TABLE_GENERAL, 78>().notifications.push_back(event);
 }
 
 // Objects.
 
 void* GetObjectPosition(void* pointer, void* result) {
-  Object* object = World<OBJECTS, 3>().FindObject(pointer, "position read");
+  Object* object = World<TABLE_OBJECTS, 3>().FindObject(pointer, "position read");
   if (result == nullptr) {
     RecordFault("position read into a null buffer");
     return nullptr;
@@ -473,7 +470,7 @@ void* GetObjectPosition(void* pointer, void* result) {
 }
 
 void SetObjectPosition(void* pointer, const void* position) {
-  Object* object = World<OBJECTS, 4>().FindObject(pointer, "position write");
+  Object* object = World<TABLE_OBJECTS, 4>().FindObject(pointer, "position write");
   if (object == nullptr) return;
   if (position == nullptr) {
     RecordFault("position write from a null vector");
@@ -484,21 +481,21 @@ void SetObjectPosition(void* pointer, const void* position) {
 }
 
 int32_t GetChangeCount(void* pointer, int32_t) {
-  HostObject* object = World<OBJECTS, 99>().FindHostObject(pointer, "change count");
+  HostObject* object = World<TABLE_OBJECTS, 99>().FindHostObject(pointer, "change count");
   return object != nullptr ? object->changeCount : 0;
 }
 
 // Documents.
 
 void BeginChange(void* pointer) {
-  Document* document = World<DOCUMENTS, 19>().FindDocument(pointer, "change start");
+  Document* document = World<TABLE_DOCUMENTS, 19>().FindDocument(pointer, "change start");
   if (document == nullptr) return;
   ++document->changeDepth;
   ++document->changeBrackets;
 }
 
 void EndChange(void* pointer) {
-  Document* document = World<DOCUMENTS, 20>().FindDocument(pointer, "change end");
+  Document* document = World<TABLE_DOCUMENTS, 20>().FindDocument(pointer, "change end");
   if (document == nullptr) return;
   if (document->changeDepth == 0) {
     RecordFault("change ended that was never started");
@@ -508,7 +505,7 @@ void EndChange(void* pointer) {
 }
 
 void CollectSelectedObjects(void* pointer, void* array, int32_t flags) {
-  Scene& scene = World<DOCUMENTS, 35>();
+  Scene& scene = World<TABLE_DOCUMENTS, 35>();
   Document* document = scene.FindDocument(pointer, "selection");
   ObjectList* list = scene.FindList(array, "selection");
   if (document == nullptr || list == nullptr) return;
@@ -516,14 +513,14 @@ void CollectSelectedObjects(void* pointer, void* array, int32_t flags) {
 }
 
 void RevertLastUndo(void* pointer, int32_t) {
-  Document* document = World<DOCUMENTS, 48>().FindDocument(pointer, "undo");
+  Document* document = World<TABLE_DOCUMENTS, 48>().FindDocument(pointer, "undo");
   if (document == nullptr) return;
   ++document->reverts;
   document->RevertLastUndoStep();
 }
 
 void RecordUndo(void* pointer, int32_t, void* objectPointer, void*) {
-  Scene& scene = World<DOCUMENTS, 98>();
+  Scene& scene = World<TABLE_DOCUMENTS, 98>();
   Document* document = scene.FindDocument(pointer, "undo entry");
   // The host accepts an entry without an object and records nothing for it.
   if (document == nullptr || objectPointer == nullptr) return;
@@ -538,7 +535,7 @@ void RecordUndo(void* pointer, int32_t, void* objectPointer, void*) {
 // Views.
 
 void* WorldToScreen(void* result, void* pointer, const void* world) {
-  View* view = World<VIEWS, 11>().FindView(pointer, "world to screen");
+  View* view = World<TABLE_VIEWS, 11>().FindView(pointer, "world to screen");
   if (result == nullptr || world == nullptr) {
     RecordFault("world to screen with a null vector");
     return result;
@@ -548,7 +545,7 @@ void* WorldToScreen(void* result, void* pointer, const void* world) {
 }
 
 void* ScreenToWorld(void* result, void* pointer, const void* screen) {
-  View* view = World<VIEWS, 12>().FindView(pointer, "screen to world");
+  View* view = World<TABLE_VIEWS, 12>().FindView(pointer, "screen to world");
   if (result == nullptr || screen == nullptr) {
     RecordFault("screen to world with a null vector");
     return result;
@@ -560,7 +557,7 @@ void* ScreenToWorld(void* result, void* pointer, const void* screen) {
 // Object arrays and parameters.
 
 bool LoadObjectDescription(void* pointer, void* description, int32_t) {
-  Scene& scene = World<ARRAYS, 6>();
+  Scene& scene = World<TABLE_ARRAYS, 6>();
   auto* plugin = dynamic_cast<PluginObject*>(scene.FindHostObject(pointer, "description load"));
   DescriptionObject* target = Session::Current()->App().Descriptions().Find(description, "description load");
   if (plugin == nullptr || target == nullptr || !plugin->hasDescription) return false;
@@ -576,7 +573,7 @@ int32_t FirstLevel(const void* id, const char* operation) {
 }
 
 bool ReadParameter(void* pointer, const void* id, void* value, int32_t) {
-  HostObject* object = World<ARRAYS, 7>().FindHostObject(pointer, "parameter read");
+  HostObject* object = World<TABLE_ARRAYS, 7>().FindHostObject(pointer, "parameter read");
   const int32_t key = FirstLevel(id, "parameter read");
   if (object == nullptr || value == nullptr) return false;
   auto it = object->parameters.find(key);
@@ -587,7 +584,7 @@ bool ReadParameter(void* pointer, const void* id, void* value, int32_t) {
 }
 
 bool WriteParameter(void* pointer, const void* id, const void* value, int32_t) {
-  HostObject* object = World<ARRAYS, 8>().FindHostObject(pointer, "parameter write");
+  HostObject* object = World<TABLE_ARRAYS, 8>().FindHostObject(pointer, "parameter write");
   const int32_t key = FirstLevel(id, "parameter write");
   if (object == nullptr || value == nullptr || key == 0) return false;
   object->parameters[key] = ReadDataValue(value);
@@ -596,13 +593,13 @@ bool WriteParameter(void* pointer, const void* id, const void* value, int32_t) {
 }
 
 void* ObjectArrayAlloc() {
-  Scene& scene = World<ARRAYS, 34>();
-  if (Session::Current()->App().Refused(ARRAYS, 34)) return nullptr;
+  Scene& scene = World<TABLE_ARRAYS, 34>();
+  if (Session::Current()->App().Refused(TABLE_ARRAYS, 34)) return nullptr;
   return scene.NewList();
 }
 
 void ObjectArrayFree(void** variable) {
-  Scene& scene = World<ARRAYS, 35>();
+  Scene& scene = World<TABLE_ARRAYS, 35>();
   if (variable == nullptr) {
     RecordFault("object array free without a variable");
     return;
@@ -612,12 +609,12 @@ void ObjectArrayFree(void** variable) {
 }
 
 int32_t ObjectArrayCount(const void* array) {
-  const ObjectList* list = World<ARRAYS, 36>().FindList(array, "object array count");
+  const ObjectList* list = World<TABLE_ARRAYS, 36>().FindList(array, "object array count");
   return list != nullptr ? static_cast<int32_t>(list->objects.size()) : 0;
 }
 
 void* ObjectArrayGet(const void* array, int32_t index) {
-  const ObjectList* list = World<ARRAYS, 37>().FindList(array, "object array element");
+  const ObjectList* list = World<TABLE_ARRAYS, 37>().FindList(array, "object array element");
   // A negative index, taken as unsigned, is past every array's end: one comparison holds both bounds.
   const auto at = static_cast<size_t>(static_cast<int64_t>(index));
   if (list == nullptr || at >= list->objects.size()) return nullptr;
@@ -625,7 +622,8 @@ void* ObjectArrayGet(const void* array, int32_t index) {
 }
 
 void ObjectArrayFlush(void* array) {
-  if (ObjectList* list = World<ARRAYS, 39>().FindList(array, "object array flush")) list->flushed = true;
+  if (ObjectList* list = World<TABLE_ARRAYS, 39>().FindList(array, "object array flush"))
+    list->flushed = true;
 }
 
 }  // namespace
@@ -635,33 +633,33 @@ void InstallSceneEntries(HostApplication& app) {
     int32_t position, entry;
     void* function;
   } entries[] = {
-      {GENERAL, 23, MHOST_TRACED(Entry23)},
-      {GENERAL, 29, MHOST_TRACED(RedrawViews)},
-      {GENERAL, 37, MHOST_TRACED(ActiveDocument)},
-      {GENERAL, 49, MHOST_TRACED(BeginMouseDrag)},
-      {GENERAL, 50, MHOST_TRACED_AS("PollMouseDrag", ".dd.", PollMouseDrag)},
-      {GENERAL, 51, MHOST_TRACED(FinishMouseDrag)},
-      {GENERAL, 66, MHOST_TRACED(LookupPluginObject)},
-      {GENERAL, 77, MHOST_TRACED(RunPluginCommand)},
-      {GENERAL, 78, MHOST_TRACED(NotifyChange)},
-      {OBJECTS, 3, MHOST_TRACED_AS("GetObjectPosition", ".P", GetObjectPosition)},
-      {OBJECTS, 4, MHOST_TRACED_AS("SetObjectPosition", ".p", SetObjectPosition)},
-      {OBJECTS, 99, MHOST_TRACED(GetChangeCount)},
-      {DOCUMENTS, 19, MHOST_TRACED(BeginChange)},
-      {DOCUMENTS, 20, MHOST_TRACED(EndChange)},
-      {DOCUMENTS, 35, MHOST_TRACED(CollectSelectedObjects)},
-      {DOCUMENTS, 48, MHOST_TRACED(RevertLastUndo)},
-      {DOCUMENTS, 98, MHOST_TRACED(RecordUndo)},
-      {VIEWS, 11, MHOST_TRACED_AS("WorldToScreen", "P.p", WorldToScreen)},
-      {VIEWS, 12, MHOST_TRACED_AS("ScreenToWorld", "P.p", ScreenToWorld)},
-      {ARRAYS, 6, MHOST_TRACED(LoadObjectDescription)},
-      {ARRAYS, 7, MHOST_TRACED(ReadParameter)},
-      {ARRAYS, 8, MHOST_TRACED(WriteParameter)},
-      {ARRAYS, 34, MHOST_TRACED(ObjectArrayAlloc)},
-      {ARRAYS, 35, MHOST_TRACED(ObjectArrayFree)},
-      {ARRAYS, 36, MHOST_TRACED(ObjectArrayCount)},
-      {ARRAYS, 37, MHOST_TRACED(ObjectArrayGet)},
-      {ARRAYS, 39, MHOST_TRACED(ObjectArrayFlush)},
+      {TABLE_GENERAL, 23, MHOST_TRACED(Entry23)},
+      {TABLE_GENERAL, 29, MHOST_TRACED(RedrawViews)},
+      {TABLE_GENERAL, 37, MHOST_TRACED(ActiveDocument)},
+      {TABLE_GENERAL, 49, MHOST_TRACED(BeginMouseDrag)},
+      {TABLE_GENERAL, 50, MHOST_TRACED_AS("PollMouseDrag", ".dd.", PollMouseDrag)},
+      {TABLE_GENERAL, 51, MHOST_TRACED(FinishMouseDrag)},
+      {TABLE_GENERAL, 66, MHOST_TRACED(LookupPluginObject)},
+      {TABLE_GENERAL, 77, MHOST_TRACED(RunPluginCommand)},
+      {TABLE_GENERAL, 78, MHOST_TRACED(NotifyChange)},
+      {TABLE_OBJECTS, 3, MHOST_TRACED_AS("GetObjectPosition", ".P", GetObjectPosition)},
+      {TABLE_OBJECTS, 4, MHOST_TRACED_AS("SetObjectPosition", ".p", SetObjectPosition)},
+      {TABLE_OBJECTS, 99, MHOST_TRACED(GetChangeCount)},
+      {TABLE_DOCUMENTS, 19, MHOST_TRACED(BeginChange)},
+      {TABLE_DOCUMENTS, 20, MHOST_TRACED(EndChange)},
+      {TABLE_DOCUMENTS, 35, MHOST_TRACED(CollectSelectedObjects)},
+      {TABLE_DOCUMENTS, 48, MHOST_TRACED(RevertLastUndo)},
+      {TABLE_DOCUMENTS, 98, MHOST_TRACED(RecordUndo)},
+      {TABLE_VIEWS, 11, MHOST_TRACED_AS("WorldToScreen", "P.p", WorldToScreen)},
+      {TABLE_VIEWS, 12, MHOST_TRACED_AS("ScreenToWorld", "P.p", ScreenToWorld)},
+      {TABLE_ARRAYS, 6, MHOST_TRACED(LoadObjectDescription)},
+      {TABLE_ARRAYS, 7, MHOST_TRACED(ReadParameter)},
+      {TABLE_ARRAYS, 8, MHOST_TRACED(WriteParameter)},
+      {TABLE_ARRAYS, 34, MHOST_TRACED(ObjectArrayAlloc)},
+      {TABLE_ARRAYS, 35, MHOST_TRACED(ObjectArrayFree)},
+      {TABLE_ARRAYS, 36, MHOST_TRACED(ObjectArrayCount)},
+      {TABLE_ARRAYS, 37, MHOST_TRACED(ObjectArrayGet)},
+      {TABLE_ARRAYS, 39, MHOST_TRACED(ObjectArrayFlush)},
   };
   for (const auto& e : entries) app.SetEntry(e.position, e.entry, e.function);
 }

@@ -186,10 +186,8 @@ void SettingsRegistry::ReportAndRelease() {
 
 namespace {
 
-constexpr int32_t POSITION = 4;
-
 SettingsRegistry& Registry(int32_t entry) {
-  Session::Current()->App().CountCall(POSITION, entry);
+  Session::Current()->App().CountCall(TABLE_SETTINGS, entry);
   return Session::Current()->App().Settings();
 }
 
@@ -200,10 +198,10 @@ bool Equal(const void* a, const void* b) {
   return first != nullptr && second != nullptr && *first == *second;
 }
 
-void Init(void* storage, int32_t id, const void* source) {
+void SettingsContainerInit(void* storage, int32_t id, const void* source) {
   Registry(5).Init(storage, id, source);
 }
-void Free(void* container) {
+void SettingsContainerFree(void* container) {
   Registry(7).Free(container);
 }
 
@@ -214,7 +212,7 @@ int32_t GetContainerId(const void* container) {
 
 // A container that cannot grow keeps what it had: the value is not stored.
 bool Refused(int32_t entry) {
-  return Session::Current()->App().Refused(POSITION, entry);
+  return Session::Current()->App().Refused(TABLE_SETTINGS, entry);
 }
 
 template <int32_t ENTRY, typename T>
@@ -246,18 +244,18 @@ T Get(const void* container, int32_t key, T preset) {
 }  // namespace
 
 void InstallSettingsEntries(HostApplication& app) {
-  app.SetEntry(POSITION, 3, MHOST_TRACED_AS("SettingsContainersEqual", "", Equal));
-  app.SetEntry(POSITION, 5, MHOST_TRACED_AS("SettingsContainerInit", "", Init));
-  app.SetEntry(POSITION, 7, MHOST_TRACED_AS("SettingsContainerFree", "", Free));
-  app.SetEntry(POSITION, 8, MHOST_TRACED(GetContainerId));
-  app.SetEntry(POSITION, 11, MHOST_TRACED_AS("SetFloat", ".i.", Set<11, double>));
-  app.SetEntry(POSITION, 12, MHOST_TRACED_AS("SetBool", ".i.", Set<12, bool>));
-  app.SetEntry(POSITION, 13, MHOST_TRACED_AS("SetInt32", ".i.", Set<13, int32_t>));
-  app.SetEntry(POSITION, 17, MHOST_TRACED(SetContainer));
-  app.SetEntry(POSITION, 29, MHOST_TRACED_AS("GetDataValue", ".i", GetData));
-  app.SetEntry(POSITION, 38, MHOST_TRACED_AS("GetFloat", ".i.", Get<38, double>));
-  app.SetEntry(POSITION, 39, MHOST_TRACED_AS("GetBool", ".i.", Get<39, bool>));
-  app.SetEntry(POSITION, 40, MHOST_TRACED_AS("GetInt32", ".i.", Get<40, int32_t>));
+  app.SetEntry(TABLE_SETTINGS, 3, MHOST_TRACED_AS("SettingsContainersEqual", "", Equal));
+  app.SetEntry(TABLE_SETTINGS, 5, MHOST_TRACED(SettingsContainerInit));
+  app.SetEntry(TABLE_SETTINGS, 7, MHOST_TRACED(SettingsContainerFree));
+  app.SetEntry(TABLE_SETTINGS, 8, MHOST_TRACED(GetContainerId));
+  app.SetEntry(TABLE_SETTINGS, 11, MHOST_TRACED_AS("SetFloat", ".i.", Set<11, double>));
+  app.SetEntry(TABLE_SETTINGS, 12, MHOST_TRACED_AS("SetBool", ".i.", Set<12, bool>));
+  app.SetEntry(TABLE_SETTINGS, 13, MHOST_TRACED_AS("SetInt32", ".i.", Set<13, int32_t>));
+  app.SetEntry(TABLE_SETTINGS, 17, MHOST_TRACED(SetContainer));
+  app.SetEntry(TABLE_SETTINGS, 29, MHOST_TRACED_AS("GetDataValue", ".i", GetData));
+  app.SetEntry(TABLE_SETTINGS, 38, MHOST_TRACED_AS("GetFloat", ".i.", Get<38, double>));
+  app.SetEntry(TABLE_SETTINGS, 39, MHOST_TRACED_AS("GetBool", ".i.", Get<39, bool>));
+  app.SetEntry(TABLE_SETTINGS, 40, MHOST_TRACED_AS("GetInt32", ".i.", Get<40, int32_t>));
 }
 
 }  // namespace mhost

@@ -78,14 +78,12 @@ std::optional<SnapTarget> SnapLibrary::Snap(const SnapEngine& engine, const Vec3
 
 namespace {
 
-constexpr uint32_t LIBRARY = SNAP_LIBRARY_ID;
-
 SnapLibrary& Library(int64_t offset) {
-  Session::Current()->App().CountCall(-static_cast<int32_t>(LIBRARY), static_cast<int32_t>(offset));
+  Session::Current()->App().CountCall(-static_cast<int32_t>(SNAP_LIBRARY_ID), static_cast<int32_t>(offset));
   return Session::Current()->App().Snapping();
 }
 
-bool Init(void* pointer, void* document, void* view, int32_t) {
+bool SnapInit(void* pointer, void* document, void* view, int32_t) {
   SnapLibrary& library = Library(8);
   SnapEngine* engine = library.Find(pointer, "snapping initialisation");
   if (engine == nullptr) return false;
@@ -287,7 +285,7 @@ const void* WorkingFrame(void* temporary, void* a, void* b) {
 
 std::map<int64_t, void*> SnapLibraryEntries() {
   return {
-      {8, MHOST_TRACED_AS("SnapInit", "", Init)},
+      {8, MHOST_TRACED(SnapInit)},
       {16, MHOST_TRACED_AS("SnapEntry16", "", KeepP<16>)},
       {24, MHOST_TRACED_AS("SnapPoint", ".p..-", SnapPoint)},
       {32, MHOST_TRACED_AS("SnapEntry32", "", Keep32)},

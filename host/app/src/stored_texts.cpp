@@ -11,19 +11,18 @@ namespace mhost {
 
 namespace {
 
-constexpr int32_t POSITION = 10;
-constexpr int64_t OBJECT_BYTES = 32;
+constexpr int64_t STORED_TEXT_BYTES = 32;
 
 StoredTexts& Texts(int32_t entry) {
-  Session::Current()->App().CountCall(POSITION, entry);
+  Session::Current()->App().CountCall(TABLE_STORED_TEXTS, entry);
   return Session::Current()->App().Texts();
 }
 
-void* Alloc() {
+void* StoredTextAlloc() {
   return Texts(0).Alloc();
 }
 
-void Free(void* object) {
+void StoredTextFree(void* object) {
   Texts(1).Free(object);
 }
 
@@ -50,7 +49,7 @@ StoredTexts::~StoredTexts() {
 }
 
 void* StoredTexts::Alloc() {
-  void* object = allocator_.Alloc(OBJECT_BYTES, true, nullptr, 0);
+  void* object = allocator_.Alloc(STORED_TEXT_BYTES, true, nullptr, 0);
   if (object != nullptr) texts_.emplace(object, std::string());
   return object;
 }
@@ -77,10 +76,10 @@ void StoredTexts::ReportAndRelease() {
 }
 
 void InstallStoredTextEntries(HostApplication& app) {
-  app.SetEntry(POSITION, 0, MHOST_TRACED_AS("StoredTextAlloc", "", Alloc));
-  app.SetEntry(POSITION, 1, MHOST_TRACED_AS("StoredTextFree", "", Free));
-  app.SetEntry(POSITION, 7, MHOST_TRACED_AS("StoredTextReadBytes", "", ReadBytes));
-  app.SetEntry(POSITION, 26, MHOST_TRACED_AS("StoredTextByteCount", "", ByteCount));
+  app.SetEntry(TABLE_STORED_TEXTS, 0, MHOST_TRACED(StoredTextAlloc));
+  app.SetEntry(TABLE_STORED_TEXTS, 1, MHOST_TRACED(StoredTextFree));
+  app.SetEntry(TABLE_STORED_TEXTS, 7, MHOST_TRACED_AS("StoredTextReadBytes", "", ReadBytes));
+  app.SetEntry(TABLE_STORED_TEXTS, 26, MHOST_TRACED_AS("StoredTextByteCount", "", ByteCount));
 }
 
 }  // namespace mhost

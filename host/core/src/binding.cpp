@@ -23,9 +23,6 @@ std::string MethodName(const std::string& name) {
 
 namespace {
 
-constexpr char SYSTEM_INTERFACE[] = "net.zarnu.interface.system";
-constexpr char CLASS_INTERFACE[] = "net.zarnu.interface.class";
-constexpr char OBJECT_INTERFACE[] = "net.zarnu.interface.object";
 constexpr int64_t ENTRY_SIZE = 16;
 // Class tables start with entries nobody owns, so that a read that forgot the offset finds zeros.
 constexpr int64_t FIRST_OFFSET = 4 * ENTRY_SIZE;

@@ -19,14 +19,8 @@ namespace mhost {
 namespace {
 
 constexpr char DATATYPE_INTERFACE[] = "net.zarnu.interface.datatypelib";
-constexpr char OBJECT_INTERFACE[] = "net.zarnu.interface.object";
 constexpr char UNREGISTERED_ERROR[] = "net.zarnu.error.unregistereddatatype";
 constexpr char ILLEGAL_STATE_ERROR[] = "net.zarnu.error.illegalstate";
-constexpr char PREFIX[] = "net.zarnu.datatype.";
-constexpr char ENUM_PREFIX[] = "net.zarnu.datatype.enum.";
-constexpr uint64_t ONE_REFERENCE = 16;
-
-using namespace valuekind;
 
 // A value as a number: integers by their signedness, everything else through double.
 struct Number {
@@ -38,8 +32,8 @@ struct Number {
 
 Number ReadNumber(const TypeShape& shape, const void* address) {
   Number number;
-  number.integral = (shape.kind & INTEGRAL) != 0 || shape.size == 1;
-  number.isSigned = (shape.kind & SIGNED) != 0;
+  number.integral = (shape.kind & valuekind::INTEGRAL) != 0 || shape.size == 1;
+  number.isSigned = (shape.kind & valuekind::SIGNED) != 0;
   if (!number.integral && shape.size == 4) {
     number.real = wire::Read<float>(address, 0);
   } else if (!number.integral && shape.size == 8) {
@@ -57,7 +51,7 @@ Number ReadNumber(const TypeShape& shape, const void* address) {
 }
 
 void WriteNumber(const TypeShape& shape, void* address, const Number& number) {
-  const bool integral = (shape.kind & INTEGRAL) != 0 || shape.size == 1;
+  const bool integral = (shape.kind & valuekind::INTEGRAL) != 0 || shape.size == 1;
   if (!integral && shape.size == 4) {
     wire::Write<float>(address, 0, static_cast<float>(number.real));
   } else if (!integral && shape.size == 8) {
@@ -116,9 +110,9 @@ void** CopyFrom(void** slot, const void* type, void* destination, const void* so
 }
 
 std::string ValueText(const TypeShape& shape, const void* address) {
-  if (shape.id == std::string(PREFIX) + "bool")
+  if (shape.id == std::string(DATATYPE_PREFIX) + "bool")
     return wire::Read<uint8_t>(address, 0) != 0 ? "true" : "false";
-  if ((shape.kind & (INTEGRAL | SCALAR)) == 0 || shape.size > 8 || shape.size == 0) {
+  if ((shape.kind & (valuekind::INTEGRAL | valuekind::SCALAR)) == 0 || shape.size > 8 || shape.size == 0) {
     return "<" + std::to_string(shape.size) + " bytes>";
   }
   const Number number = ReadNumber(shape, address);
@@ -208,7 +202,7 @@ void* GetDataType(void* slot, const void* id) {
     wire::Write<void*>(slot, 8, nullptr);
     return slot;
   }
-  wire::CountWordOf(type).fetch_add(ONE_REFERENCE);
+  wire::CountWordOf(type).fetch_add(wire::ONE_REFERENCE);
   wire::Write<void*>(slot, 0, nullptr);
   wire::Write(slot, 8, type);
   return slot;
@@ -248,7 +242,7 @@ void HandleUnreferencedType(void* type) {
 
 TypeShape Scalar(const std::string& name, int64_t size, uint64_t kind) {
   TypeShape shape;
-  shape.id = PREFIX + name;
+  shape.id = DATATYPE_PREFIX + name;
   shape.size = size;
   shape.kind = kind;
   return shape;
@@ -281,34 +275,43 @@ constexpr std::pair<const char*, int64_t> ENUMERATIONS[] = {
 
 const std::vector<TypeShape>& BuiltinTypes() {
   static const std::vector<TypeShape> types = [] {
-    const uint64_t integer = SCALAR | INTEGRAL, signedInteger = integer | SIGNED;
+    const uint64_t integer = valuekind::SCALAR | valuekind::INTEGRAL,
+                   signedInteger = integer | valuekind::SIGNED;
     std::vector<TypeShape> list = {
-        Scalar("bool", 1, SCALAR),     Scalar("char", 1, signedInteger),
-        Scalar("uchar", 1, integer),   Scalar("int16", 2, signedInteger),
-        Scalar("uint16", 2, integer),  Scalar("int32", 4, signedInteger),
-        Scalar("uint32", 4, integer),  Scalar("int64", 8, signedInteger),
-        Scalar("uint64", 8, integer),  Scalar("float32", 4, SCALAR),
-        Scalar("float64", 8, SCALAR),  Scalar("utf32char", 4, integer),
-        Scalar("string", 8, 0),        Scalar("data", 16, DATA),
-        Scalar("generic", 0, GENERIC),
+        Scalar("bool", 1, valuekind::SCALAR),
+        Scalar("char", 1, signedInteger),
+        Scalar("uchar", 1, integer),
+        Scalar("int16", 2, signedInteger),
+        Scalar("uint16", 2, integer),
+        Scalar("int32", 4, signedInteger),
+        Scalar("uint32", 4, integer),
+        Scalar("int64", 8, signedInteger),
+        Scalar("uint64", 8, integer),
+        Scalar("float32", 4, valuekind::SCALAR),
+        Scalar("float64", 8, valuekind::SCALAR),
+        Scalar("utf32char", 4, integer),
+        Scalar("string", 8, 0),
+        Scalar("data", 16, valuekind::DATA),
+        Scalar("generic", 0, valuekind::GENERIC),
     };
     // int64 takes the narrower integers without loss; int32 takes int64 only by narrowing.
     list[7].conversions = {
-        {PREFIX + std::string("int32"), conversionflags::WIDENING_LOSSLESS, "int32->int64"}};
-    list[5].conversions = {{PREFIX + std::string("int64"), conversionflags::NARROWING, "int64->int32"}};
+        {DATATYPE_PREFIX + std::string("int32"), conversionflags::WIDENING_LOSSLESS, "int32->int64"}};
+    list[5].conversions = {
+        {DATATYPE_PREFIX + std::string("int64"), conversionflags::NARROWING, "int64->int32"}};
     list[10].handler = true;
-    TypeShape constInt = Scalar("const.int32", 4, signedInteger | CONST_QUALIFIED);
-    constInt.underlying = PREFIX + std::string("int32");
+    TypeShape constInt = Scalar("const.int32", 4, signedInteger | valuekind::CONST_QUALIFIED);
+    constInt.underlying = DATATYPE_PREFIX + std::string("int32");
     list.push_back(constInt);
-    TypeShape reference = Scalar("ref.int32", 8, REF_OR_POINTER);
-    reference.pointee = PREFIX + std::string("int32");
+    TypeShape reference = Scalar("ref.int32", 8, valuekind::REF_OR_POINTER);
+    reference.pointee = DATATYPE_PREFIX + std::string("int32");
     list.push_back(reference);
     TypeShape pair = Scalar("tuple.int32.float64", 16, 0x200000);
-    pair.members = {{"first", PREFIX + std::string("int32"), 0},
-                    {"second", PREFIX + std::string("float64"), 8}};
+    pair.members = {{"first", DATATYPE_PREFIX + std::string("int32"), 0},
+                    {"second", DATATYPE_PREFIX + std::string("float64"), 8}};
     list.push_back(pair);
     for (const auto& [name, size] : ENUMERATIONS)
-      list.push_back(Scalar(std::string("enum.") + name, size, SCALAR));
+      list.push_back(Scalar(std::string("enum.") + name, size, valuekind::SCALAR));
     return list;
   }();
   return types;
@@ -328,7 +331,7 @@ void CoreDataTypes::Bind(CoreBinding& binding, CoreRegistry& registry) {
   std::lock_guard lock(mutex_);
   for (const TypeShape& shape : BuiltinTypes()) shapes_.emplace(shape.id, shape);
   for (const auto& [name, size] : ENUMERATIONS) {
-    const std::string id = ENUM_PREFIX + std::string(name);
+    const std::string id = ENUM_DATATYPE_PREFIX + std::string(name);
     registry.Publish(id, Publisher{[this, id]() -> void* { return Publish(id, +1); },
                                    [this, id](void*) { Publish(id, -1); }, false});
   }
@@ -340,7 +343,7 @@ void* CoreDataTypes::Publish(const std::string& id, int64_t delta) {
   if (delta < 0 && made_.count(id) == 0) return nullptr;
   void* type = Find(id);
   if (type == nullptr) return nullptr;
-  wire::CountWordOf(type).fetch_add(static_cast<uint64_t>(delta) * ONE_REFERENCE);
+  wire::CountWordOf(type).fetch_add(static_cast<uint64_t>(delta) * wire::ONE_REFERENCE);
   published_ += delta;
   return type;
 }
@@ -381,7 +384,7 @@ void* CoreDataTypes::Make(const TypeShape& shape) {
   made->shape = shape;
   const size_t words = 1 + typeobject::OBJECT_SIZE / 8;
   made->block = std::make_unique<uint64_t[]>(words);
-  made->block[0] = ONE_REFERENCE;
+  made->block[0] = wire::ONE_REFERENCE;
   void* object = made->block.get() + 1;
   Made& entry = *made;
   made_[shape.id] = std::move(made);
@@ -456,7 +459,7 @@ const TypeShape* CoreDataTypes::ShapeOf(const void* type) const {
 std::string CoreDataTypes::NameOf(const void* type) const {
   const TypeShape* shape = ShapeOf(type);
   if (shape == nullptr) return "?";
-  return shape->id.rfind(PREFIX, 0) == 0 ? shape->id.substr(sizeof(PREFIX) - 1) : shape->id;
+  return shape->id.rfind(DATATYPE_PREFIX, 0) == 0 ? shape->id.substr(sizeof(DATATYPE_PREFIX) - 1) : shape->id;
 }
 
 int64_t CoreDataTypes::LiveValues(const std::string& id) const {
@@ -489,7 +492,7 @@ std::vector<std::string> CoreDataTypes::ConversionsRun() const {
 int64_t CoreDataTypes::ReferencesHeld() const {
   std::lock_guard lock(mutex_);
   int64_t held = -published_;
-  for (const auto& [id, made] : made_) held += static_cast<int64_t>(made->block[0] / ONE_REFERENCE) - 1;
+  for (const auto& [id, made] : made_) held += static_cast<int64_t>(made->block[0] / wire::ONE_REFERENCE) - 1;
   return held;
 }
 

@@ -22,14 +22,10 @@ namespace mhost {
 
 namespace {
 
-constexpr char SYSTEM_INTERFACE[] = "net.zarnu.interface.system";
-constexpr char CLASS_INTERFACE[] = "net.zarnu.interface.class";
-constexpr char OBJECT_INTERFACE[] = "net.zarnu.interface.object";
 constexpr char ERROR_INTERFACE[] = "net.zarnu.interface.error";
 constexpr char UNKNOWN_ERROR[] = "net.zarnu.error.unknown";
-constexpr size_t OBJECT_METHODS = 5, ERROR_METHODS = 15;
+constexpr size_t ERROR_METHODS = 15;
 constexpr size_t OBJECT_TO_STRING = 0, ERROR_SET_LOCATION = 1, ERROR_GET_MESSAGE = 4, ERROR_SET_MESSAGE = 5;
-constexpr uint64_t ONE_REFERENCE = 16;
 
 // ERROR_TYPE and the prototype each kind copies.
 const char* PrototypeIdOf(int32_t errorType) {
@@ -288,7 +284,7 @@ void* CoreErrors::NewError(const HostClass* errorClass, const char* file, int64_
 }
 
 void CoreErrors::ReleaseError(void* error) {
-  if (wire::CountWordOf(error).fetch_sub(ONE_REFERENCE) >= 2 * ONE_REFERENCE) return;
+  if (wire::CountWordOf(error).fetch_sub(wire::ONE_REFERENCE) >= 2 * wire::ONE_REFERENCE) return;
   DeleteInstance(error);
 }
 
@@ -338,7 +334,7 @@ void* CoreErrors::SetCurrent(void** reference, bool takeOver) {
   if (takeOver) {
     *reference = nullptr;
   } else {
-    wire::CountWordOf(error).fetch_add(ONE_REFERENCE);
+    wire::CountWordOf(error).fetch_add(wire::ONE_REFERENCE);
   }
   void*& slot = current_[std::this_thread::get_id()];
   void* previous = std::exchange(slot, error);

@@ -46,13 +46,13 @@ void* GetMachineInfo(void* slot) {
 }
 
 void* GetData(void* slot, const void* dictionary, const void* key) {
-  static constexpr char PREFIX[] = "net.zarnu.machineinfo.support";
+  static constexpr char SUPPORT_PREFIX[] = "net.zarnu.machineinfo.support";
   bool value = false;
   if (dictionary == nullptr || wire::Read<uint64_t>(dictionary, 0) != DICTIONARY_MAGIC) {
     CoreContext::RecordFault("data dictionary GetData given an object that is no machine information");
   } else {
     const std::string text = key != nullptr ? wire::ReadText(key, 0) : std::string();
-    if (text.rfind(PREFIX, 0) == 0) value = Supports(text.substr(sizeof(PREFIX) - 1));
+    if (text.rfind(SUPPORT_PREFIX, 0) == 0) value = Supports(text.substr(sizeof(SUPPORT_PREFIX) - 1));
   }
   // Every Data handed out holds a reference to its type.
   CoreDataTypes& types = CoreContext::Current()->Core().DataTypes();

@@ -16,7 +16,6 @@ namespace mhost {
 
 namespace {
 
-constexpr char SYSTEM_INTERFACE[] = "net.zarnu.interface.system";
 constexpr int64_t SLOT_GET_INTERNED_ID = 25, SLOT_FREE_INTERNED_ID = 26;
 constexpr uint32_t FLAG_HIDDEN = 0x80, FLAG_PROXY = 0x4000;
 constexpr char UNRESOLVED_ERROR[] = "net.zarnu.error.unresolved";
@@ -513,10 +512,9 @@ void ListDataTypes(const ModuleView& module, std::vector<std::string>* lines) {
                      std::to_string(computed) + " computed so far");
   std::string enumerations;
   for (void* entity : module.entities) {
-    static constexpr char ENUM_PREFIX[] = "net.zarnu.datatype.enum.";
     const std::string id = wire::ReadText(entity, wire::entity::ID_TEXT);
-    if (id.rfind(ENUM_PREFIX, 0) == 0)
-      enumerations += (enumerations.empty() ? "" : ", ") + id.substr(sizeof(ENUM_PREFIX) - 1);
+    if (id.rfind(ENUM_DATATYPE_PREFIX, 0) == 0)
+      enumerations += (enumerations.empty() ? "" : ", ") + id.substr(sizeof(ENUM_DATATYPE_PREFIX) - 1);
   }
   if (!enumerations.empty()) lines->push_back("  enumeration data types: " + enumerations);
 }

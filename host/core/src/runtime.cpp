@@ -97,7 +97,7 @@ static void DropLogger(void* logger) {
 
 bool CoreRuntime::Bind(std::string* error) {
   errors_.Bind(binding_, registry_);
-  binding_.Implement("net.zarnu.interface.system",
+  binding_.Implement(SYSTEM_INTERFACE,
                      {{"ConfigurationRegister@0c43770b3722cf85",
                        MHOST_TRACED_AS("ConfigurationRegister", ".-", ConfigurationRegister)}});
   binding_.Implement("net.zarnu.interface.string", StringInterfaceMethods());

@@ -20,9 +20,8 @@ namespace mhost {
 
 namespace {
 
-constexpr char OBJECT_INTERFACE[] = "net.zarnu.interface.object";
 constexpr char STREAM_INTERFACE[] = "net.zarnu.interface.streamconversion";
-constexpr size_t OBJECT_METHODS = 5, STREAM_METHODS = 2;
+constexpr size_t STREAM_METHODS = 2;
 constexpr size_t GET_BLOCK_SIZE = 0, CONVERT = 1;
 
 struct StreamPayload {
@@ -119,8 +118,8 @@ bool ConvertPiece(StreamConversionKind kind, const char32_t* source, int64_t cou
   return false;
 }
 
-ConvertResult Convert(const void* self, const char32_t* source, int64_t count, int64_t* consumed,
-                      const void* output, bool flush) {
+ConvertResult StreamConvert(const void* self, const char32_t* source, int64_t count, int64_t* consumed,
+                            const void* output, bool flush) {
   const StreamPayload* stream = PayloadOf(self);
   if (stream == nullptr || consumed == nullptr || count < 0 || (source == nullptr && count > 0)) {
     CoreContext::RecordFault(
@@ -169,7 +168,7 @@ const HostClass* CoreStreams::ClassFor(StreamConversionKind kind) {
   auto& methods = definition.interfaces[STREAM_INTERFACE];
   methods.resize(STREAM_METHODS);
   methods[GET_BLOCK_SIZE].function = reinterpret_cast<void*>(&GetBlockSize);
-  methods[CONVERT].function = reinterpret_cast<void*>(&Convert);
+  methods[CONVERT].function = reinterpret_cast<void*>(&StreamConvert);
   if (kind == StreamConversionKind::UTF8_ENCODING)
     definition.interfaces["net.zarnu.interface.stringencoding"];
   if (kind == StreamConversionKind::UTF8_DECODING)
@@ -193,8 +192,7 @@ void CoreStreams::Release(void* conversion) {
     if (conversion != nullptr) CoreContext::RecordFault("a stream conversion released twice or never made");
     return;
   }
-  if (wire::CountWordOf(conversion).fetch_sub(textobject::ONE_REFERENCE) >= 2 * textobject::ONE_REFERENCE)
-    return;
+  if (wire::CountWordOf(conversion).fetch_sub(wire::ONE_REFERENCE) >= 2 * wire::ONE_REFERENCE) return;
   static_cast<StreamPayload*>(conversion)->magic = 0;
   context_.Memory().Free(conversion);
 }

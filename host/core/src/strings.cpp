@@ -90,7 +90,7 @@ void* Fail(int32_t errorType, int64_t line) {
 }
 
 bool Exclusive(const void* object, const char* method) {
-  if (CountWord(object) < ONE_REFERENCE + SHARED_BIT) return true;
+  if (CountWord(object) < wire::ONE_REFERENCE + SHARED_BIT) return true;
   CoreContext::RecordFault(std::string(method) + " changes a shared object (count word " +
                            std::to_string(CountWord(object)) + ")");
   return false;
@@ -209,7 +209,7 @@ void* NewTextObject(Allocator& allocator, uint64_t magic, const char* file, int6
   if (object == nullptr) return nullptr;
   auto* text = static_cast<TextObject*>(object);
   text->magic = magic;
-  wire::CountWordOf(object).store(textobject::ONE_REFERENCE);
+  wire::CountWordOf(object).store(wire::ONE_REFERENCE);
   return object;
 }
 
@@ -256,7 +256,7 @@ void MarkShared(void* object) {
 void ReleaseKept(Allocator& allocator, void* object) {
   if (object == nullptr) return;
   auto count = wire::CountWordOf(object);
-  if (count.fetch_sub(textobject::ONE_REFERENCE) < 2 * textobject::ONE_REFERENCE) {
+  if (count.fetch_sub(wire::ONE_REFERENCE) < 2 * wire::ONE_REFERENCE) {
     if (wire::Read<uint64_t>(object, 0) == LOGGER_MAGIC) {
       allocator.Free(object);
     } else {
@@ -389,7 +389,7 @@ void* DefaultLogger() {
     core->logger = context->Memory().Alloc(16, true, nullptr, 0);
     if (core->logger != nullptr) {
       wire::Write<uint64_t>(core->logger, 0, LOGGER_MAGIC);
-      wire::CountWordOf(core->logger).store(textobject::ONE_REFERENCE + textobject::SHARED_BIT);
+      wire::CountWordOf(core->logger).store(wire::ONE_REFERENCE + textobject::SHARED_BIT);
     }
   }
   return core->logger;

@@ -21,7 +21,6 @@ struct TextObject {
 
 // Host bit 3 of the count word: the core keeps the object for others (literals, default instances).
 inline constexpr uint64_t SHARED_BIT = 8;
-inline constexpr uint64_t ONE_REFERENCE = 16;
 
 TextObject* As(const void* object, uint64_t magic);
 // The current context's allocator; null (with a recorded fault) outside a context.

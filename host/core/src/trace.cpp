@@ -38,14 +38,14 @@ Twins& AllTwins() {
   return twins;
 }
 
-std::string Number(double value) {
+std::string NumberJson(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "\"nan\"" : value > 0 ? "\"inf\"" : "\"-inf\"";
   char text[40];
   std::snprintf(text, sizeof(text), "%.17g", value);
   return text;
 }
 
-std::string Address(const void* pointer) {
+std::string AddressJson(const void* pointer) {
   char text[40];
   // Written alike on every platform (%p is not).
   std::snprintf(text, sizeof(text), "{\"address\":\"0x%llx\"}",
@@ -67,12 +67,12 @@ std::string Point(const void* pointer) {
   if (pointer == nullptr) return "null";
   double v[3];
   std::memcpy(v, pointer, sizeof(v));
-  return "{\"point\":[" + Number(v[0]) + "," + Number(v[1]) + "," + Number(v[2]) + "]}";
+  return "{\"point\":[" + NumberJson(v[0]) + "," + NumberJson(v[1]) + "," + NumberJson(v[2]) + "]}";
 }
 
 std::string Text(const void* object) {
   std::string text;
-  if (!StringObjectText(object, &text)) return Address(object);
+  if (!StringObjectText(object, &text)) return AddressJson(object);
   if (text.size() > TEXT_BYTES) text.resize(TEXT_BYTES);
   return JsonText(text);
 }
@@ -285,7 +285,7 @@ std::string Trace::Describe(const void* pointer) const {
     std::string known = describe_(pointer);
     if (!known.empty()) return known;
   }
-  return Address(pointer);
+  return AddressJson(pointer);
 }
 
 Trace::Call::Call(Trace& trace, const char* kind, const std::string& name, const std::string& where,
@@ -323,7 +323,7 @@ void Trace::Call::Argument(uint64_t value) {
 
 void Trace::Call::Argument(double value) {
   ++argument_;
-  Next(Number(value));
+  Next(NumberJson(value));
 }
 
 void Trace::Call::Argument(bool value) {
@@ -364,7 +364,7 @@ void Trace::Call::Output(const void* value) {
   } else if (hint == 'd') {
     double number;
     std::memcpy(&number, value, sizeof(number));
-    out_ += Number(number);
+    out_ += NumberJson(number);
   } else {
     int32_t number;
     std::memcpy(&number, value, sizeof(number));
@@ -381,7 +381,7 @@ void Trace::Call::Answer(uint64_t value) {
 }
 
 void Trace::Call::Answer(double value) {
-  answer_ = Number(value);
+  answer_ = NumberJson(value);
 }
 
 void Trace::Call::Answer(bool value) {

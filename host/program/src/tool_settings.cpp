@@ -17,7 +17,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr size_t NAME_BYTES = 40;
+// Setting names in messages and lists, at most this long.
+constexpr size_t SETTING_NAME_BYTES = 40;
 
 bool IsSetting(const std::string& type) {
   return type == "bool" || type == "int32" || type == "real" || type == "container";
@@ -45,7 +46,7 @@ std::vector<ToolSetting> Children(const Description& description,
 std::string Names(const std::vector<ToolSetting>& settings) {
   std::string names;
   for (const ToolSetting& setting : settings)
-    names += (names.empty() ? "" : ", ") + Printable(setting.name, NAME_BYTES);
+    names += (names.empty() ? "" : ", ") + Printable(setting.name, SETTING_NAME_BYTES);
   return names.empty() ? "none" : names;
 }
 
@@ -57,8 +58,8 @@ bool Apply(const std::vector<ToolSetting>& settings, const json& values, const s
     for (const ToolSetting& candidate : settings) {
       if (candidate.name == name) setting = &candidate;
     }
-    const std::string path = where.empty() ? "\"" + Printable(name, NAME_BYTES) + "\""
-                                           : where + " / \"" + Printable(name, NAME_BYTES) + "\"";
+    const std::string path = where.empty() ? "\"" + Printable(name, SETTING_NAME_BYTES) + "\""
+                                           : where + " / \"" + Printable(name, SETTING_NAME_BYTES) + "\"";
     if (setting == nullptr) {
       *error = "settings " + path + ": the tool has no such setting" + (where.empty() ? "" : " in " + where) +
                " (it has " + Names(settings) + ")";
@@ -126,8 +127,8 @@ json Panel(const std::vector<ToolSetting>& settings, const SettingsStore* store)
 void List(const std::vector<ToolSetting>& settings, const std::string& indent,
           std::vector<std::string>* lines) {
   for (const ToolSetting& setting : settings) {
-    lines->push_back(indent + Printable(setting.name, NAME_BYTES) + " (" + std::to_string(setting.id) +
-                     "): " + setting.type);
+    lines->push_back(indent + Printable(setting.name, SETTING_NAME_BYTES) + " (" +
+                     std::to_string(setting.id) + "): " + setting.type);
     List(setting.children, indent + "    ", lines);
   }
 }

@@ -74,7 +74,7 @@ nlohmann::json Comparable(nlohmann::json value) {
   return value;
 }
 
-std::string Told(const nlohmann::json& crossing) {
+std::string CrossingLine(const nlohmann::json& crossing) {
   std::string line = crossing.value("step", "") + "  " + crossing.value("kind", "") + " " +
                      crossing.value("name", "") + " (" + crossing.value("where", "") + ")";
   if (crossing.contains("args")) line += " " + crossing["args"].dump();
@@ -171,9 +171,9 @@ int RunTraceDiff(const std::string& first, const std::string& second) {
     std::printf("the traces part at crossing %lld (line %zu of %s, line %zu of %s):\n",
                 static_cast<long long>(index) + 1, a.Line(), Printable(first, 4096).c_str(), b.Line(),
                 Printable(second, 4096).c_str());
-    for (const auto& shared : before) std::printf("  %s\n", Told(shared).c_str());
-    std::printf("- %s\n", left ? Told(*left).c_str() : "(the trace ends)");
-    std::printf("+ %s\n", right ? Told(*right).c_str() : "(the trace ends)");
+    for (const auto& shared : before) std::printf("  %s\n", CrossingLine(shared).c_str());
+    std::printf("- %s\n", left ? CrossingLine(*left).c_str() : "(the trace ends)");
+    std::printf("+ %s\n", right ? CrossingLine(*right).c_str() : "(the trace ends)");
     return 1;
   }
 }

@@ -167,14 +167,14 @@ CheckOutcome Binding(const CheckContext& context) {
 
 // --- the entry -------------------------------------------------------------------------------------
 
-struct Answer {
+struct ExpectedAnswer {
   const char* what;
   int32_t action;
   intptr_t first;
   std::set<int32_t> allowed;
 };
 
-std::string Ask(Session& session, const Answer& answer) {
+std::string Ask(Session& session, const ExpectedAnswer& answer) {
   const int32_t got = session.Main(answer.action, answer.first);
   if (answer.allowed.count(got) != 0) return {};
   std::string expected;
@@ -188,7 +188,7 @@ CheckOutcome ActionCodes(const CheckContext& context) {
   context.progress("action 1");
   if (const int32_t init = session.SystemInit(); init != 1)
     return Fail("action 1 with this host answered " + std::to_string(init) + ", not 1");
-  const Answer answers[] = {
+  const ExpectedAnswer answers[] = {
       {"action 4 (query)", ENTRY_QUERY, 0, {ENTRY_QUERY_ANSWER}},
       {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
       {"action 6, message 1 with high bits set",
@@ -203,7 +203,7 @@ CheckOutcome ActionCodes(const CheckContext& context) {
       {"action -1", -1, 0, {ENTRY_UNHANDLED}},
       {"action 3 (end)", 3, 0, {1}},
   };
-  for (const Answer& answer : answers) {
+  for (const ExpectedAnswer& answer : answers) {
     context.progress(answer.what);
     if (std::string wrong = Ask(session, answer); !wrong.empty()) return Fail(wrong);
   }
@@ -262,7 +262,7 @@ CheckOutcome InitCounting(const CheckContext& context) {
 CheckOutcome UnusualOrder(const CheckContext& context) {
   // After action 1, any order of the host's calls: starts without a message, messages again, ends and
   // new beginnings, queries in between.
-  const Answer choices[] = {
+  const ExpectedAnswer choices[] = {
       {"action 2", ENTRY_START, 0, {0, 1}},
       {"action 6, message 1", ENTRY_MESSAGE, MESSAGE_LOAD_RESOURCE, {1, ENTRY_UNHANDLED}},
       {"action 6, message 9", ENTRY_MESSAGE, 9, {ENTRY_UNHANDLED}},
@@ -278,7 +278,7 @@ CheckOutcome UnusualOrder(const CheckContext& context) {
     session.SystemInit();
     int outstanding = 1;
     for (int step = 0; step < 10; ++step) {
-      const Answer& answer = choices[random() % std::size(choices)];
+      const ExpectedAnswer& answer = choices[random() % std::size(choices)];
       done += ", " + std::string(answer.what);
       context.progress(done);
       std::string wrong;
@@ -384,13 +384,13 @@ CheckOutcome NotLoaded(const StoryReport& report) {
   return {CheckStatus::SKIPPED, report.errors.empty() ? "the plug-in does not load" : report.errors.front()};
 }
 
-StoryReport Story(const CheckContext& context, HostOptions host, ToolChoice tool = {}) {
+StoryReport PlayDefaultScene(const CheckContext& context, HostOptions host, ToolChoice tool = {}) {
   return PlayQuietly(context.pluginPath, DefaultScene(), std::move(host), std::move(tool));
 }
 
 CheckOutcome Starting(const CheckContext& context) {
   context.progress("the story's start");
-  const StoryReport report = Story(context, {});
+  const StoryReport report = PlayDefaultScene(context, {});
   if (!report.loaded) return NotLoaded(report);
   if (!report.startFailure.empty()) return Fail("the plug-in did not start: " + report.startFailure);
   // On the standard host every refusal is the plug-in's mistake, even one its start did not notice.
@@ -406,14 +406,15 @@ CheckOutcome Starting(const CheckContext& context) {
 
 CheckOutcome ToolCallbacks(const CheckContext& context) {
   context.progress("the story with the first tool");
-  const StoryReport first = Story(context, {});
+  const StoryReport first = PlayDefaultScene(context, {});
   if (!first.loaded) return NotLoaded(first);
   if (first.tools.empty()) return {CheckStatus::SKIPPED, "the plug-in registered no tool"};
   std::string warning;
   for (const uint32_t id : first.tools) {
     const std::string what = "tool " + std::to_string(id);
     context.progress("the story with " + what);
-    const StoryReport report = id == first.tools.front() ? first : Story(context, {}, {id, std::nullopt});
+    const StoryReport report =
+        id == first.tools.front() ? first : PlayDefaultScene(context, {}, {id, std::nullopt});
     if (std::string residue = FirstProblem(report); !residue.empty()) return Fail(what + ": " + residue);
     if (warning.empty() && !report.errors.empty()) warning = what + ": " + report.errors.front();
   }
@@ -434,7 +435,7 @@ std::vector<T> Sample(std::vector<T> cases, const CheckContext& context) {
 
 CheckOutcome AllocationSweep(const CheckContext& context) {
   context.progress("the story without refusals");
-  const StoryReport clean = Story(context, {});
+  const StoryReport clean = PlayDefaultScene(context, {});
   if (!clean.loaded) return NotLoaded(clean);
   if (std::string residue = FirstProblem(clean); !residue.empty())
     return Fail("even without refusals: " + residue);
@@ -448,7 +449,7 @@ CheckOutcome AllocationSweep(const CheckContext& context) {
   for (const SweepCase& refused : Sample(std::move(all), context)) {
     context.progress(refused.what);
     ++runs;
-    if (std::string residue = FirstProblem(Story(context, refused.host)); !residue.empty())
+    if (std::string residue = FirstProblem(PlayDefaultScene(context, refused.host)); !residue.empty())
       return Fail(refused.what + ": " + residue);
   }
   return Pass(std::to_string(runs) + " runs with refused allocations (of " +
@@ -459,11 +460,12 @@ CheckOutcome AllocationSweep(const CheckContext& context) {
 
 CheckOutcome MissingEntrySweep(const CheckContext& context) {
   context.progress("the story on the standard host");
-  if (const StoryReport standardRun = Story(context, {}); !standardRun.loaded) return NotLoaded(standardRun);
+  if (const StoryReport standardRun = PlayDefaultScene(context, {}); !standardRun.loaded)
+    return NotLoaded(standardRun);
   const std::vector<SweepCase> shapes = MissingEntryCases();
   for (const SweepCase& shape : shapes) {
     context.progress(shape.what);
-    if (std::string residue = FirstProblem(Story(context, shape.host)); !residue.empty())
+    if (std::string residue = FirstProblem(PlayDefaultScene(context, shape.host)); !residue.empty())
       return Fail(shape.what + ": " + residue);
   }
   return Pass(std::to_string(shapes.size()) +
@@ -475,7 +477,7 @@ CheckOutcome LoadCycles(const CheckContext& context) {
   size_t files = 0, heap = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     context.progress("load cycle " + std::to_string(cycle));
-    const StoryReport report = Story(context, {});
+    const StoryReport report = PlayDefaultScene(context, {});
     if (!report.loaded) return NotLoaded(report);
     if (std::string problem = CycleProblem(context.pluginPath, report); !problem.empty())
       return Fail(problem + " (cycle " + std::to_string(cycle) + ")");

@@ -36,8 +36,8 @@ struct Fit {
 // The scene as the view shows it when it fits there beside the legend; otherwise shrunk and centred
 // until all of it does. Never enlarged: distances on the canvas stay those the user dragged.
 Fit FitToCanvas(const ViewDrawing& drawing, double reserved) {
-  constexpr double FAR = std::numeric_limits<double>::infinity();
-  double left = FAR, top = FAR, right = -FAR, bottom = -FAR;
+  constexpr double FARTHEST = std::numeric_limits<double>::infinity();
+  double left = FARTHEST, top = FARTHEST, right = -FARTHEST, bottom = -FARTHEST;
   const auto take = [&](const Vec3& p) {
     if (!Finite(p) || std::abs(p.x - drawing.width / 2) > REACH * drawing.width ||
         std::abs(p.y - drawing.height / 2) > REACH * drawing.height)

@@ -92,4 +92,9 @@ class Session : public CoreContext {
   std::vector<std::string> leaks_;
 };
 
+// The session a host entry serves: the host calls its entries only inside one.
+inline Session& Host() {
+  return *Session::Current();
+}
+
 }  // namespace mhost

@@ -8,6 +8,7 @@
 // Class method tables: the entries of one interface start at its offset, 16 bytes per method (the
 // function, then the this-adjustment). An object's first word points one byte below the table's
 // start, so that the library's reads at offset + 16 i + 1 and + 9 land on the entry's two words.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,6 +23,13 @@ namespace mhost {
 
 class CoreRuntime;
 class CoreContext;
+
+// The interfaces every library binds first (system), every class object uses (class) and every object
+// of the core implements (object, its methods in this many slots).
+inline constexpr char SYSTEM_INTERFACE[] = "net.zarnu.interface.system";
+inline constexpr char CLASS_INTERFACE[] = "net.zarnu.interface.class";
+inline constexpr char OBJECT_INTERFACE[] = "net.zarnu.interface.object";
+inline constexpr size_t OBJECT_METHODS = 5;
 
 struct VirtualMethod {
   void* function = nullptr;

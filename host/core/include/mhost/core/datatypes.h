@@ -35,6 +35,10 @@ class CoreBinding;
 class CoreRegistry;
 class HostClass;
 
+// The ids of the core's data types start with this, those of enumerations with the second.
+inline constexpr char DATATYPE_PREFIX[] = "net.zarnu.datatype.";
+inline constexpr char ENUM_DATATYPE_PREFIX[] = "net.zarnu.datatype.enum.";
+
 // Positions in a type object and its conversion entries, and the kind bits the stand-in sets.
 namespace typeobject {
 inline constexpr size_t SIZE = 16, KIND = 32, UNDERLYING = 40, POINTEE = 48, HANDLER = 56, MEMBERS = 64,

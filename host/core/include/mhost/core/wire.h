@@ -24,7 +24,8 @@ void Write(void* base, size_t offset, T value) {
 }
 
 // The count word in front of every payload the core hands out, shared with the plug-in: changed only
-// atomically.
+// atomically. The references count from bit 4 up; the bits below are flags.
+inline constexpr uint64_t ONE_REFERENCE = 16;
 inline std::atomic_ref<uint64_t> CountWordOf(const void* payload) {
   return std::atomic_ref<uint64_t>(
       *reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(payload)) - 8));
