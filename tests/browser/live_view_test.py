@@ -33,6 +33,9 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 ARGS = None
 WAIT = 20  # seconds a step may take on a slow machine before the test gives up
+# How often a wait looks again. Most conditions hold within a few milliseconds; WebDriver's default of
+# half a second made each wait half a second on average.
+POLL = 0.02
 
 
 def story(program):
@@ -162,7 +165,7 @@ class LiveViewInTheBrowser(unittest.TestCase):
         self.wait(lambda: self.host()["handled"] >= sequence, "the host takes the test's event")
 
     def wait(self, condition, what):
-        WebDriverWait(self.browser, WAIT).until(lambda _: condition(), what)
+        WebDriverWait(self.browser, WAIT, poll_frequency=POLL).until(lambda _: condition(), what)
 
     def script(self, text):
         return self.browser.execute_script(text)

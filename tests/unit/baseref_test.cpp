@@ -69,27 +69,42 @@ TEST(BaseRef, AdoptNewStoresOneReference) {
   EXPECT_EQ(counted.word[0], 16u);
 }
 
+// The same threads release in every round. They wait for it yielding, so that on two cores the test's
+// own thread gets to start it and the two that run see it at once. A round takes microseconds, so there
+// are many: a release made of a load and a store fails within a few hundred on two cores. (Fresh threads
+// for each round, spinning while the others were made, took seconds for 2,000 rounds.)
 TEST(BaseRef, ConcurrentReleasesRunTheHookExactlyOnce) {
   constexpr int THREADS = 8;
-  constexpr int ROUNDS = 2000;
-  for (int round = 0; round < ROUNDS; ++round) {
-    CountedWord counted;
+  constexpr int ROUNDS = 20000;
+  CountedWord counted;
+  std::atomic<int> started{0}, done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 1; round <= ROUNDS; ++round) {
+        while (started.load() < round) std::this_thread::yield();
+        zarnu::ReleaseReference(counted.Object(), &CountRelease);
+        done.fetch_add(1);
+      }
+    });
+  }
+  int wrong = 0, released = 0;
+  uint64_t left = 0;
+  for (int round = 1; round <= ROUNDS; ++round) {
     counted.word[0] = 16 * THREADS;
     g_releasedWords = 0;
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t) {
-      threads.emplace_back([&] {
-        while (!go.load()) {
-        }
-        zarnu::ReleaseReference(counted.Object(), &CountRelease);
-      });
+    done = 0;
+    started = round;
+    while (done.load() < THREADS) std::this_thread::yield();
+    if (wrong == 0 && (g_releasedWords.load() != 1 || counted.word[0] != 0)) {
+      wrong = round;
+      released = g_releasedWords.load();
+      left = counted.word[0];
     }
-    go = true;
-    for (auto& thread : threads) thread.join();
-    ASSERT_EQ(g_releasedWords.load(), 1) << "round " << round;
-    ASSERT_EQ(counted.word[0], 0u);
   }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0) << "round " << wrong << ": the hook ran " << released << " times, the word left at "
+                      << left;
 }
 
 }  // namespace
