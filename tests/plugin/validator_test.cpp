@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "program_run.h"
@@ -100,9 +101,21 @@ TEST(Validator, FailsEachBrokenPluginForItsRule) {
       {"stays_loaded", "load.cycles", "Crashed",
        "Failed: the module stays in the process after the host closed it"},
   };
+  // Each fixture is validated once, on the checks its cases name: the lines of the others, which no case
+  // reads, took nine tenths of the time under the sanitizers. The whole table runs on the plug-ins that
+  // keep the rules, above.
+  std::map<std::string, ProgramRun> runs;
+  for (const Case& c : cases) {
+    if (runs.count(c.fixture) != 0) continue;
+    std::string only;
+    for (const Case& other : cases) {
+      if (std::string(other.fixture) == c.fixture) only += std::string(" --only ") + other.check;
+    }
+    runs[c.fixture] = Validate(Fixture(c.fixture) + only);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    const ProgramRun run = Validate(Fixture(c.fixture));
+    const ProgramRun& run = runs[c.fixture];
     EXPECT_EQ(run.status, 1) << run.output;
     const std::string line = Line(run.output, c.check);
     EXPECT_EQ(line.substr(0, line.find(' ')), c.status) << run.output;

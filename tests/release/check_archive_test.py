@@ -19,6 +19,9 @@ import release  # noqa: E402
 
 TOP = "tarrowtool-0.0.1-linux-x86_64"
 BUILD_PATH = "/home/builder/checkout/build"
+# The check reads any gzip; the cases are packed at the fastest level, a release's level 9 took most of
+# the test's time on the unstripped module.
+LEVEL = 1
 
 
 def entries():
@@ -54,7 +57,7 @@ def retouched(change):
     def rewrite(path):
         with tarfile.open(path) as source:
             members = [(m, source.extractfile(m).read() if m.isfile() else None) for m in source.getmembers()]
-        with tarfile.open(path, "w:gz") as target:
+        with tarfile.open(path, "w:gz", compresslevel=LEVEL) as target:
             for index, (member, data) in enumerate(members):
                 change(index, member)
                 target.addfile(member, io.BytesIO(data) if data is not None else None)
@@ -92,7 +95,7 @@ class CheckArchive(unittest.TestCase):
             for name, change, rewrite, complaint in CASES:
                 with self.subTest(name):
                     path = Path(work) / f"{TOP}.tar.gz"
-                    release.write_tar_gz(path, sorted(change(entries()), key=lambda e: e[0]), 1700000000)
+                    release.write_tar_gz(path, sorted(change(entries()), key=lambda e: e[0]), 1700000000, LEVEL)
                     if rewrite:
                         rewrite(path)
                     result = subprocess.run(

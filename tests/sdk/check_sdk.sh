@@ -10,7 +10,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" > "$work/package.log" ||
+# Its content as make package packs it, left uncompressed: gzip was two thirds of the packing, and
+# what is checked here is what the package holds.
+cpack -G DEB -D CPACK_DEBIAN_COMPRESSION_TYPE=none -B "$work/package" --config "$build/CPackConfig.cmake" \
+  > "$work/package.log" ||
   { cat "$work/package.log"; exit 1; }
 deb=("$work"/package/*.deb)
 dpkg-deb --field "${deb[0]}" Package Depends

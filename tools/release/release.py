@@ -107,7 +107,7 @@ def archive_entries(args):
     return sorted(entries, key=lambda e: e[0])
 
 
-def write_tar_gz(path, entries, epoch):
+def write_tar_gz(path, entries, epoch, compresslevel=9):
     buffer = io.BytesIO()
     with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as archive:
         for name, data, executable in entries:
@@ -121,7 +121,8 @@ def write_tar_gz(path, entries, epoch):
             else:
                 info.mode, info.size = (0o755 if executable else 0o644), len(data)
                 archive.addfile(info, io.BytesIO(data))
-    with open(path, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0, compresslevel=9) as out:
+    with open(path, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0,
+                                                 compresslevel=compresslevel) as out:
         out.write(buffer.getvalue())
 
 
