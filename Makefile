@@ -185,14 +185,15 @@ bench: build
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The checks of .clang-tidy over the stand-in host, with the normal build's compile commands; every
-# finding fails the target. Not part of make test: it takes a minute.
+# The checks of .clang-tidy over the stand-in host, with the normal build's compile commands, each file
+# compiled alone (not in batches) in a folder of its own; every finding fails the target. Not part of
+# make test: it takes a minute.
 tidy: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(NORMAL_CONFIG) > /dev/null
+	cmake -S . -B build-tidy -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(NORMAL_CONFIG) -DMRV_HOST_UNITY_BATCH=1 > /dev/null
 	python3 -c "import json, os; host = os.getcwd() + '/host/'; print('\n'.join(sorted({e['file'] for e in \
-	  json.load(open('build/compile_commands.json')) if e['file'].startswith(host)})))" | \
-	  xargs -P $(JOBS) -n 4 clang-tidy -p build --quiet --header-filter='.*/host/.*' --warnings-as-errors='*' 2>/dev/null
+	  json.load(open('build-tidy/compile_commands.json')) if e['file'].startswith(host)})))" | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p build-tidy --quiet --header-filter='.*/host/.*' --warnings-as-errors='*' 2>/dev/null
 
 clean:
-	rm -rf build build-clang build-sanitize build-windows build-fuzz build-tsan build-dist build-dist-windows \
-	       build-dist-twice dist
+	rm -rf build build-clang build-sanitize build-windows build-fuzz build-tsan build-tidy build-dist \
+	       build-dist-windows build-dist-twice dist

@@ -77,7 +77,7 @@ namespace {
 
 const ParamLevel EMPTY_LEVEL{};
 
-DescriptionRegistry& Registry(int64_t offset) {
+DescriptionRegistry& Descriptions(int64_t offset) {
   Session::Current()->App().CountCall(-static_cast<int32_t>(DESCRIPTION_LIBRARY_ID),
                                       static_cast<int32_t>(offset));
   return Session::Current()->App().Descriptions();
@@ -88,11 +88,11 @@ ParamLevel ReadLevel(const void* level) {
 }
 
 void* AllocDescription() {
-  return Registry(16).NewDescription();
+  return Descriptions(16).NewDescription();
 }
 
 void FreeDescription(void** variable) {
-  auto& registry = Registry(DESCRIPTION_FREE_OFFSET);
+  auto& registry = Descriptions(DESCRIPTION_FREE_OFFSET);
   if (variable == nullptr) {
     Session::RecordFault("description free without a variable");
     return;
@@ -104,12 +104,12 @@ void FreeDescription(void** variable) {
 }
 
 bool Matches(const void* id, int32_t value) {
-  const std::vector<ParamLevel>* levels = Registry(40).Levels(id, "identifier match");
+  const std::vector<ParamLevel>* levels = Descriptions(40).Levels(id, "identifier match");
   return levels != nullptr && !levels->empty() && levels->front().id == value;
 }
 
 void* GetElementContainer(void* pointer, const void* id, void*) {
-  auto& registry = Registry(80);
+  auto& registry = Descriptions(80);
   DescriptionObject* description = registry.Find(pointer, "element container");
   const std::vector<ParamLevel>* levels = registry.Levels(id, "element container");
   if (description == nullptr || levels == nullptr || levels->empty()) return nullptr;
@@ -118,41 +118,41 @@ void* GetElementContainer(void* pointer, const void* id, void*) {
 }
 
 void InitId(void* storage) {
-  Registry(DESCRIPTION_INIT_ID_OFFSET).InitId(storage);
+  Descriptions(DESCRIPTION_INIT_ID_OFFSET).InitId(storage);
 }
 void FreeId(void* id) {
-  Registry(DESCRIPTION_FREE_ID_OFFSET).FreeId(id);
+  Descriptions(DESCRIPTION_FREE_ID_OFFSET).FreeId(id);
 }
 
 void SetLevel(void* id, const void* level) {
-  std::vector<ParamLevel>* levels = Registry(192).Levels(id, "identifier level set");
+  std::vector<ParamLevel>* levels = Descriptions(192).Levels(id, "identifier level set");
   if (levels != nullptr && level != nullptr) *levels = {ReadLevel(level)};
 }
 
 void PushLevel(void* id, const void* level) {
-  std::vector<ParamLevel>* levels = Registry(200).Levels(id, "identifier level push");
+  std::vector<ParamLevel>* levels = Descriptions(200).Levels(id, "identifier level push");
   if (levels != nullptr && level != nullptr) levels->push_back(ReadLevel(level));
 }
 
 const ParamLevel* Level(const void* id, uint32_t index) {
-  const std::vector<ParamLevel>* levels = Registry(216).Levels(id, "identifier level");
+  const std::vector<ParamLevel>* levels = Descriptions(216).Levels(id, "identifier level");
   if (levels == nullptr || index >= levels->size()) return &EMPTY_LEVEL;
   return &(*levels)[index];
 }
 
 void Check208(void* id) {
-  Registry(208).Levels(id, "identifier operation 208");
+  Descriptions(208).Levels(id, "identifier operation 208");
 }
 
 const void* Fill416(void* temporary, int32_t value) {
-  std::vector<ParamLevel>* levels = Registry(416).Levels(temporary, "identifier fill 416");
+  std::vector<ParamLevel>* levels = Descriptions(416).Levels(temporary, "identifier fill 416");
   if (levels == nullptr) return nullptr;
   *levels = {ParamLevel{value, 0, 0}};
   return temporary;
 }
 
 void Copy(const void* source, void* id) {
-  auto& registry = Registry(232);
+  auto& registry = Descriptions(232);
   const std::vector<ParamLevel>* from = registry.Levels(source, "identifier copy");
   std::vector<ParamLevel>* to = registry.Levels(id, "identifier copy");
   if (from != nullptr && to != nullptr && from != to) *to = *from;

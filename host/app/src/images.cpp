@@ -370,29 +370,29 @@ Bitmap* BitmapStore::Find(const void* bitmap, const char* entry) {
 
 namespace {
 
-BitmapStore& Store(int32_t entry) {
+BitmapStore& Bitmaps(int32_t entry) {
   Host().App().CountCall(TABLE_BITMAPS, entry);
   return Host().App().Bitmaps();
 }
 
 void* BitmapAlloc() {
-  BitmapStore& store = Store(0);
+  BitmapStore& store = Bitmaps(0);
   return Host().App().Refused(TABLE_BITMAPS, 0) ? nullptr : store.Alloc();
 }
 
 void BitmapFree(void* bitmap) {
-  Store(1).Free(bitmap);
+  Bitmaps(1).Free(bitmap);
 }
 
 template <int32_t ENTRY>
 int32_t BitmapSize(const void* bitmap) {
-  const Bitmap* target = Store(ENTRY).Find(bitmap, ENTRY == 3 ? "bitmap 6.3" : "bitmap 6.4");
+  const Bitmap* target = Bitmaps(ENTRY).Find(bitmap, ENTRY == 3 ? "bitmap 6.3" : "bitmap 6.4");
   if (target == nullptr) return 0;
   return ENTRY == 3 ? target->width : target->height;
 }
 
 int32_t BitmapInitFromFile(void* bitmap, const void* name, int32_t frame, bool* isMovie) {
-  BitmapStore& store = Store(7);
+  BitmapStore& store = Bitmaps(7);
   Bitmap* target = store.Find(bitmap, "bitmap 6.7");
   if (target == nullptr) return IMAGE_PARAM_ERROR;
   std::string path;
@@ -404,19 +404,19 @@ int32_t BitmapInitFromFile(void* bitmap, const void* name, int32_t frame, bool* 
 }
 
 void* BitmapAddChannel(void* bitmap, bool alpha, bool) {
-  Bitmap* target = Store(16).Find(bitmap, "bitmap 6.16");
+  Bitmap* target = Bitmaps(16).Find(bitmap, "bitmap 6.16");
   if (target == nullptr || !alpha) return nullptr;
   if (target->bitsPerPixel == 24) target->bitsPerPixel = 32;
   return target->bitsPerPixel == 32 ? &target->alpha : nullptr;
 }
 
 void* BitmapAlphaChannel(const void* bitmap) {
-  Bitmap* target = Store(19).Find(bitmap, "bitmap 6.19");
+  Bitmap* target = Bitmaps(19).Find(bitmap, "bitmap 6.19");
   return target != nullptr && target->bitsPerPixel == 32 ? &target->alpha : nullptr;
 }
 
 void* BitmapCopyRect(const void* bitmap, int32_t x, int32_t y, int32_t w, int32_t h) {
-  BitmapStore& store = Store(22);
+  BitmapStore& store = Bitmaps(22);
   const Bitmap* source = store.Find(bitmap, "bitmap 6.22");
   if (source == nullptr || w <= 0 || h <= 0 || x < 0 || y < 0 || x > source->width - w ||
       y > source->height - h)
@@ -439,7 +439,7 @@ void* BitmapCopyRect(const void* bitmap, int32_t x, int32_t y, int32_t w, int32_
 
 void BitmapScaleRect(const void* source, void* destination, int32_t sl, int32_t st, int32_t sr, int32_t sb,
                      int32_t dl, int32_t dt, int32_t dr, int32_t db) {
-  BitmapStore& store = Store(24);
+  BitmapStore& store = Bitmaps(24);
   const Bitmap* from = store.Find(source, "bitmap 6.24");
   Bitmap* to = store.Find(destination, "bitmap 6.24");
   if (from == nullptr || to == nullptr) return;
@@ -451,12 +451,12 @@ void BitmapScaleRect(const void* source, void* destination, int32_t sl, int32_t 
 }
 
 bool BitmapIsLayered(const void* bitmap) {
-  const Bitmap* target = Store(26).Find(bitmap, "bitmap 6.26");
+  const Bitmap* target = Bitmaps(26).Find(bitmap, "bitmap 6.26");
   return target != nullptr && target->layered;
 }
 
 ValueWord BitmapGetData(const void* bitmap, int32_t id, const void* preset) {
-  const Bitmap* target = Store(47).Find(bitmap, "bitmap 6.47");
+  const Bitmap* target = Bitmaps(47).Find(bitmap, "bitmap 6.47");
   ValueWord value{0, 0, 0};
   if (target != nullptr) {
     auto it = target->values.find(id);
@@ -472,7 +472,7 @@ ValueWord BitmapGetData(const void* bitmap, int32_t id, const void* preset) {
 }
 
 bool BitmapSetData(void* bitmap, int32_t id, const void* value) {
-  Bitmap* target = Store(48).Find(bitmap, "bitmap 6.48");
+  Bitmap* target = Bitmaps(48).Find(bitmap, "bitmap 6.48");
   if (value == nullptr) {
     Session::RecordFault("bitmap 6.48 given no value");
     return false;
@@ -509,7 +509,7 @@ bool BitmapListLayers(const void* bitmap, int32_t, void*** list, int32_t* count)
 }
 
 int32_t BitmapInit(void* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel, int32_t) {
-  Bitmap* target = Store(60).Find(bitmap, "bitmap 6.60");
+  Bitmap* target = Bitmaps(60).Find(bitmap, "bitmap 6.60");
   if (target == nullptr || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32))
     return IMAGE_PARAM_ERROR;
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MAX_PIXELS) return IMAGE_OUTOFMEMORY;

@@ -25,7 +25,7 @@ Bitmap Blank(int32_t width, int32_t height, uint32_t pixel) {
   return bitmap;
 }
 
-void Set(Bitmap& bitmap, int32_t x, int32_t y, uint32_t pixel) {
+void SetPixel(Bitmap& bitmap, int32_t x, int32_t y, uint32_t pixel) {
   bitmap.pixels[static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) + static_cast<size_t>(x)] = pixel;
 }
 
@@ -37,7 +37,7 @@ Bitmap MovieFrame(int32_t k) {
   Bitmap frame = Blank(MOVIE_WIDTH, MOVIE_HEIGHT, Rgba(static_cast<uint32_t>(40 * k), 30, 60));
   const int32_t left = 4 + 10 * k;
   for (int32_t y = 4; y < MOVIE_HEIGHT - 4; ++y) {
-    for (int32_t x = left; x < left + 6; ++x) Set(frame, x, y, Rgba(250, 250, 250));
+    for (int32_t x = left; x < left + 6; ++x) SetPixel(frame, x, y, Rgba(250, 250, 250));
   }
   return frame;
 }
@@ -46,7 +46,7 @@ Bitmap StillImage() {
   Bitmap still = Blank(STILL_WIDTH, STILL_HEIGHT, 0);
   for (int32_t y = 0; y < STILL_HEIGHT; ++y) {
     for (int32_t x = 0; x < STILL_WIDTH; ++x)
-      Set(still, x, y, Rgba(static_cast<uint32_t>(12 * x), static_cast<uint32_t>(25 * y), 128));
+      SetPixel(still, x, y, Rgba(static_cast<uint32_t>(12 * x), static_cast<uint32_t>(25 * y), 128));
   }
   return still;
 }
@@ -74,7 +74,7 @@ Bitmap IconSheet() {
             inside = (dx > -3 && dx < 3) || (dy > -3 && dy < 3);
             break;
         }
-        if (inside) Set(sheet, icon * size + x, y, colours[icon]);
+        if (inside) SetPixel(sheet, icon * size + x, y, colours[icon]);
       }
     }
   }

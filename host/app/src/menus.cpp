@@ -24,15 +24,15 @@ struct MenuView {
   const std::string* title = nullptr;
 };
 
-bool FindIn(const std::vector<MenuEntry>& entries, const void* pointer, MenuView* view,
-            const MenuEntry** entry) {
+bool FindInMenu(const std::vector<MenuEntry>& entries, const void* pointer, MenuView* view,
+                const MenuEntry** entry) {
   for (const MenuEntry& item : entries) {
     if (&item == pointer) {
       if (entry != nullptr) *entry = &item;
       if (view != nullptr && (item.id == SUBMENU || item.id == SECTION)) *view = {&item.entries, &item.text};
       return entry != nullptr || (item.id == SUBMENU || item.id == SECTION);
     }
-    if (FindIn(item.entries, pointer, view, entry)) return true;
+    if (FindInMenu(item.entries, pointer, view, entry)) return true;
   }
   return false;
 }
@@ -60,7 +60,7 @@ bool MenuOf(const void* pointer, MenuView* view) {
              *view = {&menu.entries, &noTitle};
              return true;
            }
-           return FindIn(menu.entries, pointer, view, nullptr);
+           return FindInMenu(menu.entries, pointer, view, nullptr);
          });
 }
 
@@ -70,16 +70,16 @@ bool ContainerOf(const void* pointer, MenuView* view, const char* entry) {
   return found;
 }
 
-const MenuEntry* EntryOf(const void* pointer, const char* entry) {
+const MenuEntry* MenuEntryOf(const void* pointer, const char* entry) {
   const MenuEntry* found = nullptr;
   if (pointer != nullptr)
-    ForEachMenu([&](const Menu& menu) { return FindIn(menu.entries, pointer, nullptr, &found); });
+    ForEachMenu([&](const Menu& menu) { return FindInMenu(menu.entries, pointer, nullptr, &found); });
   if (found == nullptr) Session::RecordFault(std::string(entry) + " given a value that is no menu entry");
   return found;
 }
 
 // The text goes to a place of the host's own; the caller's slot is left as it was.
-void* Produce(const char* entry, const std::string& text) {
+void* ProduceText(const char* entry, const std::string& text) {
   return Host().App().Results().Hold(entry, MakeStringObject(Host().Memory(), text));
 }
 
@@ -130,19 +130,19 @@ void* GetString(void*, const void* container, int32_t id, const void* preset) {
   } else if (preset != nullptr) {
     StringObjectText(wire::ReadPointer(preset, 0), &text);
   }
-  return Produce("settings 4.41", text);
+  return ProduceText("settings 4.41", text);
 }
 
 void* ValueString(void*, const void* value) {
   Host().App().CountCall(TABLE_VALUES, 18);
-  const MenuEntry* entry = EntryOf(value, "value 33.18");
-  return Produce("value 33.18", entry != nullptr ? entry->text : std::string());
+  const MenuEntry* entry = MenuEntryOf(value, "value 33.18");
+  return ProduceText("value 33.18", entry != nullptr ? entry->text : std::string());
 }
 
 const void* ValueContainer(const void* value) {
   Host().App().CountCall(TABLE_VALUES, 21);
   if (const void* nested = Host().App().Settings().BrowsedContainer(value)) return nested;
-  const MenuEntry* entry = EntryOf(value, "value 33.21");
+  const MenuEntry* entry = MenuEntryOf(value, "value 33.21");
   return entry != nullptr && (entry->id == SUBMENU || entry->id == SECTION) ? entry : nullptr;
 }
 

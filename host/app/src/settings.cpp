@@ -186,27 +186,27 @@ void SettingsRegistry::ReportAndRelease() {
 
 namespace {
 
-SettingsRegistry& Registry(int32_t entry) {
+SettingsRegistry& Containers(int32_t entry) {
   Session::Current()->App().CountCall(TABLE_SETTINGS, entry);
   return Session::Current()->App().Settings();
 }
 
 bool Equal(const void* a, const void* b) {
-  auto& registry = Registry(3);
+  auto& registry = Containers(3);
   const SettingsStore* first = registry.Find(a, "compare");
   const SettingsStore* second = registry.Find(b, "compare");
   return first != nullptr && second != nullptr && *first == *second;
 }
 
 void SettingsContainerInit(void* storage, int32_t id, const void* source) {
-  Registry(5).Init(storage, id, source);
+  Containers(5).Init(storage, id, source);
 }
 void SettingsContainerFree(void* container) {
-  Registry(7).Free(container);
+  Containers(7).Free(container);
 }
 
 int32_t GetContainerId(const void* container) {
-  const SettingsStore* store = Registry(8).Find(container, "id");
+  const SettingsStore* store = Containers(8).Find(container, "id");
   return store != nullptr ? store->id : 0;
 }
 
@@ -217,12 +217,12 @@ bool Refused(int32_t entry) {
 
 template <int32_t ENTRY, typename T>
 void Set(void* container, int32_t key, T value) {
-  SettingsStore* store = Registry(ENTRY).Find(container, "set");
+  SettingsStore* store = Containers(ENTRY).Find(container, "set");
   if (store != nullptr && !Refused(ENTRY)) store->values.insert_or_assign(key, SettingsValue(value));
 }
 
 void SetContainer(void* container, int32_t key, const void* value) {
-  auto& registry = Registry(17);
+  auto& registry = Containers(17);
   SettingsStore* store = registry.Find(container, "set container");
   const SettingsStore* nested = registry.Find(value, "set container from");
   if (store != nullptr && nested != nullptr && !Refused(17))
@@ -230,12 +230,12 @@ void SetContainer(void* container, int32_t key, const void* value) {
 }
 
 const void* GetData(const void* container, int32_t key) {
-  return Registry(29).DataValue(container, key);
+  return Containers(29).DataValue(container, key);
 }
 
 template <int32_t ENTRY, typename T>
 T Get(const void* container, int32_t key, T preset) {
-  const SettingsStore* store = Registry(ENTRY).Find(container, "get");
+  const SettingsStore* store = Containers(ENTRY).Find(container, "get");
   if (store == nullptr) return preset;
   const T* value = Typed<T>(store->values, key);
   return value != nullptr ? *value : preset;

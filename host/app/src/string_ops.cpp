@@ -30,7 +30,7 @@ bool TextOf(const void* reference, std::u32string* text, const char* operation) 
 }
 
 // Replaces the reference's object by a new one with the text: the host never writes a shared object.
-void Store(void* reference, const std::u32string& text) {
+void StoreText(void* reference, const std::u32string& text) {
   Allocator& memory = Session::Current()->Memory();
   void* object = NewStringObject(memory, text);
   if (object == nullptr) return;  // out of memory: the text stays as it was
@@ -56,7 +56,7 @@ void Erase(void* text, int64_t position, int64_t count) {
     return;
   }
   content.erase(static_cast<size_t>(position), count < 0 ? std::u32string::npos : static_cast<size_t>(count));
-  Store(text, content);
+  StoreText(text, content);
 }
 
 void Insert(void* text, int64_t position, const void* insert, int64_t start, int64_t count) {
@@ -67,7 +67,7 @@ void Insert(void* text, int64_t position, const void* insert, int64_t start, int
   const size_t from = start < 0 ? 0 : std::min(static_cast<size_t>(start), piece.size());
   content.insert(static_cast<size_t>(position),
                  piece.substr(from, count < 0 ? std::u32string::npos : static_cast<size_t>(count)));
-  Store(text, content);
+  StoreText(text, content);
 }
 
 int32_t Compare(const void* a, const void* b) {

@@ -47,7 +47,7 @@ bool IsText(CONFIGURATION_TYPE type) {
   return type == CONFIGURATION_TYPE::STRING || type == CONFIGURATION_TYPE::STRING_OTHER;
 }
 
-std::string FloatText(double value) {
+std::string ShortestFloatText(double value) {
   char text[32];
   const auto [end, ec] = std::to_chars(text, text + sizeof(text), value);
   return ec == std::errc() ? std::string(text, end) : std::string("?");
@@ -103,8 +103,8 @@ std::string Rejection(const ConfigurationValue& value) {
   if (value.type == CONFIGURATION_TYPE::INT)
     return offered + " is outside [" + std::to_string(value.intMinimum) + ", " +
            std::to_string(value.intMaximum) + "]";
-  return offered + " is outside [" + FloatText(value.floatMinimum) + ", " + FloatText(value.floatMaximum) +
-         "]";
+  return offered + " is outside [" + ShortestFloatText(value.floatMinimum) + ", " +
+         ShortestFloatText(value.floatMaximum) + "]";
 }
 
 }  // namespace
@@ -267,7 +267,7 @@ std::string CoreConfiguration::ValueText(const ConfigurationValue& value) const 
     case CONFIGURATION_TYPE::INT:
       return std::to_string(wire::Read<int64_t>(value.variable, 0));
     case CONFIGURATION_TYPE::FLOAT:
-      return FloatText(wire::Read<double>(value.variable, 0));
+      return ShortestFloatText(wire::Read<double>(value.variable, 0));
     case CONFIGURATION_TYPE::STRING:
     case CONFIGURATION_TYPE::STRING_OTHER:
       break;

@@ -59,7 +59,7 @@ struct ErrorPayload {
   std::string message;  // UTF-8
 };
 
-ErrorPayload* PayloadOf(void* object) {
+ErrorPayload* ErrorPayloadOf(void* object) {
   if (object == nullptr || wire::Read<uint64_t>(object, offsetof(ErrorPayload, magic)) != ERROR_MAGIC)
     return nullptr;
   return static_cast<ErrorPayload*>(object);
@@ -116,7 +116,7 @@ void* HostRaise(int32_t errorType, const char* file, int64_t line) {
 }
 
 void SetLocation(void* self, const void* location) {
-  ErrorPayload* error = PayloadOf(self);
+  ErrorPayload* error = ErrorPayloadOf(self);
   if (error == nullptr || location == nullptr) {
     CoreContext::RecordFault("SetLocation called on something that is not an error, or without a location");
     return;
@@ -129,7 +129,7 @@ void SetLocation(void* self, const void* location) {
 
 // message: a pointer to the caller's String reference word.
 void SetMessage(void* self, const void* message) {
-  ErrorPayload* error = PayloadOf(self);
+  ErrorPayload* error = ErrorPayloadOf(self);
   std::u32string text;
   if (error == nullptr) {
     CoreContext::RecordFault("SetMessage called on something that is not an error");
@@ -142,7 +142,7 @@ void SetMessage(void* self, const void* message) {
 // A String slot receiving a new reference to a copy of the message.
 void** GetMessage(const void* self, void** slot) {
   *slot = nullptr;
-  const ErrorPayload* error = PayloadOf(const_cast<void*>(self));
+  const ErrorPayload* error = ErrorPayloadOf(const_cast<void*>(self));
   if (error == nullptr) {
     CoreContext::RecordFault("GetMessage called on something that is not an error");
     return slot;
@@ -154,7 +154,7 @@ void** GetMessage(const void* self, void** slot) {
 // The text of an error as a report shows it: id, message, place.
 void** ErrorToString(const void* self, void** slot, const void* /*formatStatement*/) {
   *slot = nullptr;
-  const ErrorPayload* error = PayloadOf(const_cast<void*>(self));
+  const ErrorPayload* error = ErrorPayloadOf(const_cast<void*>(self));
   if (error == nullptr) {
     CoreContext::RecordFault("ToString called on something that is not an error");
     return slot;
@@ -300,7 +300,7 @@ void* CoreErrors::Prototype(const std::string& id) const {
 }
 
 std::optional<ErrorView> CoreErrors::View(const void* error) const {
-  ErrorPayload* payload = PayloadOf(const_cast<void*>(error));
+  ErrorPayload* payload = ErrorPayloadOf(const_cast<void*>(error));
   if (payload == nullptr) return std::nullopt;
   return ErrorView{
       payload->id,     payload->located, payload->file, payload->line, wire::CountWordOf(error).load(),
@@ -327,7 +327,7 @@ void* CoreErrors::SetCurrent(void** reference, bool takeOver) {
   std::lock_guard lock(mutex_);
   void* error = *reference;
   if (error == nullptr) return Fallback();
-  if (PayloadOf(error) == nullptr) {
+  if (ErrorPayloadOf(error) == nullptr) {
     CoreContext::RecordFault("SetCurrentError called with something that is not an error");
     return Fallback();
   }
@@ -360,7 +360,7 @@ void CoreErrors::DeleteInstance(void* object) {
     context_.Memory().Free(object);
     return;
   }
-  if (PayloadOf(object) == nullptr) {
+  if (ErrorPayloadOf(object) == nullptr) {
     CoreContext::RecordFault("DeleteInstance called with something that is not an error");
     return;
   }
@@ -371,7 +371,7 @@ void CoreErrors::DeleteInstance(void* object) {
 void CoreErrors::DestructInstance(void* object) {
   // A stream conversion's payload needs no destruction.
   if (CoreStreams::IsConversion(object)) return;
-  ErrorPayload* error = PayloadOf(object);
+  ErrorPayload* error = ErrorPayloadOf(object);
   if (error == nullptr) {
     CoreContext::RecordFault("DestructInstance called with something that is not an error");
     return;
@@ -380,8 +380,8 @@ void CoreErrors::DestructInstance(void* object) {
 }
 
 bool CoreErrors::CopyInstance(void* target, const void* source) {
-  ErrorPayload* to = PayloadOf(target);
-  const ErrorPayload* from = PayloadOf(const_cast<void*>(source));
+  ErrorPayload* to = ErrorPayloadOf(target);
+  const ErrorPayload* from = ErrorPayloadOf(const_cast<void*>(source));
   if (to == nullptr || from == nullptr || to->errorClass != from->errorClass) {
     CoreContext::RecordFault("CopyInstance called with errors of different classes");
     return false;

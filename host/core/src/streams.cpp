@@ -38,7 +38,7 @@ static_assert(offsetof(ConvertResult, done) == 8);
 static_assert(sizeof(ConvertResult) == 16);
 static_assert(std::is_trivially_copyable_v<ConvertResult>);  // by value, as the plug-in's Result<bool>
 
-const StreamPayload* PayloadOf(const void* object) {
+const StreamPayload* StreamPayloadOf(const void* object) {
   if (object == nullptr || wire::Read<uint64_t>(object, offsetof(StreamPayload, magic)) != STREAM_MAGIC)
     return nullptr;
   return static_cast<const StreamPayload*>(object);
@@ -49,7 +49,7 @@ int64_t BlockSizeOf(StreamConversionKind kind) {
 }
 
 int64_t GetBlockSize(const void* self) {
-  const StreamPayload* stream = PayloadOf(self);
+  const StreamPayload* stream = StreamPayloadOf(self);
   if (stream == nullptr) {
     CoreContext::RecordFault("GetBlockSize called on something that is not a stream conversion");
     return 1;
@@ -120,7 +120,7 @@ bool ConvertPiece(StreamConversionKind kind, const char32_t* source, int64_t cou
 
 ConvertResult StreamConvert(const void* self, const char32_t* source, int64_t count, int64_t* consumed,
                             const void* output, bool flush) {
-  const StreamPayload* stream = PayloadOf(self);
+  const StreamPayload* stream = StreamPayloadOf(self);
   if (stream == nullptr || consumed == nullptr || count < 0 || (source == nullptr && count > 0)) {
     CoreContext::RecordFault(
         "Convert called on something that is not a stream conversion, or with a bad source");
@@ -188,7 +188,7 @@ void* CoreStreams::NewConversion(StreamConversionKind kind) {
 }
 
 void CoreStreams::Release(void* conversion) {
-  if (PayloadOf(conversion) == nullptr) {
+  if (StreamPayloadOf(conversion) == nullptr) {
     if (conversion != nullptr) CoreContext::RecordFault("a stream conversion released twice or never made");
     return;
   }
@@ -198,7 +198,7 @@ void CoreStreams::Release(void* conversion) {
 }
 
 bool CoreStreams::IsConversion(const void* object) {
-  return PayloadOf(object) != nullptr;
+  return StreamPayloadOf(object) != nullptr;
 }
 
 }  // namespace mhost

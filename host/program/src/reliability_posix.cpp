@@ -301,7 +301,7 @@ Figure HostCallsOutOfOrderSurvived(const SweepOptions& options) {
 
 // The cycles run in one child, since one process is their point; each reports how it ended, so that a
 // child that crashes or ends itself midway counts every cycle it did not finish against the figure.
-Figure LoadCycles(const SweepOptions& options) {
+Figure CleanLoadCycles(const SweepOptions& options) {
   Figure figure;
   const SceneScript& script = options.scenes.front().second;
   IsolatedOptions isolated;
@@ -396,7 +396,7 @@ const std::vector<FigureKind>& ReliabilityFigures() {
        "the entry's actions in every order up to a length, and the tool's callbacks after the end",
        &HostCallsOutOfOrderSurvived},
       {"cycles", "load cycles", "load, story and unload cycles in one process that leave nothing behind",
-       &LoadCycles},
+       &CleanLoadCycles},
       {"copies", "two copies side by side",
        "stories of one copy of the module while another copy is loaded and started", &TwoCopiesSideBySide},
   };

@@ -69,7 +69,7 @@ std::string Format(double value) {
   return text;
 }
 
-std::string Point(const Vec3& p) {
+std::string PointText(const Vec3& p) {
   return "(" + Format(p.x) + ", " + Format(p.y) + ", " + Format(p.z) + ")";
 }
 
@@ -489,7 +489,7 @@ class Story {
       if (!engine->shown) continue;
       const std::string name =
           engine->shown->object != nullptr ? Printable(engine->shown->object->name, NAME_BYTES) : "a point";
-      target = name + " at " + Point(engine->shown->point);
+      target = name + " at " + PointText(engine->shown->point);
       drawing_.hoverTarget = ViewDrawing::Dot{name, ViewCamera().WorldToScreen(engine->shown->point), false};
     }
     drawing_.hover = Vec3{at[0], at[1], 0};
@@ -542,8 +542,8 @@ class Story {
     for (size_t i = 0; i < objects.size(); ++i) {
       const Object& object = *objects[i];
       if (!object.selected) continue;
-      tell_("  " + Column(Printable(object.name, NAME_BYTES), 10) + "  " + Column(Point(before[i]), 28) +
-            "  " + (during ? Column(Point((*atEnd)[i]), 28) + "  " : "") + Point(object.position));
+      tell_("  " + Column(Printable(object.name, NAME_BYTES), 10) + "  " + Column(PointText(before[i]), 28) +
+            "  " + (during ? Column(PointText((*atEnd)[i]), 28) + "  " : "") + PointText(object.position));
       const Vec3 to = during ? (*atEnd)[i] : object.position;
       if (!Same(before[i], to))
         drawn.moves.push_back({ViewCamera().WorldToScreen(before[i]), ViewCamera().WorldToScreen(to)});
@@ -567,7 +567,7 @@ class Story {
       for (const auto& object : objects) {
         if (object->selected || !Same(object->position, staged_.selection[0]->position)) continue;
         drawn.snapped = ViewCamera().WorldToScreen(object->position);
-        tell_("  snapped onto " + Printable(object->name, NAME_BYTES) + " at " + Point(object->position));
+        tell_("  snapped onto " + Printable(object->name, NAME_BYTES) + " at " + PointText(object->position));
         break;
       }
     }
