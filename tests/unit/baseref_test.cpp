@@ -16,7 +16,7 @@ struct CountedWord {
 };
 
 std::atomic<int> g_releasedWords{0};
-void* g_releasedObject = nullptr;
+std::atomic<void*> g_releasedObject{nullptr};
 void CountRelease(void* object) {
   g_releasedWords.fetch_add(1);
   g_releasedObject = object;
@@ -40,7 +40,7 @@ TEST(BaseRef, ReleaseThresholdComparesTheWholeWord) {
     g_releasedObject = nullptr;
     zarnu::ReleaseReference(counted.Object(), &CountRelease);
     EXPECT_EQ(g_releasedWords.load(), c.released ? 1 : 0) << "word " << c.before;
-    EXPECT_EQ(g_releasedObject, c.released ? counted.Object() : nullptr);
+    EXPECT_EQ(g_releasedObject.load(), c.released ? counted.Object() : nullptr);
     EXPECT_EQ(counted.word[0], c.after);
   }
 }
@@ -69,21 +69,24 @@ TEST(BaseRef, AdoptNewStoresOneReference) {
   EXPECT_EQ(counted.word[0], 16u);
 }
 
-// The same threads release in every round. They wait for it yielding, so that on two cores the test's
-// own thread gets to start it and the two that run see it at once. A round takes microseconds, so there
-// are many: a release made of a load and a store fails within a few hundred on two cores. (Fresh threads
-// for each round, spinning while the others were made, took seconds for 2,000 rounds.)
+// The same threads release in every round, each round a row of objects in the same order, so that the
+// threads that run at once meet on each of them: on two cores a release made of a load and a store
+// loses counts in the first rounds, and one that reads the word again after its subtraction runs a hook
+// twice within a few hundred. They wait for a round yielding, so that on two cores the test's own thread
+// gets to start it. Each wait gives whatever else the machine runs a turn, so the rounds are few and
+// long: 20,000 rounds of one object took minutes beside a build on two cores.
 TEST(BaseRef, ConcurrentReleasesRunTheHookExactlyOnce) {
   constexpr int THREADS = 8;
-  constexpr int ROUNDS = 20000;
-  CountedWord counted;
+  constexpr int ROUNDS = 400;
+  constexpr int ROW = 500;  // objects of a round
+  std::vector<CountedWord> counted(ROW);
   std::atomic<int> started{0}, done{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&] {
       for (int round = 1; round <= ROUNDS; ++round) {
         while (started.load() < round) std::this_thread::yield();
-        zarnu::ReleaseReference(counted.Object(), &CountRelease);
+        for (auto& object : counted) zarnu::ReleaseReference(object.Object(), &CountRelease);
         done.fetch_add(1);
       }
     });
@@ -91,20 +94,22 @@ TEST(BaseRef, ConcurrentReleasesRunTheHookExactlyOnce) {
   int wrong = 0, released = 0;
   uint64_t left = 0;
   for (int round = 1; round <= ROUNDS; ++round) {
-    counted.word[0] = 16 * THREADS;
+    for (auto& object : counted) object.word[0] = 16 * THREADS;
     g_releasedWords = 0;
     done = 0;
     started = round;
     while (done.load() < THREADS) std::this_thread::yield();
-    if (wrong == 0 && (g_releasedWords.load() != 1 || counted.word[0] != 0)) {
+    uint64_t words = 0;
+    for (const auto& object : counted) words += object.word[0];
+    if (wrong == 0 && (g_releasedWords.load() != ROW || words != 0)) {
       wrong = round;
       released = g_releasedWords.load();
-      left = counted.word[0];
+      left = words;
     }
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(wrong, 0) << "round " << wrong << ": the hook ran " << released << " times, the word left at "
-                      << left;
+  EXPECT_EQ(wrong, 0) << "round " << wrong << ": the hook ran " << released << " times for " << ROW
+                      << " objects, their words left at " << left << " in all";
 }
 
 }  // namespace
