@@ -346,6 +346,10 @@ class Table:
         return self._add(key, figure, value, baseline, unit, None, f"{target:,}" if target else "0",
                          "met" if met else "missed", note if met else join(note, f"{value - target:,} over"))
 
+    def unmeasured(self, key, figure, unit, target_text, reason):
+        """A targeted figure the run could not measure: a miss, with the reason."""
+        return self._add(key, figure, None, None, unit, None, target_text, "missed", "not measured: " + reason)
+
     def info(self, key, figure, measured, baseline, unit, note=""):
         ratio = measured / baseline if baseline else None
         return self._add(key, figure, measured, baseline, unit, ratio, "-", "-", note)
@@ -592,8 +596,7 @@ def live_view(run, table):
     frame = figures["pointer-to-frame"]
     figure = "live view: pointer event to the frame showing it, median (ms)"
     if "error" in frame:
-        table._add("live-frame", figure, None, None, "ms", None, f"<= {FRAME_TARGET_MS:g}", "missed",
-                   "not measured: " + frame["error"])
+        table.unmeasured("live-frame", figure, "ms", f"<= {FRAME_TARGET_MS:g}", frame["error"])
     else:
         table.count("live-frame", figure, frame["median"], FRAME_TARGET_MS, "ms",
                     note=f"p90 {frame['p90']:.1f} ms over {frame['n']} moves of a drag in headless Chromium; "
