@@ -36,10 +36,10 @@ bool Supports(const std::string& feature) {
 }
 
 // One dictionary serves every caller; like the type, it keeps a reference of the host's own.
-alignas(16) uint64_t g_dictionary[2] = {uint64_t{16} * 1024, DICTIONARY_MAGIC};
+alignas(16) uint64_t g_dictionary[2] = {1024 * wire::ONE_REFERENCE, DICTIONARY_MAGIC};
 
 void* GetMachineInfo(void* slot) {
-  __atomic_fetch_add(&g_dictionary[0], 16, __ATOMIC_SEQ_CST);
+  __atomic_fetch_add(&g_dictionary[0], wire::ONE_REFERENCE, __ATOMIC_SEQ_CST);
   wire::Write<void*>(slot, 0, nullptr);
   wire::Write<void*>(slot, 8, &g_dictionary[1]);
   return slot;
@@ -58,7 +58,7 @@ void* GetData(void* slot, const void* dictionary, const void* key) {
   CoreDataTypes& types = CoreContext::Current()->Core().DataTypes();
   void* type = types.Find("net.zarnu.datatype.bool");
   if (type != nullptr) {
-    wire::CountWordOf(type).fetch_add(16);
+    wire::CountWordOf(type).fetch_add(wire::ONE_REFERENCE);
     types.CountValues(type, 1);
   }
   wire::Write<void*>(slot, 0, nullptr);

@@ -34,7 +34,7 @@ void* MakeFilenameObject(Allocator& allocator, const std::string& path) {
   wire::Write<uint64_t>(object, MAGIC_AT, FILENAME_MAGIC);
   wire::Write<int64_t>(object, LENGTH_AT, static_cast<int64_t>(path.size()));
   std::memcpy(static_cast<char*>(object) + TEXT_AT, path.data(), path.size());
-  wire::CountWordOf(object).store(16);
+  wire::CountWordOf(object).store(wire::ONE_REFERENCE);
   return object;
 }
 
@@ -48,12 +48,12 @@ bool FilenameObjectText(const void* object, std::string* path) {
 }
 
 void RetainObject(void* object) {
-  wire::CountWordOf(object).fetch_add(16);
+  wire::CountWordOf(object).fetch_add(wire::ONE_REFERENCE);
 }
 
 void ReleaseObject(Allocator& allocator, void* object) {
   if (object == nullptr) return;
-  if (wire::CountWordOf(object).fetch_sub(16) >= 32) return;
+  if (wire::CountWordOf(object).fetch_sub(wire::ONE_REFERENCE) >= 2 * wire::ONE_REFERENCE) return;
   const auto magic = wire::Read<uint64_t>(object, MAGIC_AT);
   if (magic == STRING_MAGIC || magic == CSTRING_MAGIC) {
     FreeTextObject(allocator, object);

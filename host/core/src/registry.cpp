@@ -140,12 +140,13 @@ void CoreRegistry::AddInitializerHandler(InitializerHandler handler) {
 
 void* CoreRegistry::NewBlock(int64_t size, int64_t line) {
   void* block = context_.Memory().Alloc(size, true, "core_registry", line);
-  if (block != nullptr) wire::CountWordOf(block).store(16);
+  if (block != nullptr) wire::CountWordOf(block).store(wire::ONE_REFERENCE);
   return block;
 }
 
 void CoreRegistry::ReleaseBlock(void* block) {
-  if (block != nullptr && wire::CountWordOf(block).fetch_sub(16) < 32) context_.Memory().Free(block);
+  if (block != nullptr && wire::CountWordOf(block).fetch_sub(wire::ONE_REFERENCE) < 2 * wire::ONE_REFERENCE)
+    context_.Memory().Free(block);
 }
 
 void CoreRegistry::WriteWord(void* base, size_t offset, void* value) {
@@ -326,7 +327,8 @@ void CoreRegistry::ReleaseForImage() {
       void* block = variable != nullptr ? wire::ReadPointer(variable, 0) : nullptr;
       if (block == nullptr) continue;
       wire::Write<void*>(variable, 0, nullptr);
-      if (wire::CountWordOf(block).fetch_sub(16) < 32) FreeInterned(block);
+      if (wire::CountWordOf(block).fetch_sub(wire::ONE_REFERENCE) < 2 * wire::ONE_REFERENCE)
+        FreeInterned(block);
     }
     // Types the library's registrations cached: the exit functions would release them.
     for (void* node = wire::ReadPointer(module.record, wire::module::DATA_TYPES); node != nullptr;
@@ -334,7 +336,7 @@ void CoreRegistry::ReleaseForImage() {
       void* type = wire::ReadPointer(node, wire::datatypenode::TYPE);
       if (type == nullptr) continue;
       wire::Write<void*>(node, wire::datatypenode::TYPE, nullptr);
-      wire::CountWordOf(type).fetch_sub(16);
+      wire::CountWordOf(type).fetch_sub(wire::ONE_REFERENCE);
     }
   }
 }
@@ -403,8 +405,8 @@ CoreRegistry::Interned CoreRegistry::Intern(const void* id) {
   const std::string key(text);
   auto found = interned_.find(key);
   // A block whose last reference is going (count below one reference) is not handed out again.
-  if (found != interned_.end() && wire::CountWordOf(found->second).load() >= 16) {
-    wire::CountWordOf(found->second).fetch_add(16);
+  if (found != interned_.end() && wire::CountWordOf(found->second).load() >= wire::ONE_REFERENCE) {
+    wire::CountWordOf(found->second).fetch_add(wire::ONE_REFERENCE);
     return {nullptr, found->second};
   }
   auto* copy = static_cast<char*>(NewBlock(static_cast<int64_t>(key.size()) + 1, __LINE__));

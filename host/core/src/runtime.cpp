@@ -87,12 +87,12 @@ void CoreRuntime::WriteSlot(void** table, int64_t slot, void* function) {
 // The logger belongs to the string core; the cell holds one more reference, dropped at unload.
 static void* RetainedLogger() {
   void* logger = DefaultLogger();
-  if (logger != nullptr) wire::CountWordOf(logger).fetch_add(16);
+  if (logger != nullptr) wire::CountWordOf(logger).fetch_add(wire::ONE_REFERENCE);
   return logger;
 }
 
 static void DropLogger(void* logger) {
-  if (logger != nullptr) wire::CountWordOf(logger).fetch_sub(16);
+  if (logger != nullptr) wire::CountWordOf(logger).fetch_sub(wire::ONE_REFERENCE);
 }
 
 bool CoreRuntime::Bind(std::string* error) {
