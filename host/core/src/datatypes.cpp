@@ -21,6 +21,7 @@ namespace {
 constexpr char DATATYPE_INTERFACE[] = "net.zarnu.interface.datatypelib";
 constexpr char UNREGISTERED_ERROR[] = "net.zarnu.error.unregistereddatatype";
 constexpr char ILLEGAL_STATE_ERROR[] = "net.zarnu.error.illegalstate";
+constexpr char DATATYPE_PREFIX[] = "net.zarnu.datatype.";
 
 // A value as a number: integers by their signedness, everything else through double.
 struct Number {

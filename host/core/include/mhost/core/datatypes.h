@@ -35,8 +35,7 @@ class CoreBinding;
 class CoreRegistry;
 class HostClass;
 
-// The ids of the core's data types start with this, those of enumerations with the second.
-inline constexpr char DATATYPE_PREFIX[] = "net.zarnu.datatype.";
+// The ids of the core's enumeration data types start with this.
 inline constexpr char ENUM_DATATYPE_PREFIX[] = "net.zarnu.datatype.enum.";
 
 // Positions in a type object and its conversion entries, and the kind bits the stand-in sets.
