@@ -29,6 +29,19 @@ struct Holder {
   int Count() const { return 1; }  // a member, not a helper
 };
 
+struct Counter {
+  int Count() const;
+};
+int Counter::Count() const {  // a member defined out of its class, not a helper
+  return 2;
+}
+
+int Halve(int value) {  // clash
+  return value / 2;
+}
+
+CHECK_LIMIT(LIMIT);  // a macro, not a helper
+
 }  // namespace
 
 static int Twice(int value) {  // clash

@@ -3,7 +3,9 @@ namespace mhost {
 
 namespace {
 
-const char* const PAGE = R"page({ void Exported() {} })page";  // in a literal, not a name
+const char* const PAGE = R"page({ void Exported() {} })page";      // in a literal, not a name
+const char* const QUOTED = R"("; int Columns() { return 0; } ")";  // nor in one with quotes
+CHECK_LIMIT(2);
 
 void Free(int handle) {  // clash
   (void)handle;
@@ -15,6 +17,11 @@ void Local(double) {}
 
 inline long Widen(long value) {  // clash
   return value;
+}
+
+template <typename T>
+inline T Halve(T value) {  // clash
+  return value / 2;
 }
 
 namespace {
