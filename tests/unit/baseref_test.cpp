@@ -72,9 +72,10 @@ TEST(BaseRef, AdoptNewStoresOneReference) {
 // The same threads release in every round, each round a row of objects in the same order, so that the
 // threads that run at once meet on each of them: on two cores a release made of a load and a store
 // loses counts in the first rounds, and one that reads the word again after its subtraction runs a hook
-// twice within a few hundred. They wait for a round yielding, so that on two cores the test's own thread
-// gets to start it. Each wait gives whatever else the machine runs a turn, so the rounds are few and
-// long: 20,000 rounds of one object took minutes beside a build on two cores.
+// twice in every run on more cores and in about half the runs on two. They wait for a round yielding,
+// so that on two cores the test's own thread gets to start it. Each wait gives whatever else the machine runs
+// a turn, so the rounds are few and long: 20,000 rounds of one object took minutes beside a build on two
+// cores.
 TEST(BaseRef, ConcurrentReleasesRunTheHookExactlyOnce) {
   constexpr int THREADS = 8;
   constexpr int ROUNDS = 400;
