@@ -284,7 +284,7 @@ void* CoreErrors::NewError(const HostClass* errorClass, const char* file, int64_
 }
 
 void CoreErrors::ReleaseError(void* error) {
-  if (wire::CountWordOf(error).fetch_sub(wire::ONE_REFERENCE) >= 2 * wire::ONE_REFERENCE) return;
+  if (!wire::DropReference(error)) return;
   DeleteInstance(error);
 }
 

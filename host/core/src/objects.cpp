@@ -53,7 +53,7 @@ void RetainObject(void* object) {
 
 void ReleaseObject(Allocator& allocator, void* object) {
   if (object == nullptr) return;
-  if (wire::CountWordOf(object).fetch_sub(wire::ONE_REFERENCE) >= 2 * wire::ONE_REFERENCE) return;
+  if (!wire::DropReference(object)) return;
   const auto magic = wire::Read<uint64_t>(object, MAGIC_AT);
   if (magic == STRING_MAGIC || magic == CSTRING_MAGIC) {
     FreeTextObject(allocator, object);

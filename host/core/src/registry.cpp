@@ -145,8 +145,7 @@ void* CoreRegistry::NewBlock(int64_t size, int64_t line) {
 }
 
 void CoreRegistry::ReleaseBlock(void* block) {
-  if (block != nullptr && wire::CountWordOf(block).fetch_sub(wire::ONE_REFERENCE) < 2 * wire::ONE_REFERENCE)
-    context_.Memory().Free(block);
+  if (block != nullptr && wire::DropReference(block)) context_.Memory().Free(block);
 }
 
 void CoreRegistry::WriteWord(void* base, size_t offset, void* value) {
@@ -327,8 +326,7 @@ void CoreRegistry::ReleaseForImage() {
       void* block = variable != nullptr ? wire::ReadPointer(variable, 0) : nullptr;
       if (block == nullptr) continue;
       wire::Write<void*>(variable, 0, nullptr);
-      if (wire::CountWordOf(block).fetch_sub(wire::ONE_REFERENCE) < 2 * wire::ONE_REFERENCE)
-        FreeInterned(block);
+      if (wire::DropReference(block)) FreeInterned(block);
     }
     // Types the library's registrations cached: the exit functions would release them.
     for (void* node = wire::ReadPointer(module.record, wire::module::DATA_TYPES); node != nullptr;

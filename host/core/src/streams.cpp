@@ -192,7 +192,7 @@ void CoreStreams::Release(void* conversion) {
     if (conversion != nullptr) CoreContext::RecordFault("a stream conversion released twice or never made");
     return;
   }
-  if (wire::CountWordOf(conversion).fetch_sub(wire::ONE_REFERENCE) >= 2 * wire::ONE_REFERENCE) return;
+  if (!wire::DropReference(conversion)) return;
   static_cast<StreamPayload*>(conversion)->magic = 0;
   context_.Memory().Free(conversion);
 }

@@ -255,8 +255,7 @@ void MarkShared(void* object) {
 // Drops the core's own reference of a kept object.
 void ReleaseKept(Allocator& allocator, void* object) {
   if (object == nullptr) return;
-  auto count = wire::CountWordOf(object);
-  if (count.fetch_sub(wire::ONE_REFERENCE) < 2 * wire::ONE_REFERENCE) {
+  if (wire::DropReference(object)) {
     if (wire::Read<uint64_t>(object, 0) == LOGGER_MAGIC) {
       allocator.Free(object);
     } else {

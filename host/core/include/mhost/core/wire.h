@@ -30,6 +30,10 @@ inline std::atomic_ref<uint64_t> CountWordOf(const void* payload) {
   return std::atomic_ref<uint64_t>(
       *reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(payload)) - 8));
 }
+// Drops one reference; true when it was the last one (the flag bits do not count).
+inline bool DropReference(const void* payload) {
+  return CountWordOf(payload).fetch_sub(ONE_REFERENCE) < 2 * ONE_REFERENCE;
+}
 
 inline void* ReadPointer(const void* base, size_t offset) {
   return Read<void*>(base, offset);
